@@ -1,0 +1,83 @@
+#include "app/error_policy.h"
+
+#include <gtest/gtest.h>
+
+#include "app/logger.h"
+#include "jsonhook/json.h"
+#include "support/temp_dir.h"
+
+using testsupport::readFile;
+using testsupport::TempDir;
+
+namespace {
+
+// Runs body in a child process with the policy installed and the logger on a
+// fresh file; returns the log.
+template <typename Body>
+std::string logOfFailure(const TempDir& dir, int expectedStatus, Body body) {
+    const std::string path = dir.file("run.log");
+    EXPECT_EXIT(
+        {
+            installJsonErrorPolicy();
+            Logger::init(path, LOG_DEBUG);
+            body();
+            std::exit(42);  // not reached
+        },
+        ::testing::ExitedWithCode(expectedStatus), "");
+    return readFile(path);
+}
+
+TEST(ErrorPolicy, ParseErrorLogsPositionThenText) {
+    TempDir dir;
+    const auto log = logOfFailure(dir, 1, [] {
+        auto parsed = nlohmann::ordered_json::parse("{\"a\":}");
+        (void)parsed;
+    });
+    EXPECT_NE(log.find("[LOG_ERROR] json parse error: at line 1, column 6  syntax error"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("\n[LOG_ERROR] json parsing error: [json.exception.parse_error.101] parse "
+                       "error at line 1, column 6: syntax error"),
+              std::string::npos)
+        << log;
+}
+
+TEST(ErrorPolicy, OutOfRangeLogsDetailAndClosingLine) {
+    TempDir dir;
+    const auto log = logOfFailure(dir, 1, [] {
+        nlohmann::json font = nlohmann::json::object();
+        (void)font.at("default");
+    });
+    EXPECT_EQ(log,
+              "[LOG_ERROR] json parse error:[json.exception.out_of_range.403] key 'default' not "
+              "found\n[LOG_ERROR] json parsing error: [json.exception.out_of_range.403] key "
+              "'default' not found\n");
+}
+
+TEST(ErrorPolicy, TypeErrorLogsOneLine) {
+    TempDir dir;
+    const auto log = logOfFailure(dir, 1, [] {
+        nlohmann::json value = 5;
+        (void)value.get<std::string>();
+    });
+    EXPECT_EQ(log,
+              "[LOG_ERROR] json parsing error: [json.exception.type_error.302] type must be "
+              "string, but is number\n");
+}
+
+TEST(ErrorPolicy, TemplateErrorEndsWithStatusOne) {
+    TempDir dir;
+    const auto log = logOfFailure(dir, 1, [] { templateErrorExit("unexpected end", 3, 14); });
+    EXPECT_EQ(log, "[LOG_ERROR] tp parsing error: unexpected end at row:3 col:14 \n");
+}
+
+TEST(ErrorPolicy, WithoutHandlerTheLibraryThrows) {
+    EXPECT_THROW(
+        {
+            auto parsed = nlohmann::json::parse("nope");
+            (void)parsed;
+        },
+        nlohmann::json::parse_error);
+}
+
+}  // namespace

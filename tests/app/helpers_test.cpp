@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "app/box.h"
+#include "app/names.h"
+#include "app/paths.h"
+
+namespace {
+
+TEST(Box, TranslateAndSet) {
+    Box box{1, 2, 3, 4};
+    translateBox(box, Box{10, 20, 99, 99});
+    EXPECT_FLOAT_EQ(box.x, 11);
+    EXPECT_FLOAT_EQ(box.y, 22);
+    EXPECT_FLOAT_EQ(box.width, 3);
+    setBoxWidth(box, 7.5f);
+    setBoxHeight(box, 8.5f);
+    EXPECT_FLOAT_EQ(box.width, 7.5f);
+    EXPECT_FLOAT_EQ(box.height, 8.5f);
+}
+
+TEST(Box, NearZero) {
+    EXPECT_TRUE(isNearZero(0.0f));
+    EXPECT_TRUE(isNearZero(-5e-7f));
+    EXPECT_FALSE(isNearZero(2e-6f));
+}
+
+TEST(Names, SecondRegistrationIsRefused) {
+    EXPECT_EQ(registerUniqueName("movie.mp4"), 0);
+    EXPECT_EQ(registerUniqueName("movie.mp4"), 1);
+    EXPECT_EQ(registerUniqueName("./movie.mp4"), 0);
+}
+
+TEST(Paths, TemplateDirIsTheParentAsSpelled) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"a/b/t.html", "a/b"}, {"t.html", ""}, {"/t.html", "/"}, {"../x/t.html", "../x"}};
+    for (const auto& [path, dir] : cases) {
+        setTemplateDir(path);
+        EXPECT_EQ(templateDir, dir) << path;
+    }
+}
+
+TEST(Paths, ExecutableDirIsAbsolute) {
+    const std::string dir = executableDir();
+    ASSERT_FALSE(dir.empty());
+    EXPECT_EQ(dir.front(), '/');
+    EXPECT_NE(dir.back(), '/');
+}
+
+}  // namespace
