@@ -1,0 +1,34 @@
+// The font manager: the chain of loaded fonts, headed by the default family.
+#pragma once
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <hb.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+struct FontRecord {
+    bool embedFonts = false;  // head only: the document embeds subset fonts
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    hb_font_t* hbFont = nullptr;
+    FontRecord* next = nullptr;
+    std::string name;  // family name as configured
+    std::string path;  // font file as configured
+    int32_t resourceId = 0;  // OFD resource ID; 0 until the first text object uses the font
+    std::set<int> usedGlyphs;
+    bool ownsLibrary = false;  // head only: releasing it releases the FreeType library
+};
+
+// Reads the configuration's "font" section and loads the default family.
+// Null (after logging why) when the default font cannot be had.
+FontRecord* createFontManager();
+
+// The record for a family, loading it on first use; the head when the family
+// is unknown or cannot be loaded (logged each time). Never null for a non-null head.
+FontRecord* findOrLoadFont(FontRecord* head, const char* family);
+
+// Releases a record and every record after it; accepts null.
+void releaseFonts(FontRecord* record);

@@ -1,0 +1,13 @@
+// What the layout pipeline leaves behind for one conversion.
+#pragma once
+
+#include <yoga/Yoga.h>
+
+struct DOMNode;
+struct FontRecord;
+
+struct LayoutResult {
+    FontRecord* fonts = nullptr;  // head of the font chain
+    DOMNode* dom = nullptr;       // root of the node tree
+    YGNodeRef yoga = nullptr;     // root of the flexbox tree (its context is the DOM root)
+};
