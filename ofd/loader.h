@@ -6,9 +6,11 @@
 #include <zip.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -29,11 +31,18 @@ struct Task {
     TaskType type = TASK_RESOURCE;
 };
 
+// Limits of the loader; the defaults are those of a conversion, tests shorten them.
+struct LoaderSettings {
+    std::chrono::milliseconds connectTimeout{10'000};
+    std::chrono::milliseconds transferTimeout{60'000};  // a whole download
+    size_t maxResourceBytes = size_t{256} << 20;        // a download body or a local file
+};
+
 class Loader {
-public:
+  public:
     // Starts workerCount threads that wait for tasks. zip may be null (nothing
     // is then ever added); zipMutex guards every addition to the archive.
-    Loader(zip_t* zip, std::mutex* zipMutex, size_t workerCount);
+    Loader(zip_t* zip, std::mutex* zipMutex, size_t workerCount, LoaderSettings settings = {});
     ~Loader();
     Loader(const Loader&) = delete;
     Loader& operator=(const Loader&) = delete;
@@ -41,4 +50,66 @@ public:
     void addTask(const Task& task);
     // Lets the workers finish every queued task, then joins them. Idempotent.
     void stop();
+
+  private:
+    void run();
+    void processGuarded(const Task& task) noexcept;
+    void process(const Task& task);
+    void processInline(const Task& task);
+    void processLocalFile(const Task& task);
+    void subsetFont(const Task& task);
+    // Takes the buffer (malloc'd) in every case; adds it under the ZIP mutex.
+    void addToZip(const std::string& entryName, void* buffer, size_t size);
+
+    zip_t* zip;
+    std::vector<std::thread> workers;
+    std::deque<Task> tasks;
+    std::mutex queueMutex;
+    std::mutex* zipMutex;
+    std::condition_variable queueCondition;
+    std::atomic<bool> stopping{false};
+    const LoaderSettings settings;
 };
+
+// Adds size bytes of buffer (allocated with malloc) as the entry entryName,
+// replacing an entry of that name. The caller holds the ZIP mutex. The buffer
+// is taken in every case: the archive frees it once added, and it is freed
+// here when nothing is added (no archive, no bytes, the archive refuses it).
+void addBufferToZip(zip_t* zip, const std::string& entryName, void* buffer, size_t* size);
+
+// Why reading a local file gave no bytes.
+enum class FileReadResult {
+    Ok,
+    CannotOpen,  // missing, unreadable
+    NotRegular,  // a directory, FIFO, device or socket
+    TooLarge,
+    Empty,
+    ReadFailed,  // an I/O error, or the file changed size while read
+    NoMemory,
+};
+
+// A malloc buffer and its size, freed unless released.
+struct FileBytes {
+    struct Free {
+        void operator()(unsigned char* p) const;
+    };
+    std::unique_ptr<unsigned char, Free> data;
+    size_t size = 0;
+};
+
+// Reads a whole regular file without blocking on FIFOs or devices: the file
+// is opened non-blocking and checked with fstat before anything is read.
+FileReadResult readRegularFile(const std::string& path, size_t maxBytes, FileBytes& out);
+const char* describeFileRead(FileReadResult result);
+
+// Where a local resource source lies.
+struct LocalPath {
+    std::string joined;    // templateDir + "/" + source, or the source when templateDir is empty
+    std::string resolved;  // joined with ".", ".." and symbolic links resolved; "" when missing
+    bool outside = false;  // resolved lies outside the template directory
+};
+
+// Resolves a local resource source against templateDir (the working
+// directory when it is empty). A source beginning with "/" still lies inside
+// the template directory.
+LocalPath resolveLocalResource(const std::string& source);

@@ -1,0 +1,336 @@
+#include "ofd/loader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "app/logger.h"
+#include "app/paths.h"
+#include "ofd/base64.h"
+#include "ofd/download.h"
+
+namespace {
+
+bool startsWith(const std::string& text, std::string_view prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Whether path is dir or lies below it; both are canonical.
+bool isWithin(const std::string& path, const std::string& dir) {
+    if (dir == "/") return true;
+    if (!startsWith(path, dir)) return false;
+    return path.size() == dir.size() || path[dir.size()] == '/';
+}
+
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : fd(fd) {}
+    ~FileDescriptor() {
+        if (fd >= 0) close(fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd; }
+
+  private:
+    int fd;
+};
+
+ssize_t readRetrying(int fd, unsigned char* data, size_t count) {
+    ssize_t n;
+    do {
+        n = read(fd, data, count);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+}  // namespace
+
+void FileBytes::Free::operator()(unsigned char* p) const {
+    std::free(p);
+}
+
+FileReadResult readRegularFile(const std::string& path, size_t maxBytes, FileBytes& out) {
+    out.data.reset();
+    out.size = 0;
+    // Non-blocking, so that opening a FIFO without a writer returns at once;
+    // fstat on the opened file then refuses it without a race on the name.
+    FileDescriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0) return FileReadResult::CannotOpen;
+    struct stat status {};
+    if (fstat(fd.get(), &status) != 0) return FileReadResult::ReadFailed;
+    if (!S_ISREG(status.st_mode)) return FileReadResult::NotRegular;
+    if (status.st_size <= 0) return FileReadResult::Empty;
+    if (static_cast<uintmax_t>(status.st_size) > maxBytes) return FileReadResult::TooLarge;
+
+    const auto size = static_cast<size_t>(status.st_size);
+    FileBytes bytes;
+    bytes.data.reset(static_cast<unsigned char*>(std::malloc(size)));
+    if (!bytes.data) return FileReadResult::NoMemory;
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = readRetrying(fd.get(), bytes.data.get() + done, size - done);
+        if (n < 0) return FileReadResult::ReadFailed;
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    if (done != size) return FileReadResult::ReadFailed;  // shrank while read
+    unsigned char extra;
+    if (readRetrying(fd.get(), &extra, 1) != 0) return FileReadResult::ReadFailed;  // grew
+    bytes.size = size;
+    out = std::move(bytes);
+    return FileReadResult::Ok;
+}
+
+const char* describeFileRead(FileReadResult result) {
+    switch (result) {
+        case FileReadResult::Ok:
+            return "read";
+        case FileReadResult::CannotOpen:
+            return "cannot be opened";
+        case FileReadResult::NotRegular:
+            return "not a regular file";
+        case FileReadResult::TooLarge:
+            return "too large";
+        case FileReadResult::Empty:
+            return "empty";
+        case FileReadResult::ReadFailed:
+            return "read failed";
+        case FileReadResult::NoMemory:
+            return "out of memory";
+    }
+    return "unknown";
+}
+
+LocalPath resolveLocalResource(const std::string& source) {
+    namespace fs = std::filesystem;
+    LocalPath result;
+    // Appended as text: a source beginning with "/" stays under the directory.
+    result.joined = templateDir.empty() ? source : templateDir + "/" + source;
+    std::error_code error;
+    const fs::path base =
+        fs::canonical(templateDir.empty() ? fs::path(".") : fs::path(templateDir), error);
+    if (error) return result;
+    const fs::path resolved = fs::canonical(result.joined, error);
+    if (error) return result;
+    if (!isWithin(resolved.string(), base.string())) {
+        result.outside = true;
+        return result;
+    }
+    result.resolved = resolved.string();
+    return result;
+}
+
+void addBufferToZip(zip_t* zip, const std::string& entryName, void* buffer, size_t* size) {
+    if (buffer == nullptr) return;
+    if (*size == 0 || zip == nullptr) {
+        std::free(buffer);
+        return;
+    }
+    // From here the archive owns the buffer (freep = 1), once a source exists.
+    zip_source_t* source = zip_source_buffer(zip, buffer, *size, 1);
+    if (source == nullptr) {
+        logErrorFormat("adding file to ZIP:%s", entryName.c_str());
+        std::free(buffer);
+        return;
+    }
+    if (zip_file_add(zip, entryName.c_str(), source, ZIP_FL_OVERWRITE) < 0) {
+        logErrorFormat("adding file to ZIP:%s", entryName.c_str());
+        zip_source_free(source);
+    }
+}
+
+Loader::Loader(zip_t* zip, std::mutex* zipMutex, size_t workerCount, LoaderSettings settings)
+    : zip(zip), zipMutex(zipMutex), settings(settings) {
+    // The transfer library's global set-up is not safe to race with transfers.
+    initDownloads();
+    workers.reserve(workerCount);
+    for (size_t i = 0; i < workerCount; ++i) {
+        try {
+            workers.emplace_back(&Loader::run, this);
+        } catch (const std::system_error& e) {
+            // Carry on with the workers that started; with none, stop() does the work.
+            logErrorFormat("cannot start a loader thread: %s", e.what());
+            break;
+        }
+    }
+}
+
+Loader::~Loader() {
+    stop();
+}
+
+void Loader::addTask(const Task& task) {
+    std::lock_guard<std::mutex> lock(queueMutex);
+    if (stopping.load() && workers.empty()) {
+        logErrorFormat("loader stopped, task dropped:%s", task.entryName.c_str());
+        return;
+    }
+    tasks.push_back(task);
+    queueCondition.notify_one();
+}
+
+void Loader::stop() {
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        stopping.store(true);
+        queueCondition.notify_all();
+    }
+    const bool hadWorkers = !workers.empty();
+    for (std::thread& worker : workers) {
+        if (worker.joinable()) worker.join();
+    }
+    if (hadWorkers) {
+        workers.clear();
+        return;
+    }
+    // No worker ever ran (none could be started): finish the queue here.
+    for (;;) {
+        std::optional<Task> task;
+        {
+            std::lock_guard<std::mutex> lock(queueMutex);
+            if (tasks.empty()) return;
+            task.emplace(std::move(tasks.front()));
+            tasks.pop_front();
+        }
+        processGuarded(*task);
+    }
+}
+
+void Loader::run() {
+    for (;;) {
+        std::optional<Task> task;
+        {
+            std::unique_lock<std::mutex> lock(queueMutex);
+            queueCondition.wait(lock, [this] { return stopping.load() || !tasks.empty(); });
+            if (tasks.empty()) return;  // stopping, and nothing left to do
+            task.emplace(std::move(tasks.front()));
+            tasks.pop_front();
+        }
+        processGuarded(*task);
+    }
+}
+
+void Loader::processGuarded(const Task& task) noexcept {
+    // An exception (an allocation failure) ends this task only; it must never
+    // leave the worker thread.
+    try {
+        process(task);
+    } catch (const std::exception& e) {
+        try {
+            logErrorFormat("resource task failed:%s: %s", task.entryName.c_str(), e.what());
+        } catch (...) {
+        }
+    } catch (...) {
+        try {
+            logErrorFormat("resource task failed:%s", task.entryName.c_str());
+        } catch (...) {
+        }
+    }
+}
+
+void Loader::process(const Task& task) {
+    const std::string& source = task.source;
+    if (startsWith(source, "http://") || startsWith(source, "https://")) {
+        DownloadLimits limits;
+        limits.connectTimeout = settings.connectTimeout;
+        limits.transferTimeout = settings.transferTimeout;
+        limits.maxBytes = settings.maxResourceBytes;
+        size_t size = 0;
+        void* buffer = downloadUrl(source, &size, limits);
+        addToZip(task.entryName, buffer, size);
+        return;
+    }
+    if (startsWith(source, "data:image/")) {
+        processInline(task);
+        return;
+    }
+    if (task.type == TASK_FONT_SUBSET) {
+        subsetFont(task);
+        return;
+    }
+    processLocalFile(task);
+}
+
+void Loader::processInline(const Task& task) {
+    // Neither the media type nor the ";base64" marker is looked at: the
+    // payload is everything after the first comma.
+    const size_t comma = task.source.find(',');
+    const std::string_view payload = comma == std::string::npos
+                                         ? std::string_view{}
+                                         : std::string_view(task.source).substr(comma + 1);
+    if (payload.empty()) {
+        std::printf("base64Data error %s\n", task.entryName.c_str());
+        std::fflush(stdout);
+        return;
+    }
+    if (payload.size() > UINT32_MAX) {
+        logErrorFormat("inline data too large:%s", task.entryName.c_str());
+        return;
+    }
+    const size_t capacity = payload.size() / 4 * 3;
+    // At least one byte: a payload too short to decode is no allocation failure.
+    auto* buffer = static_cast<unsigned char*>(std::malloc(capacity > 0 ? capacity : 1));
+    if (buffer == nullptr) {
+        logMessage(LOG_ERROR, "malloc error!");
+        return;
+    }
+    const unsigned count =
+        base64Decode(payload.data(), static_cast<unsigned>(payload.size()), buffer);
+    addToZip(task.entryName, buffer, count);
+}
+
+void Loader::processLocalFile(const Task& task) {
+    const LocalPath path = resolveLocalResource(task.source);
+    FileReadResult result = FileReadResult::CannotOpen;
+    FileBytes bytes;
+    if (path.outside) {
+        logWarnFormat("local file outside the template directory:%s", path.joined.c_str());
+    } else if (!path.resolved.empty()) {
+        result = readRegularFile(path.resolved, settings.maxResourceBytes, bytes);
+    }
+    switch (result) {
+        case FileReadResult::Ok:
+            addToZip(task.entryName, bytes.data.release(), bytes.size);
+            return;
+        case FileReadResult::CannotOpen:
+        case FileReadResult::Empty:
+            break;
+        case FileReadResult::ReadFailed:
+            logWarnFormat("load local image fail:%s", path.joined.c_str());
+            break;
+        case FileReadResult::NotRegular:
+            logWarnFormat("local file is not a regular file:%s", path.joined.c_str());
+            break;
+        case FileReadResult::TooLarge:
+            logWarnFormat("local file larger than %zu bytes:%s", settings.maxResourceBytes,
+                          path.joined.c_str());
+            break;
+        case FileReadResult::NoMemory:
+            logMessage(LOG_ERROR, "malloc error!");
+            break;
+    }
+    logErrorFormat("LOCAL_FILE error %s", task.source.c_str());
+}
+
+void Loader::addToZip(const std::string& entryName, void* buffer, size_t size) {
+    if (buffer == nullptr) return;
+    if (zip == nullptr || size == 0) {
+        std::free(buffer);
+        return;
+    }
+    std::unique_lock<std::mutex> lock;
+    if (zipMutex != nullptr) lock = std::unique_lock<std::mutex>(*zipMutex);
+    addBufferToZip(zip, entryName, buffer, &size);
+}

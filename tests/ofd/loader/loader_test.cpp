@@ -1,0 +1,280 @@
+#include "ofd/loader.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "http_server.h"
+#include "loader_fixture.h"
+#include "support/temp_dir.h"
+
+using loadertest::countContaining;
+using loadertest::HttpServer;
+using loadertest::LogCapture;
+using loadertest::patternBytes;
+using loadertest::resourceTask;
+using loadertest::runTasks;
+using loadertest::TemplateDirScope;
+using loadertest::TestArchive;
+using testsupport::TempDir;
+
+namespace {
+
+using Entries = std::map<std::string, std::string>;
+
+TEST(LoaderRemote, StoresTheBodyUnderTheEntryName) {
+    HttpServer server;
+    LogCapture log;
+    const Entries entries = runTasks({
+        resourceTask(server.url("/bytes/3000"), "Doc_0/Res/Image_1.png"),
+        resourceTask(server.url("/redirect/bytes/20"), "Doc_0/Attachs/a.bin"),
+        resourceTask(server.url("/status/404"), "Doc_0/Res/Image_2.png"),
+    });
+    EXPECT_EQ(entries, (Entries{{"Doc_0/Res/Image_1.png", patternBytes(3000)},
+                                {"Doc_0/Attachs/a.bin", patternBytes(20)}}));
+    EXPECT_EQ(countContaining(log.lines(), "download image fail:" + server.url("/status/404")), 1);
+}
+
+TEST(LoaderRemote, TimeOutAndSizeCapAreSettings) {
+    HttpServer server;
+    LoaderSettings settings;
+    settings.transferTimeout = std::chrono::milliseconds(1000);
+    settings.maxResourceBytes = 1000;
+    const Entries entries = runTasks({resourceTask(server.url("/slow"), "slow.png"),
+                                      resourceTask(server.url("/bytes/1001"), "big.png"),
+                                      resourceTask(server.url("/stream/1001"), "big2.png"),
+                                      resourceTask(server.url("/bytes/1000"), "fits.png")},
+                                     settings);
+    EXPECT_EQ(entries, (Entries{{"fits.png", patternBytes(1000)}}));
+}
+
+TEST(LoaderRemote, TwoTasksRunAtTheSameTime) {
+    HttpServer server;
+    // Each request is answered only once the other one has arrived too.
+    const Entries entries = runTasks({resourceTask(server.url("/together"), "one.png"),
+                                      resourceTask(server.url("/together"), "two.png")});
+    EXPECT_EQ(entries, (Entries{{"one.png", "together"}, {"two.png", "together"}}));
+}
+
+TEST(LoaderInline, DecodesDataUrls) {
+    const struct {
+        const char* source;
+        const char* stored;  // nullptr: no entry
+    } cases[] = {
+        {"data:image/png;base64,QQ==", "A"},       {"data:image/png;base64,QUI=", "AB"},
+        {"data:image/jpeg;base64,QUJD", "ABC"},  // stored whatever the media type
+        {"data:image/png,QUJD=XYZ", "ABC"},      // the word base64 is not needed
+        {"data:image/png;base64,QU\nJD", nullptr}, {"data:image/png;base64,QU-D", nullptr},
+        {"data:image/png;base64,QU_D", nullptr},   {"data:image/png;base64,QUJ", nullptr},
+        {"data:image/png;base64,QUJDR", nullptr},
+    };
+    std::vector<Task> tasks;
+    Entries expected;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string entry = "Doc_0/Res/Image_" + std::to_string(i) + ".png";
+        tasks.push_back(resourceTask(cases[i].source, entry));
+        if (cases[i].stored != nullptr) expected[entry] = cases[i].stored;
+    }
+    LogCapture log;
+    testing::internal::CaptureStdout();
+    const Entries entries = runTasks(tasks);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(entries, expected);
+    EXPECT_TRUE(log.lines().empty());  // refused payloads are not reported
+}
+
+TEST(LoaderInline, EmptyPayloadIsPrinted) {
+    testing::internal::CaptureStdout();
+    const Entries entries = runTasks({resourceTask("data:image/png;base64,", "Doc_0/Res/a.png")});
+    const std::string first = testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    runTasks({resourceTask("data:image/png", "Doc_0/Res/b.png")});
+    const std::string second = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(entries.empty());
+    EXPECT_EQ(first, "base64Data error Doc_0/Res/a.png\n");
+    EXPECT_EQ(second, "base64Data error Doc_0/Res/b.png\n");
+}
+
+class LoaderLocal : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        templates = root.path() / "templates";
+        std::filesystem::create_directories(templates / "img");
+        root.write("templates/img/a.png", "PNG-A");
+        root.write("templates/b.png", "PNG-B");
+        root.write("templates/empty.png", "");
+        root.write("secret.txt", "outside the template directory");
+        std::filesystem::create_directory(templates / "dir.png");
+        ASSERT_EQ(mkfifo((templates / "fifo.png").c_str(), 0600), 0);
+        std::filesystem::create_symlink(root.path() / "secret.txt", templates / "escape.png");
+        std::filesystem::create_symlink("img/a.png", templates / "inside.png");
+        std::filesystem::create_symlink(root.path(), templates / "up");
+    }
+
+    TempDir root;
+    std::filesystem::path templates;
+};
+
+TEST_F(LoaderLocal, ReadsFilesInsideTheTemplateDirectory) {
+    TemplateDirScope scope(templates.string());
+    LogCapture log;
+    const Entries entries = runTasks({
+        resourceTask("img/a.png", "e1"),
+        resourceTask("./b.png", "e2"),
+        resourceTask("/img/a.png", "e3"),  // appended: stays under the directory
+        resourceTask("inside.png", "e4"),  // a symbolic link that stays inside
+        resourceTask("img/../b.png", "e5"),
+    });
+    EXPECT_EQ(
+        entries,
+        (Entries{
+            {"e1", "PNG-A"}, {"e2", "PNG-B"}, {"e3", "PNG-A"}, {"e4", "PNG-A"}, {"e5", "PNG-B"}}));
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(LoaderLocal, RefusesWhatIsNotAReadableFileInside) {
+    const struct {
+        const char* source;
+        const char* warning;  // nullptr: only the error line
+    } cases[] = {
+        {"missing.png", nullptr},
+        {"empty.png", nullptr},
+        {"HTTP://example.com/a.png", nullptr},  // schemes are case-sensitive: a local name
+        {"dir.png", "is not a regular file"},
+        {"fifo.png", "is not a regular file"},
+        {"../secret.txt", "outside the template directory"},
+        {"escape.png", "outside the template directory"},
+        {"up/secret.txt", "outside the template directory"},
+        {"/../secret.txt", "outside the template directory"},
+    };
+    TemplateDirScope scope(templates.string());
+    std::vector<Task> tasks;
+    for (const auto& c : cases)
+        tasks.push_back(resourceTask(c.source, std::string("e/") + c.source));
+    LogCapture log;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(runTasks(tasks).empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));  // no FIFO wait
+    const auto lines = log.lines();
+    for (const auto& c : cases) {
+        EXPECT_EQ(countContaining(lines, std::string("[LOG_ERROR] LOCAL_FILE error ") + c.source),
+                  1)
+            << c.source;
+        if (c.warning != nullptr) {
+            const std::string path = templates.string() + "/" + c.source;
+            EXPECT_EQ(countContaining(
+                          lines, std::string("[LOG_WARN] local file ") + c.warning + ":" + path),
+                      1)
+                << c.source;
+        }
+    }
+    EXPECT_EQ(countContaining(lines, "[LOG_WARN]"), 6);
+}
+
+TEST_F(LoaderLocal, FileAboveTheSizeCapIsRefused) {
+    root.write("templates/big.png", std::string(2049, 'x'));
+    root.write("templates/fits.png", std::string(2048, 'y'));
+    TemplateDirScope scope(templates.string());
+    LoaderSettings settings;
+    settings.maxResourceBytes = 2048;
+    LogCapture log;
+    const Entries entries =
+        runTasks({resourceTask("big.png", "big"), resourceTask("fits.png", "fits")}, settings);
+    EXPECT_EQ(entries, (Entries{{"fits", std::string(2048, 'y')}}));
+    const auto lines = log.lines();
+    EXPECT_EQ(countContaining(lines, "[LOG_WARN] local file larger than 2048 bytes:" +
+                                         templates.string() + "/big.png"),
+              1);
+    EXPECT_EQ(countContaining(lines, "[LOG_ERROR] LOCAL_FILE error big.png"), 1);
+}
+
+TEST_F(LoaderLocal, NoTemplateDirectoryMeansTheWorkingDirectory) {
+    TemplateDirScope scope("");
+    const auto saved = std::filesystem::current_path();
+    std::filesystem::current_path(templates);
+    const Entries entries =
+        runTasks({resourceTask("img/a.png", "in"), resourceTask("../secret.txt", "out"),
+                  resourceTask((root.path() / "secret.txt").string(), "abs")});
+    std::filesystem::current_path(saved);
+    EXPECT_EQ(entries, (Entries{{"in", "PNG-A"}}));
+}
+
+TEST_F(LoaderLocal, SameSourceTwice) {
+    TemplateDirScope scope(templates.string());
+    // Two entries for one source: each gets the bytes.
+    EXPECT_EQ(runTasks({resourceTask("b.png", "x"), resourceTask("b.png", "y")}),
+              (Entries{{"x", "PNG-B"}, {"y", "PNG-B"}}));
+    // One entry name twice: the later addition replaces the other.
+    const Entries replaced = runTasks({resourceTask("b.png", "z"), resourceTask("img/a.png", "z")});
+    ASSERT_EQ(replaced.size(), 1u);
+    EXPECT_TRUE(replaced.at("z") == "PNG-A" || replaced.at("z") == "PNG-B");
+}
+
+TEST(LoaderLifecycle, StopTwiceAndTasksAfterStop) {
+    HttpServer server;
+    TestArchive archive;
+    LogCapture log;
+    {
+        Loader loader(archive.handle(), archive.mutex(), 2);
+        loader.addTask(resourceTask(server.url("/bytes/10"), "a"));
+        loader.stop();
+        const auto start = std::chrono::steady_clock::now();
+        loader.stop();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        loader.addTask(resourceTask(server.url("/bytes/11"), "late"));
+    }  // the destructor stops once more
+    EXPECT_EQ(archive.close(), (Entries{{"a", patternBytes(10)}}));
+    EXPECT_EQ(server.requests("/bytes/11"), 0);
+    EXPECT_EQ(countContaining(log.lines(), "[LOG_ERROR] loader stopped, task dropped:late"), 1);
+}
+
+TEST(LoaderLifecycle, DestructorFinishesQueuedTasks) {
+    HttpServer server;
+    TestArchive archive;
+    {
+        Loader loader(archive.handle(), archive.mutex(), 2);
+        for (int i = 0; i < 20; ++i) {
+            loader.addTask(resourceTask(server.url("/bytes/" + std::to_string(100 + i)),
+                                        "e" + std::to_string(i)));
+        }
+    }
+    const Entries entries = archive.close();
+    ASSERT_EQ(entries.size(), 20u);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(entries.at("e" + std::to_string(i)), patternBytes(100 + i));
+    }
+}
+
+TEST(LoaderLifecycle, WithoutWorkersStopDoesTheWork) {
+    TestArchive archive;
+    {
+        Loader loader(archive.handle(), archive.mutex(), 0);
+        loader.addTask(resourceTask("data:image/png;base64,QUJD", "a"));
+        loader.stop();
+    }
+    EXPECT_EQ(archive.close(), (Entries{{"a", "ABC"}}));
+}
+
+TEST(LoaderLifecycle, WithoutArchiveEveryTaskStillRuns) {
+    HttpServer server;
+    LogCapture log;
+    {
+        std::mutex zipMutex;
+        Loader loader(nullptr, &zipMutex, 2);
+        loader.addTask(resourceTask(server.url("/bytes/10"), "a"));
+        loader.addTask(resourceTask("data:image/png;base64,QUJD", "b"));
+        loader.addTask(resourceTask("missing-file.png", "c"));
+        loader.stop();
+    }
+    EXPECT_EQ(server.requests("/bytes/10"), 1);
+    const auto lines = log.lines();
+    EXPECT_EQ(countContaining(lines, "LOCAL_FILE error missing-file.png"), 1);
+    EXPECT_EQ(countContaining(lines, "adding file to ZIP"), 0);
+}
+
+}  // namespace
