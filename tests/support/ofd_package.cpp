@@ -1,0 +1,185 @@
+#include "support/ofd_package.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <sstream>
+
+namespace testsupport {
+
+namespace {
+
+using XmlDoc = std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)>;
+
+XmlDoc parseXml(const std::string& text) {
+    return XmlDoc(xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
+                                XML_PARSE_NONET | XML_PARSE_NOBLANKS),
+                  &xmlFreeDoc);
+}
+
+bool named(const xmlNode* node, const char* name) {
+    return node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+}
+
+std::string attr(const xmlNode* node, const char* name) {
+    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+    if (value == nullptr) return {};
+    std::string text(reinterpret_cast<const char*>(value));
+    xmlFree(value);
+    return text;
+}
+
+std::string content(const xmlNode* node) {
+    xmlChar* value = xmlNodeGetContent(node);
+    std::string text = value != nullptr ? reinterpret_cast<const char*>(value) : "";
+    xmlFree(value);
+    return text;
+}
+
+std::vector<double> numbers(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<double> out;
+    double v = 0;
+    while (in >> v) out.push_back(v);
+    return out;
+}
+
+const xmlNode* child(const xmlNode* node, const char* name) {
+    for (const xmlNode* c = node->children; c != nullptr; c = c->next) {
+        if (named(c, name)) return c;
+    }
+    return nullptr;
+}
+
+// Every ID attribute in the subtree, and the graphic units of a page.
+void collect(const xmlNode* node, std::vector<int>& ids, PageView* page) {
+    for (const xmlNode* n = node; n != nullptr; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE) continue;
+        const std::string id = attr(n, "ID");
+        if (!id.empty()) ids.push_back(std::stoi(id));
+        if (page != nullptr) {
+            const std::string boundary = attr(n, "Boundary");
+            if (!boundary.empty()) page->boundaries.push_back(numbers(boundary));
+            if (named(n, "TextObject")) {
+                TextItem item;
+                item.id = id.empty() ? 0 : std::stoi(id);
+                const auto box = numbers(boundary);
+                if (box.size() == 4) {
+                    item.x = box[0];
+                    item.y = box[1];
+                    item.w = box[2];
+                    item.h = box[3];
+                }
+                item.size = std::atof(attr(n, "Size").c_str());
+                item.font = std::atoi(attr(n, "Font").c_str());
+                if (const xmlNode* code = child(n, "TextCode")) {
+                    item.text = content(code);
+                    item.deltaX = attr(code, "DeltaX");
+                }
+                page->texts.push_back(item);
+            }
+        }
+        collect(n->children, ids, page);
+    }
+}
+
+std::string joinPath(const std::string& base, const std::string& loc) {
+    return loc.starts_with("/") ? loc.substr(1) : base + loc;
+}
+
+}  // namespace
+
+std::optional<OfdPackage> OfdPackage::open(const std::string& path, std::string* error) {
+    auto fail = [&](const std::string& why) -> std::optional<OfdPackage> {
+        if (error != nullptr) *error = why;
+        return std::nullopt;
+    };
+    int code = 0;
+    zip_t* zip = zip_open(path.c_str(), ZIP_RDONLY, &code);
+    if (zip == nullptr) return fail("not a readable ZIP: " + path);
+    OfdPackage package;
+    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &st) != 0) continue;
+        std::string bytes(st.size, '\0');
+        zip_file_t* file = zip_fopen_index(zip, static_cast<zip_uint64_t>(i), 0);
+        if (file == nullptr) continue;
+        const zip_int64_t n = zip_fread(file, bytes.data(), st.size);
+        zip_fclose(file);
+        if (n != static_cast<zip_int64_t>(st.size)) return fail(std::string("short entry ") + st.name);
+        package.entries[st.name] = std::move(bytes);
+    }
+    zip_close(zip);
+
+    if (!package.has("OFD.xml")) return fail("no OFD.xml");
+    const XmlDoc ofd = parseXml(package.part("OFD.xml"));
+    if (!ofd) return fail("OFD.xml is not XML");
+    const xmlNode* body = child(xmlDocGetRootElement(ofd.get()), "DocBody");
+    const xmlNode* docRoot = body != nullptr ? child(body, "DocRoot") : nullptr;
+    if (docRoot == nullptr) return fail("no DocRoot");
+    const std::string documentPath = content(docRoot);
+    if (!package.has(documentPath)) return fail("DocRoot names a missing entry");
+    const std::string docBase = documentPath.substr(0, documentPath.rfind('/') + 1);
+
+    const XmlDoc document = parseXml(package.part(documentPath));
+    if (!document) return fail("Document.xml is not XML");
+    const xmlNode* root = xmlDocGetRootElement(document.get());
+    if (const xmlNode* common = child(root, "CommonData")) {
+        if (const xmlNode* max = child(common, "MaxUnitID")) package.maxUnitId = std::stoi(content(max));
+        if (const xmlNode* area = child(common, "PageArea")) {
+            const auto box = numbers(content(child(area, "PhysicalBox")));
+            if (box.size() == 4) {
+                package.pageWidth = box[2];
+                package.pageHeight = box[3];
+            }
+        }
+    }
+    collect(root->children, package.ids, nullptr);
+    if (const xmlNode* pages = child(root, "Pages")) {
+        for (const xmlNode* p = pages->children; p != nullptr; p = p->next) {
+            if (!named(p, "Page")) continue;
+            PageView page;
+            page.id = std::stoi(attr(p, "ID"));
+            page.baseLoc = attr(p, "BaseLoc");
+            const std::string entry = joinPath(docBase, page.baseLoc);
+            if (!package.has(entry)) return fail("page part missing: " + entry);
+            page.xml = package.part(entry);
+            const XmlDoc pageDoc = parseXml(page.xml);
+            if (!pageDoc) return fail("page part is not XML: " + entry);
+            collect(xmlDocGetRootElement(pageDoc.get()), package.ids, &page);
+            package.pages.push_back(std::move(page));
+        }
+    }
+    for (const char* res : {"PublicRes.xml", "DocumentRes.xml"}) {
+        const std::string entry = docBase + res;
+        if (!package.has(entry)) continue;
+        const XmlDoc resDoc = parseXml(package.part(entry));
+        if (resDoc) collect(xmlDocGetRootElement(resDoc.get()), package.ids, nullptr);
+    }
+    return package;
+}
+
+std::vector<std::string> OfdPackage::entryNames() const {
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : entries) names.push_back(name);
+    return names;
+}
+
+std::vector<std::string> OfdPackage::textsInReadingOrder(size_t page) const {
+    std::vector<TextItem> items = pages.at(page).texts;
+    std::stable_sort(items.begin(), items.end(), [](const TextItem& a, const TextItem& b) {
+        if (std::abs(a.y - b.y) > 0.5) return a.y < b.y;
+        return a.x < b.x;
+    });
+    std::vector<std::string> texts;
+    for (const auto& item : items) texts.push_back(item.text);
+    return texts;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,49 @@
+#pragma once
+
+// Reads a written OFD package back the way a reader would: entries, parts,
+// pages with their text objects, and every ID.
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct TextItem {
+    int id = 0;
+    std::string text;                   // the TextCode contents
+    double x = 0, y = 0, w = 0, h = 0;  // Boundary
+    double size = 0;                    // Size
+    int font = 0;                       // Font
+    std::string deltaX;                 // DeltaX as written
+};
+
+struct PageView {
+    int id = 0;
+    std::string baseLoc;  // from Document.xml
+    std::vector<TextItem> texts;
+    // Boundaries of every graphic unit on the page (x, y, width, height).
+    std::vector<std::vector<double>> boundaries;
+    std::string xml;
+};
+
+class OfdPackage {
+public:
+    // Opens and parses the package; nullopt (with a reason) when it is not one.
+    static std::optional<OfdPackage> open(const std::string& path, std::string* error);
+
+    bool has(const std::string& entry) const { return entries.count(entry) != 0; }
+    const std::string& part(const std::string& entry) const { return entries.at(entry); }
+    std::vector<std::string> entryNames() const;
+
+    // The texts of a page in reading order (top to bottom, then left to right).
+    std::vector<std::string> textsInReadingOrder(size_t page) const;
+
+    std::map<std::string, std::string> entries;  // name -> bytes
+    int maxUnitId = 0;
+    double pageWidth = 0, pageHeight = 0;
+    std::vector<PageView> pages;  // in Document.xml order
+    std::vector<int> ids;         // every ID attribute of Document.xml, pages and resources
+};
+
+}  // namespace testsupport
