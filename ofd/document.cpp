@@ -1,0 +1,105 @@
+#include "ofd/document.h"
+
+#include "ofd/xml_helpers.h"
+
+Page::Page() = default;
+
+Page::~Page() = default;
+
+int Page::writtenId(const BaseObject* object) const {
+    const auto found = copyIds.find(object);
+    return found != copyIds.end() ? found->second : object->id;
+}
+
+int Page::writeContent(xmlNode* root) {
+    xmlNode* area = createChild(root, "Area", "");
+    if (area != nullptr) createChild(area, "PhysicalBox", formatBox(physicalBox));
+    xmlNode* content = createChild(root, "Content", "");
+    if (content == nullptr) return 0;
+    xmlNode* layer = createChild(content, "Layer", "");
+    if (layer == nullptr) return 0;
+    if (layerId != 0) addProperty(layer, "ID", std::to_string(layerId));
+    for (auto& [order, object] : objects) object->write(layer, this);
+    if (document == nullptr) return 0;
+    // Normally done when Document.xml is written (before MaxUnitID); a page
+    // written on its own gets its copy IDs here.
+    if (!copyIdsAssigned) document->assignCopyIds();
+    for (auto& [order, object] : document->documentObjects) {
+        if (!document->isHiddenOn(object.get(), this)) object->write(layer, this);
+    }
+    return 0;
+}
+
+Document::Document() = default;
+
+Document::~Document() {
+    // Pages first, then the objects repeated on them, then the records.
+    pages.clear();
+    documentObjects.clear();
+    fonts.clear();
+    multiMedias.clear();
+}
+
+std::unique_ptr<Page> Document::newPage(int index) {
+    auto page = std::make_unique<Page>();
+    page->document = this;
+    page->id = maxUnitId++;
+    page->layerId = maxUnitId++;
+    page->index = index;
+    page->physicalBox = physicalBox;
+    page->baseLoc = "Pages/Page_" + std::to_string(pages.size()) + "/Content.xml";
+    return page;
+}
+
+bool Document::isHiddenOn(const BaseObject* object, const Page* page) const {
+    const auto& hidden = object->fromFooter ? footerHiddenPages : headerHiddenPages;
+    return hidden.count(page->index) > 0;
+}
+
+void Document::assignCopyIds() {
+    for (auto& [index, page] : pages) {
+        if (page->copyIdsAssigned) continue;
+        page->copyIdsAssigned = true;
+        for (auto& [order, object] : documentObjects) {
+            if (isHiddenOn(object.get(), page.get())) continue;
+            if (shownRepeatedObjects.insert(object.get()).second) continue;  // first showing
+            assignCopyIdsTo(page.get(), object.get());
+        }
+    }
+}
+
+void Document::assignCopyIdsTo(Page* page, const BaseObject* object) {
+    page->copyIds[object] = maxUnitId++;
+    if (const auto* block = dynamic_cast<const ScrollObject*>(object)) {
+        for (const auto& [order, child] : block->children) assignCopyIdsTo(page, child.get());
+    }
+}
+
+int Document::write(xmlNode* root) {
+    // The schema wants at least one page: a document without content gets
+    // one blank page, which the page writer then writes like any other.
+    if (pages.empty()) pages.emplace(0, newPage(0));
+    assignCopyIds();
+    xmlNode* common = createChild(root, "CommonData", "");
+    if (common != nullptr) {
+        createChild(common, "MaxUnitID", std::to_string(maxUnitId));
+        xmlNode* area = createChild(common, "PageArea", "");
+        if (area != nullptr) createChild(area, "PhysicalBox", formatBox(physicalBox));
+        // The schema puts PublicRes before DocumentRes.
+        if (!fonts.empty()) createChild(common, "PublicRes", "PublicRes.xml");
+        if (!multiMedias.empty()) createChild(common, "DocumentRes", "DocumentRes.xml");
+    }
+    xmlNode* pagesNode = createChild(root, "Pages", "");
+    if (pagesNode != nullptr) {
+        for (const auto& [index, page] : pages) {
+            xmlNode* pageNode = createChild(pagesNode, "Page", "");
+            if (pageNode == nullptr) continue;
+            addProperty(pageNode, "ID", std::to_string(page->id));
+            addProperty(pageNode, "BaseLoc", page->baseLoc);
+        }
+    }
+    // In the schema's order, the outline ("Outlines"), then the custom tags
+    // ("CustomTags"), the attachments ("Attachments") and the engineering
+    // objects follow here as their records join the document model.
+    return 0;
+}

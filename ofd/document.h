@@ -1,0 +1,87 @@
+// The document model of one conversion: the pages with their objects, the
+// objects repeated on every page, the resource records, link destinations,
+// and the one counter that hands out every OFD ID.
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "app/box.h"
+#include "ofd/objects.h"
+#include "ofd/resources.h"
+
+class Page {
+  public:
+    Page();
+    virtual ~Page();
+    Page(const Page&) = delete;
+    Page& operator=(const Page&) = delete;
+
+    // Fills the root of the page's content part: Area > PhysicalBox, then
+    // Content > Layer with the page's own objects in draw order and after
+    // them the header and footer objects not hidden on this page.
+    int writeContent(xmlNode* root);
+
+    // The ID an object is written with on this page: its own, or the fresh
+    // ID of its copy when it is a header or footer object repeated here.
+    int writtenId(const BaseObject* object) const;
+
+    int id = 0;
+    int index = 0;
+    std::string baseLoc;
+    Box physicalBox;
+    Document* document = nullptr;
+    std::multimap<int, std::unique_ptr<BaseObject>> objects;
+    // The page's one content layer; every graphic unit needs an ID of its own.
+    int layerId = 0;
+    // Fresh IDs of the repeated objects (and their scroll-block children)
+    // written on this page other than the first page that shows them.
+    std::unordered_map<const BaseObject*, int> copyIds;
+    bool copyIdsAssigned = false;
+};
+
+class Document {
+  public:
+    Document();
+    virtual ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    // A new page for the index, with the next two IDs (the page's and its
+    // layer's) and the location numbered by how many pages exist now. The
+    // caller stores it in pages under that index before making another.
+    std::unique_ptr<Page> newPage(int index);
+
+    // Fills the root of "Doc_0/Document.xml". Every ID is handed out before
+    // MaxUnitID is written, the IDs of repeated header and footer copies too.
+    // A document without pages gets its one blank page (index 0) here.
+    int write(xmlNode* root);
+
+    // Gives every header and footer object an ID for each page it is written
+    // on: its own on the first such page, a fresh one on every later page.
+    // Pages already done are skipped, so calling it again is harmless.
+    void assignCopyIds();
+
+    // True when the object is a header (footer) object hidden on the page.
+    bool isHiddenOn(const BaseObject* object, const Page* page) const;
+
+    Box physicalBox;
+    std::map<int, std::unique_ptr<Page>> pages;
+    std::multimap<int, std::unique_ptr<BaseObject>> documentObjects;
+    std::vector<std::unique_ptr<FontRes>> fonts;
+    std::vector<std::unique_ptr<MultiMedia>> multiMedias;
+    std::map<std::string, ActionTarget> namedDestinations;
+    std::unordered_set<int> headerHiddenPages;
+    std::unordered_set<int> footerHiddenPages;
+    int maxUnitId = 1;
+
+  private:
+    void assignCopyIdsTo(Page* page, const BaseObject* object);
+    std::unordered_set<const BaseObject*> shownRepeatedObjects;
+};

@@ -1,0 +1,260 @@
+#include "ofd/objects.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "app/logger.h"
+#include "layout/dom.h"
+#include "ofd/document.h"
+#include "ofd/xml_helpers.h"
+
+namespace {
+
+// The nearest element (the node or an ancestor) that declares the property,
+// with the declaration's first value; null when none does.
+const DOMNode* nearestDeclaration(const DOMNode* node, const char* property,
+                                  const char** firstValue) {
+    for (; node != nullptr; node = node->parent) {
+        const TokenList* values = findStyleByName(node, property, false);
+        if (values != nullptr) {
+            *firstValue = values->tokens[0];
+            return node;
+        }
+    }
+    return nullptr;
+}
+
+bool isAlways(const char* value) {
+    return value != nullptr && std::strcmp(value, "always") == 0;
+}
+
+std::string rgbText(const RGBAColor& color) {
+    return std::to_string(color.r) + " " + std::to_string(color.g) + " " + std::to_string(color.b);
+}
+
+void writeColor(xmlNode* element, const char* name, const RGBAColor& color) {
+    xmlNode* node = createChild(element, name, "");
+    if (node != nullptr) addProperty(node, "Value", rgbText(color));
+}
+
+void writeDest(xmlNode* action, const ActionTarget& target) {
+    xmlNode* gotoNode = createChild(action, "Goto", "");
+    if (gotoNode == nullptr) return;
+    xmlNode* dest = createChild(gotoNode, "Dest", "");
+    if (dest == nullptr) return;
+    addProperty(dest, "Left", formatNumber(target.left));
+    addProperty(dest, "Top", formatNumber(target.top));
+    addProperty(dest, "PageID", std::to_string(target.pageId));
+    addProperty(dest, "Type", "XYZ");
+    addProperty(dest, "Zoom", "1");
+}
+
+}  // namespace
+
+BaseObject::BaseObject(const DOMNode* node) {
+    if (node == nullptr) return;
+    boundary = node->box;
+    layoutBox = node->box;
+    const char* after = nullptr;
+    const DOMNode* afterElement = nearestDeclaration(node, "page-break-after", &after);
+    if (isAlways(after)) {
+        breakAfter = true;
+        pageBreak = true;
+        breakElement = afterElement;
+    }
+    const char* before = nullptr;
+    const DOMNode* beforeElement = nearestDeclaration(node, "page-break-before", &before);
+    if (isAlways(before)) {
+        breakAfter = false;
+        pageBreak = true;
+        breakElement = beforeElement;
+    }
+}
+
+BaseObject::~BaseObject() = default;
+
+int BaseObject::write(xmlNode* element, const Page* page) {
+    return writeCommon(element, page, false);
+}
+
+void BaseObject::setScaleCTM(const float& a, const float& d) {
+    ctm[0] = a;
+    ctm[1] = 0;
+    ctm[2] = 0;
+    ctm[3] = d;
+    ctm[4] = 0;
+    ctm[5] = 0;
+    hasCtm = true;
+}
+
+bool BaseObject::hasFiniteNumbers() const {
+    if (!isFiniteBox(boundary) || !std::isfinite(lineWidth) || !std::isfinite(dashOffset)) {
+        return false;
+    }
+    if (hasCtm) {
+        for (float value : ctm) {
+            if (!std::isfinite(value)) return false;
+        }
+    }
+    for (float value : dashPattern) {
+        if (!std::isfinite(value)) return false;
+    }
+    return true;
+}
+
+int BaseObject::writeCommon(xmlNode* element, const Page* page, bool strokeColorFirst) {
+    if (element == nullptr) return 0;
+    const int writtenId = page != nullptr ? page->writtenId(this) : id;
+    if (writtenId != 0) addProperty(element, "ID", std::to_string(writtenId));
+    // Boundary is required on every graphic unit, so it is written also when
+    // all four values are 0.
+    addProperty(element, "Boundary", formatBox(boundary));
+    if (std::fabs(lineWidth) > 1e-6f) addProperty(element, "LineWidth", formatNumber(lineWidth));
+    if (hasCtm) {
+        std::string text;
+        for (int i = 0; i < 6; ++i) text += (i > 0 ? " " : "") + formatNumber(ctm[i]);
+        addProperty(element, "CTM", text);
+    }
+    if (alpha != 255) addProperty(element, "Alpha", std::to_string(alpha));
+    if (fillSet) addProperty(element, "Fill", fill ? "true" : "false");
+    if (strokeSet) addProperty(element, "Stroke", stroke ? "true" : "false");
+    if (!dashPattern.empty()) addProperty(element, "DashPattern", joinFloats(dashPattern));
+    if (hasDashOffset) addProperty(element, "DashOffset", formatNumber(dashOffset));
+
+    // Children in the order of the schema: Actions and Clips of every graphic
+    // unit, then the colours of the element's own type.
+    if (!linkHref.empty()) writeAction(element);
+    if (clip != nullptr) {
+        xmlNode* clips = createChild(element, "Clips", "");
+        if (clips != nullptr) {
+            // TransFlag is not an attribute of Clips in the schema; the clip
+            // area is drawn in the object's own space, which is the default.
+            xmlNode* clipNode = createChild(clips, "Clip", "");
+            xmlNode* area = clipNode != nullptr ? createChild(clipNode, "Area", "") : nullptr;
+            if (area != nullptr) clip->write(area, page);
+        }
+    }
+    const bool writeFill = fillSet && fill;
+    const bool writeStroke = strokeSet && stroke;
+    if (strokeColorFirst) {
+        if (writeStroke) writeColor(element, "StrokeColor", strokeColor);
+        if (writeFill) writeColor(element, "FillColor", fillColor);
+    } else {
+        if (writeFill) writeColor(element, "FillColor", fillColor);
+        if (writeStroke) writeColor(element, "StrokeColor", strokeColor);
+    }
+    return 0;
+}
+
+void BaseObject::writeAction(xmlNode* element) const {
+    xmlNode* actions = createChild(element, "Actions", "");
+    if (actions == nullptr) return;
+    const std::string& href = linkHref;
+    if (href.size() > 1 && href[0] == '#') {
+        const size_t at = href.find('@');
+        const std::string name = at == std::string::npos ? href : href.substr(0, at);
+        const std::string suffix = at == std::string::npos ? "" : href.substr(at + 1);
+        if (document == nullptr) return;
+        const auto found = document->namedDestinations.find(name);
+        if (found == document->namedDestinations.end()) return;
+        const ActionTarget& target = found->second;
+        xmlNode* action = createChild(actions, "Action", "");
+        if (action == nullptr) return;
+        addProperty(action, "Event", "CLICK");
+        switch (target.kind) {
+            case ACTION_GOTO:
+                writeDest(action, target);
+                break;
+            case ACTION_GOTOA: {
+                xmlNode* node = createChild(action, "GotoA", "");
+                if (node == nullptr) break;
+                addProperty(node, "AttachID", std::to_string(target.id));
+                addProperty(node, "NewWindow", "true");
+                break;
+            }
+            case ACTION_MOVIE:
+            case ACTION_SOUND: {
+                xmlNode* node =
+                    createChild(action, target.kind == ACTION_MOVIE ? "Movie" : "Sound", "");
+                if (node != nullptr) addProperty(node, "ResourceID", std::to_string(target.id));
+                break;
+            }
+            case ACTION_ENGINEERING:
+                if (suffix.empty()) {
+                    writeDest(action, target);
+                } else {
+                    // The element is named by the link; createChild leaves it
+                    // out (with a warning) when the name is not a valid one.
+                    xmlNode* node = createChild(action, suffix, "");
+                    if (node == nullptr) break;
+                    addProperty(node, "Eid", std::to_string(target.id));
+                    if (!linkValue.empty()) addProperty(node, "Value", linkValue);
+                }
+                break;
+            default:
+                break;
+        }
+        return;
+    }
+    xmlNode* action = createChild(actions, "Action", "");
+    if (action == nullptr) return;
+    addProperty(action, "Event", "CLICK");
+    xmlNode* uri = createChild(action, "URI", "");
+    if (uri != nullptr) addProperty(uri, "URI", href);
+}
+
+ImageObject::ImageObject(const DOMNode* node) : BaseObject(node) {}
+
+ImageObject::~ImageObject() = default;
+
+int ImageObject::write(xmlNode* parent, const Page* page) {
+    if (!hasFiniteNumbers()) {
+        logErrorFormat("image object %d has a number that is not finite; left out", id);
+        return 0;
+    }
+    xmlNode* element = createChild(parent, "ImageObject", "");
+    if (element == nullptr) return 0;
+    BaseObject::write(element, page);
+    addProperty(element, "ResourceID", std::to_string(resourceId));
+    return 0;
+}
+
+ScrollObject::ScrollObject(const DOMNode* node) : BaseObject(node) {}
+
+ScrollObject::~ScrollObject() = default;
+
+int ScrollObject::write(xmlNode* parent, const Page* page) {
+    xmlNode* element = createChild(parent, "PageBlock", "");
+    if (element == nullptr) return 0;
+    // A page block has nothing but its ID in the schema: no boundary, colours
+    // or scroll flag can be written on it, only its children.
+    const int writtenId = page != nullptr ? page->writtenId(this) : id;
+    if (writtenId != 0) addProperty(element, "ID", std::to_string(writtenId));
+    for (auto& [order, child] : children) child->write(element, page);
+    return 0;
+}
+
+void ScrollObject::addChild(const int& drawOrder, BaseObject* child) {
+    if (child == nullptr) return;
+    if (document == nullptr) {
+        logErrorFormat("scroll block %d is not filed yet; its child takes no ID", id);
+    } else {
+        child->document = document;
+        child->id = document->maxUnitId++;
+    }
+    children.emplace(drawOrder, std::unique_ptr<BaseObject>(child));
+}
+
+void copyAnchorLink(const DOMNode* element, BaseObject* object) {
+    if (element == nullptr || object == nullptr) return;
+    for (const DOMNode* node = element->parent; node != nullptr; node = node->parent) {
+        if (node->type == TAG_BODY) return;
+        if (node->type == TAG_A) {
+            const char* href = findAttribute(node, "href", false);
+            const char* value = findAttribute(node, "value", false);
+            if (href != nullptr) object->linkHref = href;
+            if (value != nullptr) object->linkValue = value;
+            return;
+        }
+    }
+}

@@ -1,0 +1,137 @@
+// Page objects: what every graphic unit on an OFD page shares (BaseObject),
+// the two simplest kinds (images and scroll blocks), link destinations, and
+// the link of an object's enclosing a element.
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/box.h"
+
+struct DOMNode;
+class Document;
+class Page;
+
+// Kinds of named destination (the value of Document::namedDestinations).
+enum ActionKind : int {
+    ACTION_GOTO = 0,         // a position on a page
+    ACTION_GOTOA = 1,        // an attachment
+    ACTION_MOVIE = 2,        // a video resource
+    ACTION_SOUND = 3,        // an audio resource
+    ACTION_ENGINEERING = 4,  // an engineering object
+};
+
+struct ActionTarget {
+    int kind = ACTION_GOTO;
+    float left = 0;
+    float top = 0;
+    int pageId = 0;
+    int pageIndex = 0;  // not written
+    int id = 0;         // attachment, resource or engineering object ID; 0 for a position
+};
+
+struct RGBAColor {
+    int r = 0;
+    int g = 0;
+    int b = 0;
+    int a = 255;
+};
+
+// A clipping area of an object; written inside Clips > Clip > Area.
+class ClipArea {
+  public:
+    virtual ~ClipArea() = default;
+    virtual int write(xmlNode* area, const Page* page) = 0;
+};
+
+class BaseObject {
+  public:
+    // With a node: boundary and layout box from the node's box, and the page
+    // break that the node or its nearest declaring ancestor asks for.
+    explicit BaseObject(const DOMNode* node);
+    virtual ~BaseObject();
+    BaseObject(const BaseObject&) = delete;
+    BaseObject& operator=(const BaseObject&) = delete;
+
+    // Every kind of object creates its own element under the parent it is
+    // given and then calls BaseObject::write on that element, which adds the
+    // attributes and children common to all graphic units.
+    virtual int write(xmlNode* element, const Page* page) = 0;
+
+    void setScaleCTM(const float& a, const float& d);
+
+    // False when a number the object would write is NaN or infinite; such an
+    // object is a fault of the layout and is left out of the page.
+    virtual bool hasFiniteNumbers() const;
+
+    std::unique_ptr<ClipArea> clip;
+    Document* document = nullptr;
+    Box boundary;
+    Box layoutBox;
+    float ctm[6] = {1, 0, 0, 1, 0, 0};
+    bool hasCtm = false;
+    RGBAColor fillColor;
+    RGBAColor strokeColor;
+    std::string linkHref;
+    std::string linkValue;
+    float lineWidth = 0;
+    int id = 0;
+    int alpha = 255;
+    bool stroke = false;
+    bool strokeSet = false;
+    bool fill = false;
+    bool fillSet = false;
+    std::vector<float> dashPattern;
+    float dashOffset = 0;
+    bool hasDashOffset = false;
+    bool breakAfter = false;
+    bool pageBreak = false;
+    std::vector<BaseObject*> followers;  // not owned
+    // The element whose page-break declaration set the two flags above; a
+    // forced break is applied once per such element.
+    const DOMNode* breakElement = nullptr;
+    // A document-wide object that came from a footer (else from a header):
+    // decides which hide list applies to it.
+    bool fromFooter = false;
+
+  protected:
+    // The common part of write with the colour children in the order the
+    // element's schema type wants them (path objects: stroke before fill).
+    int writeCommon(xmlNode* element, const Page* page, bool strokeColorFirst);
+
+  private:
+    void writeAction(xmlNode* element) const;
+};
+
+class ImageObject : public BaseObject {
+  public:
+    explicit ImageObject(const DOMNode* node);
+    ~ImageObject() override;
+    int write(xmlNode* parent, const Page* page) override;
+
+    int resourceId = 0;  // MultiMedia ID of the picture
+};
+
+// A block whose children are filed in it instead of being paginated.
+class ScrollObject : public BaseObject {
+  public:
+    explicit ScrollObject(const DOMNode* node);
+    ~ScrollObject() override;
+    int write(xmlNode* parent, const Page* page) override;
+
+    // Takes the child, gives it the next ID of the block's document and files
+    // it after the children of the same draw order, without pagination: its
+    // boundary stays as the builder left it. The block must have been filed
+    // first (that sets its document). A null child changes nothing.
+    void addChild(const int& drawOrder, BaseObject* child);
+
+    std::multimap<int, std::unique_ptr<BaseObject>> children;
+};
+
+// Gives the object the "href" and "value" of the nearest enclosing a element
+// (the element's ancestors up to, not including, body).
+void copyAnchorLink(const DOMNode* element, BaseObject* object);

@@ -1,0 +1,141 @@
+#include "ofd/ofd_root.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "app/logger.h"
+#include "layout/dom.h"
+#include "ofd/xml_helpers.h"
+
+OFDRoot::OFDRoot() = default;
+
+OFDRoot::~OFDRoot() {
+    clearPagination();
+    // The document goes before the Loader stops: no task refers to it.
+    document.reset();
+    leftOutObjects.clear();
+    if (loader != nullptr) {
+        loader->stop();
+        loader.reset();
+    }
+}
+
+int OFDRoot::createDocument(const float& width, const float& height) {
+    if (!std::isfinite(width) || !std::isfinite(height) || width <= 0 || height <= 0) {
+        logErrorFormat("page size %f x %f refused: width and height must be greater than 0", width,
+                       height);
+        failed = true;
+        return 1;
+    }
+    document = std::make_unique<Document>();
+    document->physicalBox = Box{0, 0, width, height};
+    return 0;
+}
+
+int OFDRoot::setPageMargins(const PageMargins& margins) {
+    const float pageHeight = document != nullptr ? document->physicalBox.height : 0;
+    const float usable = (pageHeight - margins.bottom) - margins.top;
+    if (!std::isfinite(usable) || !std::isfinite(margins.left) || !std::isfinite(margins.right) ||
+        usable <= 0) {
+        logErrorFormat(
+            "page margins refused: page height %s with top margin %s and bottom margin %s "
+            "leaves no room for content",
+            formatNumber(pageHeight).c_str(), formatNumber(margins.top).c_str(),
+            formatNumber(margins.bottom).c_str());
+        failed = true;
+        return 1;
+    }
+    pageMargins = margins;
+    return 0;
+}
+
+int OFDRoot::writeDocBody(xmlNode* parent) {
+    return ::writeDocBody(docInfo, parent);
+}
+
+int OFDRoot::addObject(const int& drawOrder, BaseObject* object, PlacementInfo& placement) {
+    if (object == nullptr) return 0;
+    if (document == nullptr) {
+        logErrorFormat("page object handed over before the document exists; left out");
+        leftOutObjects.emplace_back(object);
+        return 1;
+    }
+    Document& doc = *document;
+    object->document = &doc;
+    object->id = doc.maxUnitId++;
+    if (!object->hasFiniteNumbers()) {
+        logErrorFormat("page object %d has a number that is not finite; left out", object->id);
+        leftOutObjects.emplace_back(object);
+        return 1;
+    }
+    if (placement.documentWide) {
+        object->fromFooter = placement.fromFooter;
+        doc.documentObjects.emplace(drawOrder, std::unique_ptr<BaseObject>(object));
+        return 0;
+    }
+    if (failed ||
+        !placeOnPage(doc.physicalBox.width, doc.physicalBox.height, pageMargins, object->boundary,
+                     placement, object->breakAfter, object->pageBreak, object->breakElement)) {
+        failed = true;
+        leftOutObjects.emplace_back(object);
+        return 1;
+    }
+    object->boundary = placement.box;
+    // A page that a forced break leaves behind exists even when nothing lands on it.
+    if (object->pageBreak && !object->breakAfter && placement.pageIndex > 0 &&
+        doc.pages.count(placement.pageIndex - 1) == 0) {
+        doc.pages.emplace(placement.pageIndex - 1, doc.newPage(placement.pageIndex - 1));
+    }
+    auto found = doc.pages.find(placement.pageIndex);
+    if (found == doc.pages.end()) {
+        found = doc.pages.emplace(placement.pageIndex, doc.newPage(placement.pageIndex)).first;
+    }
+    placement.pageId = found->second->id;
+    found->second->objects.emplace(drawOrder, std::unique_ptr<BaseObject>(object));
+    return 0;
+}
+
+int OFDRoot::getOrAddMedia(const std::string& source, const std::string& format,
+                           const std::string& type) {
+    const auto known = mediaBySource.find(source);
+    if (known != mediaBySource.end()) return known->second;
+    if (document == nullptr) return 0;
+    auto media = std::make_unique<MultiMedia>();
+    media->format = format;
+    media->id = document->maxUnitId++;
+    media->type = type;
+    media->mediaFile = type + "_" + std::to_string(media->id) + "." + format;
+    const int id = media->id;
+    Task task;
+    task.source = source;
+    task.entryName = "Doc_0/Res/" + media->mediaFile;
+    task.type = TASK_RESOURCE;
+    document->multiMedias.push_back(std::move(media));
+    if (loader != nullptr) loader->addTask(task);
+    mediaBySource.emplace(source, id);
+    return id;
+}
+
+int OFDRoot::addImageData(const std::string& format, unsigned char* data, const size_t* size) {
+    if (document == nullptr) {
+        std::free(data);
+        return 0;
+    }
+    auto media = std::make_unique<MultiMedia>();
+    media->format = format;
+    media->id = document->maxUnitId++;
+    media->type = "Image";
+    media->data = data;
+    media->size = size != nullptr ? *size : 0;
+    media->mediaFile = "img_" + std::to_string(media->id) + "." + format;
+    const int id = media->id;
+    document->multiMedias.push_back(std::move(media));
+    return id;
+}
+
+ScrollObject* findEnclosingScroll(const DOMNode* node) {
+    for (; node != nullptr; node = node->parent) {
+        if (node->scroll != nullptr) return node->scroll;
+    }
+    return nullptr;
+}

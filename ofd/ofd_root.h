@@ -1,0 +1,80 @@
+// The package record of one conversion: everything the OFD package will hold
+// apart from the archive itself. addObject is the single entry through which
+// a finished page object enters the document model.
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ofd/doc_info.h"
+#include "ofd/document.h"
+#include "ofd/loader.h"
+#include "ofd/pagination.h"
+
+struct DOMNode;
+class PageInfoObject;
+
+// Draw orders: objects are written in ascending order, equal values in the
+// order they were handed over.
+inline constexpr int DRAW_ORDER_BACK = 1;    // backgrounds, barcodes
+inline constexpr int DRAW_ORDER_MIDDLE = 2;  // inline SVG
+inline constexpr int DRAW_ORDER_FRONT = 4;   // borders, text, images, scroll blocks
+
+class OFDRoot {
+  public:
+    OFDRoot();
+    ~OFDRoot();
+    OFDRoot(const OFDRoot&) = delete;
+    OFDRoot& operator=(const OFDRoot&) = delete;
+
+    // Creates the Document for pages of this size. A size that is not finite
+    // or not above 0 is refused: logged, no Document, failed set, result 1.
+    int createDocument(const float& width, const float& height);
+
+    // Sets the page margins; margins that leave a usable page height of 0 or
+    // less (or are not finite) are refused: logged, failed set, result 1.
+    int setPageMargins(const PageMargins& margins);
+
+    // Appends "DocBody" (document information and DocRoot) to the parent.
+    int writeDocBody(xmlNode* parent);
+
+    // Files one page object, which belongs to the document model from then
+    // on: gives it the next ID, then files header and footer content among
+    // the document-wide objects or places it on a page (creating the pages it
+    // reaches). Returns 0 when the object was filed (or is null), 1 when it
+    // was left out: no Document, the placement failed, or a number of the
+    // object is not finite (logged; the object is kept but never written).
+    int addObject(const int& drawOrder, BaseObject* object, PlacementInfo& placement);
+
+    // The MultiMedia ID for a fetched source; on the first call for the text
+    // the record is made and its Loader task queued. 0 without a Document.
+    int getOrAddMedia(const std::string& source, const std::string& format,
+                      const std::string& type);
+    // A new MultiMedia for image bytes held in memory (malloc'ed; the record
+    // takes them). 0 without a Document (the bytes are freed).
+    int addImageData(const std::string& format, unsigned char* data, const size_t* size);
+
+    std::unique_ptr<Loader> loader;
+    PageMargins pageMargins;
+    DocInfo docInfo;
+    std::string docType = "OFD";
+    std::unique_ptr<Document> document;
+    std::map<std::string, int> mediaBySource;
+    bool lastWasPageInfo = false;
+    PageInfoObject* lastPageInfo = nullptr;  // not owned
+    // Objects addObject refused: kept (never written) until the record goes,
+    // so that a builder still holding one stays safe.
+    std::vector<std::unique_ptr<BaseObject>> leftOutObjects;
+    // Set when the document cannot be built (refused page geometry): the
+    // conversion must fail and write no output.
+    bool failed = false;
+};
+
+// The scroll block of the node or of its nearest ancestor that has one; null
+// when there is none (or the node is null).
+ScrollObject* findEnclosingScroll(const DOMNode* node);

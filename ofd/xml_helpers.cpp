@@ -1,0 +1,115 @@
+#include "ofd/xml_helpers.h"
+
+#include <libxml/xmlstring.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "app/logger.h"
+
+namespace {
+
+const xmlChar* xml(const std::string& text) {
+    return reinterpret_cast<const xmlChar*>(text.c_str());
+}
+
+// Drops trailing zeros after a decimal point, and the point when nothing is left after it.
+void trimFraction(std::string& text) {
+    if (text.find('.') == std::string::npos) return;
+    while (!text.empty() && text.back() == '0') text.pop_back();
+    if (!text.empty() && text.back() == '.') text.pop_back();
+}
+
+}  // namespace
+
+xmlNode* createChild(xmlNode* parent, const std::string& name, const std::string& text) {
+    if (parent == nullptr) {
+        logErrorFormat("Failed to create node: %s\n", name.c_str());
+        return nullptr;
+    }
+    // libxml2 writes an element name exactly as given, so a name taken from
+    // the document could otherwise inject markup into the part.
+    if (!isValidXmlName(name)) {
+        logWarnFormat("element name '%s' is not a valid XML name; element left out", name.c_str());
+        return nullptr;
+    }
+    xmlNode* node = xmlNewNode(parent->ns, xml(name));
+    if (node == nullptr) {
+        logErrorFormat("Failed to create node: %s\n", name.c_str());
+        return nullptr;
+    }
+    // xmlNodeAddContent stores the text as it is; xmlNodeSetContent would parse
+    // "&" as the start of an entity reference and lose or mangle such text.
+    if (!text.empty()) xmlNodeAddContent(node, xml(text));
+    xmlAddChild(parent, node);
+    return node;
+}
+
+xmlAttr* addProperty(xmlNode* node, const std::string& name, const std::string& value) {
+    if (node == nullptr || name.empty() || value.empty()) {
+        logErrorFormat("Invalid arguments to add property: %s\n", name.c_str());
+        return nullptr;
+    }
+    return xmlNewProp(node, xml(name), xml(value));
+}
+
+bool isValidXmlName(const std::string& name) {
+    if (name.empty() || name.find('\0') != std::string::npos) return false;
+    return xmlValidateNCName(xml(name), 0) == 0;
+}
+
+std::string formatSignificant(double value, int digits) {
+    if (!std::isfinite(value)) {
+        logErrorFormat("non-finite number %f cannot be written", value);
+        return "";
+    }
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
+    std::string text = buffer;
+    if (text.find('e') == std::string::npos) return text;
+    // Exponent form: write the same value as a plain decimal. Large values get
+    // all their integer digits; small ones enough decimals for the requested
+    // significant digits. A float is below 3.5e38 and above 1e-45 in magnitude,
+    // a double below 1.8e308, so the buffer holds every case.
+    const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+    const int decimals = exponent >= digits ? 0 : digits - 1 - exponent;
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+    text = buffer;
+    trimFraction(text);
+    return text;
+}
+
+std::string formatNumber(float value) {
+    return formatSignificant(static_cast<double>(value), 6);
+}
+
+std::string formatExact(float value) {
+    if (!std::isfinite(value)) {
+        logErrorFormat("non-finite number %f cannot be written", static_cast<double>(value));
+        return "";
+    }
+    char buffer[128];  // the longest fixed form of a float has 39 integer digits
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    return std::string(buffer, result.ptr);
+}
+
+std::string joinFloats(const std::vector<float>& values) {
+    std::string out;
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) out += ' ';
+        out += formatNumber(values[i]);
+    }
+    return out;
+}
+
+std::string formatBox(const Box& box) {
+    return formatNumber(box.x) + " " + formatNumber(box.y) + " " + formatNumber(box.width) + " " +
+           formatNumber(box.height);
+}
+
+bool isFiniteBox(const Box& box) {
+    return std::isfinite(box.x) && std::isfinite(box.y) && std::isfinite(box.width) &&
+           std::isfinite(box.height);
+}

@@ -1,0 +1,90 @@
+// Helpers shared by the OFD suites: an XML part to write into and read back,
+// node trees that free themselves, and the log of code run in a child process.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <libxml/tree.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/logger.h"
+#include "layout/dom.h"
+#include "ofd/xml_helpers.h"
+#include "support/temp_dir.h"
+
+namespace ofdtest {
+
+// An XML document with an "ofd:Page" root in the OFD namespace.
+class XmlPart {
+  public:
+    XmlPart() {
+        doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+        root = xmlNewNode(nullptr, reinterpret_cast<const xmlChar*>("Page"));
+        xmlSetNs(root, xmlNewNs(root, reinterpret_cast<const xmlChar*>(OFD_NAMESPACE),
+                                reinterpret_cast<const xmlChar*>("ofd")));
+        xmlDocSetRootElement(doc, root);
+    }
+    ~XmlPart() { xmlFreeDoc(doc); }
+    XmlPart(const XmlPart&) = delete;
+    XmlPart& operator=(const XmlPart&) = delete;
+
+    // Everything written under the root, unindented.
+    std::string children() const {
+        std::string out;
+        for (xmlNode* child = root->children; child != nullptr; child = child->next) {
+            xmlBuffer* buffer = xmlBufferCreate();
+            xmlNodeDump(buffer, doc, child, 0, 0);
+            out += reinterpret_cast<const char*>(xmlBufferContent(buffer));
+            xmlBufferFree(buffer);
+        }
+        return out;
+    }
+
+    xmlDoc* doc = nullptr;
+    xmlNode* root = nullptr;
+};
+
+struct TreeDeleter {
+    void operator()(DOMNode* node) const { freeDOMTree(node); }
+};
+using Tree = std::unique_ptr<DOMNode, TreeDeleter>;
+
+inline DOMNode* child(DOMNode* parent, uintptr_t type) {
+    DOMNode* node = createDOMNode(type);
+    appendChild(parent, node);
+    return node;
+}
+
+inline void attribute(DOMNode* node, const std::string& name, const std::string& value) {
+    node->addAttribute(name.c_str(), name.size(), value.c_str(), value.size());
+}
+
+// Runs body in a child process whose logger writes to a fresh file and
+// returns what was logged. The child fails (and so the test) when body
+// returns false or when AddressSanitizer finds a leak or a bad access.
+template <typename Body>
+std::string logOf(Body body) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("run.log");
+    // Forked, so that the child writes to the file this process reads back.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            Logger::init(path, LOG_DEBUG);
+            std::exit(body() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    return testsupport::readFile(path);
+}
+
+inline int countOf(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace ofdtest

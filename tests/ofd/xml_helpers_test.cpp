@@ -1,0 +1,133 @@
+#include "ofd/xml_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "ofd_test_support.h"
+
+using ofdtest::logOf;
+using ofdtest::XmlPart;
+
+namespace {
+
+TEST(FormatNumber, PlainDecimalsWithSixSignificantDigits) {
+    const struct {
+        float value;
+        const char* text;
+    } cases[] = {
+        {0.0f, "0"},
+        {-0.0f, "-0"},
+        {104.5f, "104.5"},
+        {1.0f / 12.0f, "0.0833333"},
+        {210.0f, "210"},
+        {148.5f, "148.5"},
+        {0.5f, "0.5"},
+        {123456.0f, "123456"},
+        // "%.6g" would write these in exponent form; the value stays a plain decimal.
+        {1234567.0f, "1234567"},
+        {-1234567.0f, "-1234567"},
+        {3.0e9f, "3000000000"},
+        {2.5e-7f, "0.00000025"},
+        {-2.5e-7f, "-0.00000025"},
+        {0.0001f, "0.0001"},
+        {1.0e-5f, "0.00001"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(formatNumber(c.value), c.text) << c.value;
+}
+
+TEST(FormatNumber, NoValueComesOutInExponentForm) {
+    for (float value = 1.0e-30f; value < 1.0e30f; value *= 7.3f) {
+        const std::string text = formatNumber(value);
+        EXPECT_EQ(text.find('e'), std::string::npos) << text;
+        // At least six significant digits survive the round trip.
+        EXPECT_NEAR(std::stod(text) / value, 1.0, 1e-5) << text;
+    }
+}
+
+TEST(FormatSignificant, ThreeDigitsAsTextPositionsUseThem) {
+    EXPECT_EQ(formatSignificant(2.7345, 3), "2.73");
+    EXPECT_EQ(formatSignificant(0, 3), "0");
+    EXPECT_EQ(formatSignificant(12.34, 3), "12.3");
+    EXPECT_EQ(formatSignificant(1234.25, 3), "1234");  // "%.3g" gives 1.23e+03
+    EXPECT_EQ(formatSignificant(0.0000123, 3), "0.0000123");
+}
+
+TEST(FormatExact, ShortestPlainDecimalOfTheFloat) {
+    const struct {
+        float value;
+        const char* text;
+    } cases[] = {{12.34f, "12.34"},    {3.0f, "3"},
+                 {3.5f, "3.5"},        {1.0f / 12.0f, "0.083333336"},
+                 {1e-7f, "0.0000001"}, {1.5e9f, "1500000000"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(formatExact(c.value), c.text);
+        EXPECT_EQ(std::stof(formatExact(c.value)), c.value);
+    }
+}
+
+TEST(FormatNumber, NonFiniteValueIsLoggedAndWritesNothing) {
+    const std::string log = logOf([] {
+        return formatNumber(std::numeric_limits<float>::quiet_NaN()).empty() &&
+               formatNumber(std::numeric_limits<float>::infinity()).empty() &&
+               formatExact(-std::numeric_limits<float>::infinity()).empty();
+    });
+    EXPECT_EQ(ofdtest::countOf(log, "[LOG_ERROR] non-finite number"), 3) << log;
+}
+
+TEST(JoinFloats, ValuesSeparatedByOneBlank) {
+    EXPECT_EQ(joinFloats({}), "");
+    EXPECT_EQ(joinFloats({3.0f, 1.5f}), "3 1.5");
+    EXPECT_EQ(joinFloats({0.1f, 2.0f / 3.0f, 1234567.0f}), "0.1 0.666667 1234567");
+}
+
+TEST(FormatBox, FourNumbersWithoutTrailingZeros) {
+    EXPECT_EQ(formatBox(Box{0, 0, 210, 297}), "0 0 210 297");
+    EXPECT_EQ(formatBox(Box{0, 0, 148.5f, 210}), "0 0 148.5 210");
+}
+
+TEST(XmlNames, OnlyNamesThatCannotInjectMarkupAreValid) {
+    for (const char* name : {"Rotate", "a", "_x", "x-1.y", "\xe6\x97\x8b\xe8\xbd\xac"}) {
+        EXPECT_TRUE(isValidXmlName(name)) << name;
+    }
+    for (const char* name : {"", "1abc", "a b", "a>b", "x/><y", "a:b", "a\"b", "-x"}) {
+        EXPECT_FALSE(isValidXmlName(name)) << name;
+    }
+}
+
+TEST(CreateChild, ElementInTheParentsNamespaceWithEscapedText) {
+    XmlPart part;
+    xmlNode* node = createChild(part.root, "Title", "A & B <c> \"d\"");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->ns, part.root->ns);
+    createChild(part.root, "Empty", "");
+    EXPECT_EQ(part.children(), "<ofd:Title>A &amp; B &lt;c&gt; \"d\"</ofd:Title><ofd:Empty/>");
+}
+
+TEST(CreateChild, NameFromTheDocumentThatIsNoXmlNameIsLeftOut) {
+    const std::string log = logOf([] {
+        XmlPart part;
+        return createChild(part.root, "x/><evil", "") == nullptr && part.children().empty() &&
+               createChild(nullptr, "Orphan", "") == nullptr;
+    });
+    EXPECT_NE(log.find("[LOG_WARN] element name 'x/><evil' is not a valid XML name"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("[LOG_ERROR] Failed to create node: Orphan\n"), std::string::npos) << log;
+}
+
+TEST(AddProperty, EmptyValueOrNameIsRefusedAndLogged) {
+    const std::string log = logOf([] {
+        XmlPart part;
+        const bool refused = addProperty(part.root, "DocType", "") == nullptr &&
+                             addProperty(part.root, "", "x") == nullptr &&
+                             addProperty(nullptr, "ID", "1") == nullptr;
+        return refused && addProperty(part.root, "ID", "7") != nullptr &&
+               part.root->properties->next == nullptr;
+    });
+    EXPECT_EQ(ofdtest::countOf(log, "[LOG_ERROR] Invalid arguments to add property: "), 3) << log;
+    EXPECT_NE(log.find("add property: DocType\n"), std::string::npos) << log;
+}
+
+}  // namespace
