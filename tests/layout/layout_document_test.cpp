@@ -1,0 +1,154 @@
+// A small document laid out end to end: styles bound to flexbox nodes, text
+// measured and broken into lines, boxes computed. The expected boxes are
+// worked out by hand from the CSS and the font's design (WenQuanYi Zen Hei:
+// 1024 units per em, ideographs one em, the letters "hopedn" 552 units, the
+// space 307; font height (986 + 304) / 1024 of the size).
+//
+// Two rules of this engine shape the figures: elements are columns unless
+// "display: flex" makes them rows, and the nodes below the root round their
+// boxes to whole units (text boxes upwards), positions relative to the parent.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "layout/css_property_ids.h"
+#include "layout_fixture.h"
+
+using layouttest::Document;
+
+namespace {
+
+struct Box {
+    float left, top, width, height;
+    bool operator==(const Box& other) const {
+        return left == other.left && top == other.top && width == other.width &&
+               height == other.height;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Box& b) {
+    return out << "{" << b.left << ", " << b.top << ", " << b.width << ", " << b.height << "}";
+}
+
+YGNodeRef yogaOf(YGNodeRef root, const DOMNode* node) {
+    if (YGNodeGetContext(root) == node) return root;
+    for (size_t i = 0; i < YGNodeGetChildCount(root); ++i) {
+        if (YGNodeRef found = yogaOf(YGNodeGetChild(root, i), node)) return found;
+    }
+    return nullptr;
+}
+
+std::vector<std::string> lineTexts(const DOMNode* text) {
+    std::vector<std::string> texts;
+    for (const TextLine& line : text->lines) texts.push_back(line.text);
+    return texts;
+}
+
+const float L4 = (986.0F + 304.0F) / 1024 * 4;  // line advance at size 4
+
+TEST(LayoutDocument, BoxesAndLinesFollowTheFlexboxRules) {
+    Document doc;
+    // <html><body style="padding:10mm; font-size:4mm">
+    DOMNode* html = doc.element(doc.root(), TAG_HTML);
+    DOMNode* body = doc.element(
+        html, TAG_BODY,
+        {{"padding", CSS_PADDING, {"10", "mm"}}, {"font-size", CSS_FONT_SIZE, {"4", "mm"}}});
+    //   <div style="display:flex; height:20mm; margin-bottom:5mm">
+    //     <div style="width:30mm"></div>
+    //     <div style="flex-grow:1; padding:2mm; font-size:5mm">电子发票</div></div>
+    DOMNode* header = doc.element(body, TAG_DIV,
+                                  {{"margin-bottom", CSS_MARGIN_BOTTOM, {"5", "mm"}},
+                                   {"height", CSS_HEIGHT, {"20", "mm"}},
+                                   {"display", CSS_DISPLAY, {"flex", ""}}});
+    DOMNode* logo = doc.element(header, TAG_DIV, {{"width", CSS_WIDTH, {"30", "mm"}}});
+    DOMNode* title = doc.element(header, TAG_DIV,
+                                 {{"padding", CSS_PADDING, {"2", "mm"}},
+                                  {"font-size", CSS_FONT_SIZE, {"5", "mm"}},
+                                  {"flex-grow", CSS_FLEX_GROW, {"1", ""}}});
+    DOMNode* titleText = doc.text(title, "电子发票");
+    //   <div style="display:flex; margin:0 0 5mm 0">  (every value with its unit)
+    //     <div style="width:40%; padding:3mm">(37 ideographs)</div>
+    //     <div style="flex:1; margin-left:4mm">
+    //       <p style="margin-bottom:2mm">hope done</p><p>(a long Latin line)</p></div></div>
+    DOMNode* row =
+        doc.element(body, TAG_DIV,
+                    {{"margin", CSS_MARGIN, {"0", "mm", "0", "mm", "5", "mm", "0", "mm"}},
+                     {"display", CSS_DISPLAY, {"flex", ""}}});
+    DOMNode* left = doc.element(
+        row, TAG_DIV, {{"width", CSS_WIDTH, {"40", "%"}}, {"padding", CSS_PADDING, {"3", "mm"}}});
+    const std::string chinese =
+        "我们的发票由系统自动生成请妥善保管如有疑问请联系客服人员谢谢您的支持与信任";
+    DOMNode* leftText = doc.text(left, chinese);
+    DOMNode* right =
+        doc.element(row, TAG_DIV,
+                    {{"margin-left", CSS_MARGIN_LEFT, {"4", "mm"}}, {"flex", CSS_FLEX, {"1", ""}}});
+    DOMNode* p1 = doc.element(right, TAG_P, {{"margin-bottom", CSS_MARGIN_BOTTOM, {"2", "mm"}}});
+    DOMNode* p1Text = doc.text(p1, "hope done");
+    DOMNode* p2 = doc.element(right, TAG_P);
+    DOMNode* p2Text = doc.text(p2, "hope done need bone open pond hope done need bone open pond");
+    //   <div style="text-align:right; font-size:3mm">共三页</div>
+    DOMNode* footer = doc.element(
+        body, TAG_DIV,
+        {{"text-align", CSS_TEXT_ALIGN, {"right", ""}}, {"font-size", CSS_FONT_SIZE, {"3", "mm"}}});
+    DOMNode* footerText = doc.text(footer, "共三页");
+
+    doc.layOut(210, 297);
+    auto box = [&](const DOMNode* node) {
+        YGNodeRef yoga = yogaOf(doc.yoga(), node);
+        EXPECT_NE(yoga, nullptr);
+        if (yoga == nullptr) return Box{-1, -1, -1, -1};
+        return Box{YGNodeLayoutGetLeft(yoga), YGNodeLayoutGetTop(yoga), YGNodeLayoutGetWidth(yoga),
+                   YGNodeLayoutGetHeight(yoga)};
+    };
+
+    // The page: the html element is the page size; the body is as tall as its
+    // content: 10 + 20 + 5 + 21.117 + 5 + 3.779 + 10 = 74.896, rounded.
+    EXPECT_EQ(box(html), (Box{0, 0, 210, 297}));
+    EXPECT_EQ(box(body), (Box{0, 0, 210, 75}));
+    // The header row inside the body's padding; the logo keeps its width, the
+    // title takes the rest of 190, both stretched to the row's height.
+    EXPECT_EQ(box(header), (Box{10, 10, 190, 20}));
+    EXPECT_EQ(box(logo), (Box{0, 0, 30, 20}));
+    EXPECT_EQ(box(title), (Box{30, 0, 160, 20}));
+    // The title's text inside its padding: one line, 5 × 1290 / 1024 = 6.299
+    // high, rounded up.
+    EXPECT_EQ(box(titleText), (Box{2, 2, 156, 7}));
+    EXPECT_EQ(lineTexts(titleText), (std::vector<std::string>{"电子发票"}));
+
+    // The second row: 40% of 190 is 76 (70 inside the padding); "flex: 1"
+    // takes the rest after the 4 margin: 110. The row is as tall as its
+    // taller item, the left one: 3 lines × 5.039 + 6 = 21.117.
+    EXPECT_EQ(box(row), (Box{10, 35, 190, 21}));
+    EXPECT_EQ(box(left), (Box{0, 0, 76, 21}));
+    EXPECT_EQ(box(right), (Box{80, 0, 110, 21}));
+    // 17 ideographs of 4 fill 68 of 70; the 18th would pass the edge.
+    EXPECT_EQ(box(leftText), (Box{3, 3, 70, 16}));  // 15.117 high, rounded up
+    EXPECT_EQ(lineTexts(leftText),
+              (std::vector<std::string>{"我们的发票由系统自动生成请妥善保管",
+                                        "如有疑问请联系客服人员谢谢您的支持", "与信任"}));
+    ASSERT_EQ(leftText->lines.size(), 3U);
+    EXPECT_FLOAT_EQ(leftText->lines[2].top, 2 * L4);
+    EXPECT_FLOAT_EQ(leftText->lines[0].width, 68);
+
+    // The column on the right: p1 one line (5.039) and its 2 margin, then p2.
+    EXPECT_EQ(box(p1), (Box{0, 0, 110, 5}));
+    EXPECT_EQ(box(p1Text), (Box{0, 0, 110, 6}));
+    EXPECT_EQ(box(p2), (Box{0, 7, 110, 10}));
+    // 44 letters and 11 spaces reach 108.07; the next "p" would reach 110.22.
+    EXPECT_EQ(lineTexts(p2Text),
+              (std::vector<std::string>{"hope done need bone open pond hope done need bone open ",
+                                        "pond"}));
+    ASSERT_EQ(p2Text->lines.size(), 2U);
+    const float firstLine = (44 * 552.0F + 11 * 307.0F) / 1024 * 4;
+    EXPECT_FLOAT_EQ(p2Text->lines[0].width, firstLine);
+    EXPECT_FLOAT_EQ(p2Text->lines[1].width, firstLine);  // the running maximum
+    EXPECT_FLOAT_EQ(p2Text->lines[1].top, L4);
+
+    // The footer after the row and its 5 margin, its text right-aligned in 190.
+    EXPECT_EQ(box(footer), (Box{10, 61, 190, 4}));
+    ASSERT_EQ(footerText->lines.size(), 1U);
+    EXPECT_FLOAT_EQ(footerText->lines[0].offsetX, 190 - 9);
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// Real fonts and a laid-out node tree for the layout suites and benchmarks.
+#pragma once
+
+#include <yoga/Yoga.h>
+
+#include <string>
+#include <vector>
+
+#include "jsonhook/json.h"
+#include "layout/dom.h"
+#include "layout/fonts.h"
+#include "layout/layout_result.h"
+#include "layout/style.h"
+
+namespace layouttest {
+
+// Debian packages fonts-wqy-zenhei and fonts-dejavu-core (scripts/setup.sh).
+inline const std::string WQY_PATH = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
+inline const std::string DEJAVU_PATH = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+inline const std::string WQY = "WenQuanYi Zen Hei";
+inline const std::string DEJAVU = "DejaVu Sans";
+
+// WenQuanYi Zen Hei's design: 1024 units per em (so every value below is an
+// exact binary fraction), ascender 986, descender -304, ideographs one em wide.
+inline constexpr float WQY_UPEM = 1024;
+inline constexpr float WQY_ASCENDER = 986;
+inline constexpr float WQY_DESCENDER = -304;
+inline constexpr float WQY_IDEOGRAPH = 1024;
+inline constexpr float WQY_LATIN_A = 552;
+inline constexpr float WQY_SPACE = 307;
+
+inline nlohmann::json fontConfig() {
+    return {{"font",
+             {{"default", WQY},
+              {"list",
+               {{{"name", WQY}, {"path", WQY_PATH}}, {{"name", DEJAVU}, {"path", DEJAVU_PATH}}}}}}};
+}
+
+// A node tree with its font chain and flexbox tree, freed as the pipeline's
+// result is: fonts, nodes, then the flexbox tree.
+class Document {
+  public:
+    Document() {
+        result.fonts = createFontManager(fontConfig());
+        result.dom = createDOMNode(TAG_DOCUMENT);
+        result.dom->layout = &result;
+    }
+    ~Document() {
+        releaseFonts(result.fonts);
+        freeDOMTree(result.dom);
+        if (result.yoga != nullptr) YGNodeFreeRecursive(result.yoga);
+        if (config != nullptr) YGConfigFree(config);
+    }
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    DOMNode* root() { return result.dom; }
+    FontRecord* fonts() { return result.fonts; }
+
+    // An element under parent with declarations given as {name, id, tokens}.
+    struct Declaration {
+        const char* name;
+        uint32_t id;
+        std::vector<const char*> tokens;
+    };
+    DOMNode* element(DOMNode* parent, uintptr_t type, const std::vector<Declaration>& styles = {}) {
+        DOMNode* node = createDOMNode(type);
+        // The parse lists declarations newest first; addStyle puts each at the head.
+        for (auto it = styles.rbegin(); it != styles.rend(); ++it) {
+            addStyle(node, it->name, it->id, it->tokens);
+        }
+        appendChild(parent, node);
+        return node;
+    }
+    DOMNode* text(DOMNode* parent, const std::string& content, int32_t flags = TEXT_PLAIN) {
+        DOMNode* node = createDOMNode(TAG_TEXT);
+        node->setText(content.data(), content.size());
+        node->textFlags = flags;
+        node->layout = &result;  // binding does this too; set here for measuring alone
+        appendChild(parent, node);
+        return node;
+    }
+
+    // Binds and lays out the tree as the pipeline does: a root with scale
+    // factor 2, every erratum and web defaults; the html element (the root's
+    // first child) gets the page size.
+    void layOut(float pageWidth = 210, float pageHeight = 297,
+                YGDirection direction = YGDirectionLTR) {
+        config = YGConfigNew();
+        YGConfigSetPointScaleFactor(config, 2.0F);
+        YGConfigSetErrata(config, YGErrataAll);
+        YGConfigSetUseWebDefaults(config, true);
+        result.yoga = YGNodeNewWithConfig(config);
+        bindLayout(result.dom, result.yoga);
+        if (YGNodeGetChildCount(result.yoga) > 0) {
+            YGNodeRef html = YGNodeGetChild(result.yoga, 0);
+            YGNodeStyleSetWidth(html, pageWidth);
+            YGNodeStyleSetHeight(html, pageHeight);
+        }
+        YGNodeCalculateLayout(result.yoga, pageWidth, YGUndefined, direction);
+    }
+    YGNodeRef yoga() { return result.yoga; }
+
+  private:
+    LayoutResult result;
+    YGConfigRef config = nullptr;
+};
+
+}  // namespace layouttest

@@ -1,0 +1,455 @@
+#include "layout/text.h"
+
+#include <ft2build.h>
+#include FT_ADVANCES_H
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/utf8.h"
+#include "layout/css_property_ids.h"
+#include "layout_fixture.h"
+
+using layouttest::Document;
+
+namespace {
+
+constexpr float SIZE = 4;  // font size of most cases
+constexpr float UNIT = SIZE / layouttest::WQY_UPEM;
+constexpr float IDEOGRAPH = layouttest::WQY_IDEOGRAPH * UNIT;  // 4
+constexpr float LATIN_A = layouttest::WQY_LATIN_A * UNIT;
+constexpr float SPACE = layouttest::WQY_SPACE * UNIT;
+constexpr float ASCENT = layouttest::WQY_ASCENDER * UNIT;
+constexpr float FONT_HEIGHT = (layouttest::WQY_ASCENDER - layouttest::WQY_DESCENDER) * UNIT;
+const float UNDEFINED = std::nanf("");
+
+std::string withoutNewlines(std::string text) {
+    std::string out;
+    for (char c : text) {
+        if (c != '\n') out += c;
+    }
+    return out;
+}
+
+// What must hold after every measuring: every character but the newlines is
+// on a line, in order, with one advance and one glyph each, and the widths
+// are the running maximum of the line ends.
+void expectConsistentLines(const DOMNode* node) {
+    std::string joined;
+    float widest = 0;
+    for (const TextLine& line : node->lines) {
+        joined += line.text;
+        const size_t chars = utf8Length(line.text.c_str());
+        EXPECT_EQ(line.advances.size(), chars) << line.text;
+        EXPECT_EQ(line.glyphIds.size(), chars) << line.text;
+        float x = 0;
+        for (float advance : line.advances) x += advance;
+        if (!line.advances.empty()) {
+            widest = std::max(widest, x);
+            EXPECT_FLOAT_EQ(line.width, widest) << line.text;
+        }
+        EXPECT_EQ(line.font != nullptr, true);
+    }
+    EXPECT_EQ(joined, withoutNewlines(node->text == nullptr ? "" : node->text));
+}
+
+// Measures a text node directly, as Yoga does, through a flexbox node whose
+// context is the text node.
+YGSize measure(DOMNode* text, float width, YGMeasureMode mode) {
+    YGNodeRef yoga = YGNodeNew();
+    YGNodeSetContext(yoga, text);
+    const YGSize size = measureText(yoga, width, mode, UNDEFINED, YGMeasureModeUndefined);
+    YGNodeFree(yoga);
+    return size;
+}
+
+struct LineExpectation {
+    std::string text;
+    float top;
+    float offsetX = 0;
+};
+
+struct MeasureCase {
+    const char* name;
+    std::string text;
+    std::vector<Document::Declaration> styles;  // on the text's parent
+    float width;
+    YGMeasureMode mode;
+    float expectedWidth;
+    float expectedHeight;
+    std::vector<LineExpectation> lines;
+};
+
+class MeasureTable : public ::testing::TestWithParam<MeasureCase> {};
+
+TEST_P(MeasureTable, LinesAndSize) {
+    const MeasureCase& c = GetParam();
+    Document doc;
+    ASSERT_NE(doc.fonts(), nullptr);
+    DOMNode* body = doc.element(doc.root(), TAG_BODY, {{"font-size", CSS_FONT_SIZE, {"4", "mm"}}});
+    DOMNode* div = doc.element(body, TAG_DIV, c.styles);
+    DOMNode* text = doc.text(div, c.text);
+    const YGSize size = measure(text, c.width, c.mode);
+    EXPECT_FLOAT_EQ(size.width, c.expectedWidth);
+    EXPECT_FLOAT_EQ(size.height, c.expectedHeight);
+    ASSERT_EQ(text->lines.size(), c.lines.size());
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+        SCOPED_TRACE("line " + std::to_string(i));
+        const TextLine& line = text->lines[i];
+        EXPECT_EQ(line.text, c.lines[i].text);
+        EXPECT_FLOAT_EQ(line.top, c.lines[i].top);
+        EXPECT_FLOAT_EQ(line.offsetX, c.lines[i].offsetX);
+        EXPECT_FLOAT_EQ(line.fontHeight, line.text.empty() ? 0 : FONT_HEIGHT);
+        EXPECT_FLOAT_EQ(line.ascent, line.text.empty() ? 0 : ASCENT);
+    }
+    expectConsistentLines(text);
+}
+
+const float L = FONT_HEIGHT;  // line advance at factor 1
+
+INSTANTIATE_TEST_SUITE_P(
+    Text, MeasureTable,
+    ::testing::Values(MeasureCase{"Empty", "", {}, 100, YGMeasureModeAtMost, 0, 0, {}},
+                      MeasureCase{"NewlinesMakeLinesEvenEmptyOnes",
+                                  "a\n\na",
+                                  {},
+                                  100,
+                                  YGMeasureModeAtMost,
+                                  LATIN_A,
+                                  3 * L,
+                                  {{"a", 0}, {"", L}, {"a", 2 * L}}},
+                      MeasureCase{"TrailingNewlineStoresNoEmptyLine",
+                                  "中文\n",
+                                  {},
+                                  100,
+                                  YGMeasureModeAtMost,
+                                  2 * IDEOGRAPH,
+                                  L,
+                                  {{"中文", 0}}},
+                      MeasureCase{"WrapsWhenTheNextCharacterPassesTheWidth",
+                                  "中文中文中",
+                                  {},
+                                  10,
+                                  YGMeasureModeAtMost,
+                                  2 * IDEOGRAPH,
+                                  3 * L,
+                                  {{"中文", 0}, {"中文", L}, {"中", 2 * L}}},
+                      MeasureCase{"ACharacterEndingExactlyAtTheWidthStays",
+                                  "中文",
+                                  {},
+                                  8,
+                                  YGMeasureModeExactly,
+                                  8,
+                                  L,
+                                  {{"中文", 0}}},
+                      MeasureCase{"OverWideFirstCharacterFollowsAnEmptyLine",
+                                  "中",
+                                  {},
+                                  3,
+                                  YGMeasureModeAtMost,
+                                  IDEOGRAPH,
+                                  2 * L,
+                                  {{"", 0}, {"中", L}}},
+                      MeasureCase{"OverWideCharacterAfterANewline",
+                                  "a\n中",
+                                  {},
+                                  3,
+                                  YGMeasureModeAtMost,
+                                  IDEOGRAPH,
+                                  3 * L,
+                                  {{"a", 0}, {"", L}, {"中", 2 * L}}},
+                      MeasureCase{"UndefinedWidthNeverWraps",
+                                  "中文中文中",
+                                  {},
+                                  UNDEFINED,
+                                  YGMeasureModeUndefined,
+                                  5 * IDEOGRAPH,
+                                  L,
+                                  {{"中文中文中", 0}}},
+                      MeasureCase{"LineHeightFactorOneLine",
+                                  "中",
+                                  {{"line-height", CSS_LINE_HEIGHT, {"1.5", ""}}},
+                                  100,
+                                  YGMeasureModeAtMost,
+                                  IDEOGRAPH,
+                                  1.5F * L,
+                                  {{"中", 0}}},
+                      MeasureCase{"LineHeightFactorTwoLinesTakesTheLeadingOnce",
+                                  "中\n中",
+                                  {{"line-height", CSS_LINE_HEIGHT, {"1.5", ""}}},
+                                  100,
+                                  YGMeasureModeAtMost,
+                                  IDEOGRAPH,
+                                  L + 1.5F * L,
+                                  {{"中", 0}, {"中", 1.5F * L}}},
+                      MeasureCase{"LineHeightFactorThreeLines",
+                                  "中\n中\n中",
+                                  {{"line-height", CSS_LINE_HEIGHT, {"1.5", ""}}},
+                                  100,
+                                  YGMeasureModeAtMost,
+                                  IDEOGRAPH,
+                                  L + 2 * 1.5F * L,
+                                  {{"中", 0}, {"中", 1.5F * L}, {"中", 3 * L}}},
+                      MeasureCase{"LineHeightBelowOneIsNotCorrected",
+                                  "中\n中",
+                                  {{"line-height", CSS_LINE_HEIGHT, {"0.5", ""}}},
+                                  100,
+                                  YGMeasureModeAtMost,
+                                  IDEOGRAPH,
+                                  L,
+                                  {{"中", 0}, {"中", 0.5F * L}}},
+                      MeasureCase{"LineHeightKeywordIsSingleSpacing",
+                                  "中\n中",
+                                  {{"line-height", CSS_LINE_HEIGHT, {"normal", ""}}},
+                                  100,
+                                  YGMeasureModeAtMost,
+                                  IDEOGRAPH,
+                                  2 * L,
+                                  {{"中", 0}, {"中", L}}},
+                      MeasureCase{"RightAlignsOnlyTheLastLine",
+                                  "中文中",
+                                  {{"text-align", CSS_TEXT_ALIGN, {"right", ""}}},
+                                  10,
+                                  YGMeasureModeExactly,
+                                  8,
+                                  2 * L,
+                                  {{"中文", 0, 0}, {"中", L, 10 - IDEOGRAPH}}},
+                      MeasureCase{"RightAlignsASingleLine",
+                                  "中中",
+                                  {{"text-align", CSS_TEXT_ALIGN, {"right", ""}}},
+                                  30,
+                                  YGMeasureModeExactly,
+                                  8,
+                                  L,
+                                  {{"中中", 0, 22}}},
+                      MeasureCase{"CentresTheLastLine",
+                                  "中中",
+                                  {{"text-align", CSS_TEXT_ALIGN, {"center", ""}}},
+                                  30,
+                                  YGMeasureModeAtMost,
+                                  8,
+                                  L,
+                                  {{"中中", 0, 11}}},
+                      MeasureCase{"NoAlignmentWithoutAWidth",
+                                  "中中",
+                                  {{"text-align", CSS_TEXT_ALIGN, {"right", ""}}},
+                                  UNDEFINED,
+                                  YGMeasureModeUndefined,
+                                  8,
+                                  L,
+                                  {{"中中", 0, 0}}}),
+    [](const ::testing::TestParamInfo<MeasureCase>& info) { return info.param.name; });
+
+// A text node in a div with the given declarations, measured at an available width.
+struct Measured {
+    Document doc;
+    DOMNode* text = nullptr;
+    YGSize size{};
+    Measured(const std::string& content, std::vector<Document::Declaration> styles, float width,
+             YGMeasureMode mode = YGMeasureModeAtMost) {
+        DOMNode* div = doc.element(doc.root(), TAG_DIV, styles);
+        text = doc.text(div, content);
+        size = measure(text, width, mode);
+        expectConsistentLines(text);
+    }
+};
+
+TEST(MeasureText, JustifySpreadsTheRoomOverTheSpacesOfTheLastLine) {
+    Measured m(
+        "中文中文 中 中",
+        {{"font-size", CSS_FONT_SIZE, {"4", ""}}, {"text-align", CSS_TEXT_ALIGN, {"justify", ""}}},
+        20, YGMeasureModeExactly);
+    ASSERT_EQ(m.text->lines.size(), 2U);
+    const TextLine& first = m.text->lines[0];
+    EXPECT_EQ(first.text, "中文中文 ");  // earlier lines are never justified
+    EXPECT_FLOAT_EQ(first.advances[4], SPACE);
+    const TextLine& last = m.text->lines[1];
+    EXPECT_EQ(last.text, "中 中");
+    const float room = 20 - (2 * IDEOGRAPH + SPACE);
+    EXPECT_FLOAT_EQ(last.advances[1], SPACE + room);  // a single space takes it all
+    EXPECT_FLOAT_EQ(last.offsetX, 0);
+    // The justified line reaches the available width, and so does the block.
+    EXPECT_FLOAT_EQ(last.width, 20);
+    EXPECT_FLOAT_EQ(m.size.width, 20);
+}
+
+TEST(MeasureText, JustifyLeavesAFullOrSpacelessLineAlone) {
+    for (const char* content : {"中文", "中 a"}) {
+        SCOPED_TRACE(content);
+        // "中文" has no space; "中 a" is exactly the available width.
+        const float width = std::string(content) == "中文" ? 20 : IDEOGRAPH + SPACE + LATIN_A;
+        Measured m(content,
+                   {{"font-size", CSS_FONT_SIZE, {"4", ""}},
+                    {"text-align", CSS_TEXT_ALIGN, {"justify", ""}}},
+                   width, YGMeasureModeExactly);
+        ASSERT_EQ(m.text->lines.size(), 1U);
+        float sum = 0;
+        for (float advance : m.text->lines[0].advances) sum += advance;
+        EXPECT_FLOAT_EQ(sum, m.text->lines[0].width);
+    }
+}
+
+TEST(MeasureText, LetterSpacingIsAddedToEveryCharacter) {
+    Measured m("aaa",
+               {{"font-size", CSS_FONT_SIZE, {"4", ""}},
+                {"letter-spacing", CSS_LETTER_SPACING, {"1", "mm"}}},
+               100);
+    ASSERT_EQ(m.text->lines.size(), 1U);
+    EXPECT_FLOAT_EQ(m.size.width, 3 * LATIN_A + 3);
+    for (float advance : m.text->lines[0].advances) EXPECT_FLOAT_EQ(advance, LATIN_A + 1);
+}
+
+TEST(MeasureText, WidthIsTheRunningMaximumOverTheLines) {
+    Measured m("中中中中\n中", {{"font-size", CSS_FONT_SIZE, {"4", ""}}}, 100);
+    ASSERT_EQ(m.text->lines.size(), 2U);
+    EXPECT_FLOAT_EQ(m.text->lines[0].width, 4 * IDEOGRAPH);
+    EXPECT_FLOAT_EQ(m.text->lines[1].width, 4 * IDEOGRAPH);
+    EXPECT_FLOAT_EQ(m.size.width, 4 * IDEOGRAPH);
+}
+
+TEST(MeasureText, RecordsTheGlyphsItPlaces) {
+    Measured m("中文", {{"font-size", CSS_FONT_SIZE, {"4", ""}}}, 100);
+    FontRecord* font = m.doc.fonts();
+    const int zhong = static_cast<int>(FT_Get_Char_Index(font->face, U'中'));
+    const int wen = static_cast<int>(FT_Get_Char_Index(font->face, U'文'));
+    ASSERT_NE(zhong, 0);
+    EXPECT_EQ(m.text->lines[0].glyphIds, (std::vector<int>{zhong, wen}));
+    EXPECT_EQ(font->usedGlyphs, (std::set<int>{zhong, wen}));
+    EXPECT_EQ(m.text->lines[0].font, font);
+}
+
+TEST(MeasureText, MeasuresAtTheExactFractionalSizeWithoutHinting) {
+    // At 3.5 units a whole-pixel, hinted measure would make "a" 2 units wide and
+    // the font 6 high; the design gives 552/1024 and 1290/1024 of the size.
+    Measured m("a", {{"font-size", CSS_FONT_SIZE, {"3.5", "mm"}}}, 100);
+    ASSERT_EQ(m.text->lines.size(), 1U);
+    const float unit = 3.5F / layouttest::WQY_UPEM;
+    EXPECT_FLOAT_EQ(m.text->lines[0].advances[0], layouttest::WQY_LATIN_A * unit);
+    EXPECT_FLOAT_EQ(m.text->lines[0].ascent, layouttest::WQY_ASCENDER * unit);
+    EXPECT_FLOAT_EQ(m.text->lines[0].fontHeight,
+                    (layouttest::WQY_ASCENDER - layouttest::WQY_DESCENDER) * unit);
+    EXPECT_FLOAT_EQ(m.size.height, m.text->lines[0].fontHeight);
+}
+
+TEST(MeasureText, TheNearestDeclarationDecides) {
+    Document doc;
+    DOMNode* body = doc.element(doc.root(), TAG_BODY, {{"font-size", CSS_FONT_SIZE, {"4", ""}}});
+    DOMNode* div = doc.element(body, TAG_DIV, {{"font-size", CSS_FONT_SIZE, {"2", ""}}});
+    DOMNode* text = doc.text(div, "中");
+    EXPECT_FLOAT_EQ(measure(text, 100, YGMeasureModeAtMost).width, 2);
+}
+
+TEST(MeasureText, MissingFontSizeMeansThree) {
+    Measured m("中", {}, 100);
+    EXPECT_FLOAT_EQ(m.size.width, 3);
+}
+
+TEST(MeasureText, UnknownFamilyFallsBackToTheHead) {
+    Measured m("中", {{"font-family", CSS_FONT_FAMILY, {"No Such Family", ""}}}, 100);
+    ASSERT_EQ(m.text->lines.size(), 1U);
+    EXPECT_EQ(m.text->lines[0].font, m.doc.fonts());
+}
+
+TEST(MeasureText, ASecondMeasureReplacesTheLines) {
+    Measured m("中文中文", {{"font-size", CSS_FONT_SIZE, {"4", ""}}}, 10);
+    ASSERT_EQ(m.text->lines.size(), 2U);
+    measure(m.text, UNDEFINED, YGMeasureModeUndefined);
+    ASSERT_EQ(m.text->lines.size(), 1U);
+    EXPECT_EQ(m.text->lines[0].text, "中文中文");
+}
+
+// DejaVu Sans shapes "fi" into one ligature glyph and "q" with a combining
+// acute into a base and a mark glyph; "e" with the acute becomes "é".
+class ShapingCases : public ::testing::Test {
+  protected:
+    Measured shaped(const std::string& content, float width = 100,
+                    YGMeasureMode mode = YGMeasureModeAtMost) {
+        return Measured(content,
+                        {{"font-family", CSS_FONT_FAMILY, {layouttest::DEJAVU.c_str(), ""}},
+                         {"font-size", CSS_FONT_SIZE, {"4", ""}}},
+                        width, mode);
+    }
+    static int glyphOf(const FontRecord* font, char32_t c) {
+        return static_cast<int>(FT_Get_Char_Index(font->face, c));
+    }
+    static float designAdvance(const FontRecord* font, int glyph) {
+        FT_Fixed advance = 0;
+        FT_Get_Advance(font->face, static_cast<FT_UInt>(glyph), FT_LOAD_NO_SCALE, &advance);
+        return static_cast<float>(advance) * 4 / static_cast<float>(font->face->units_per_EM);
+    }
+};
+
+TEST_F(ShapingCases, LigatureKeepsBothCharactersAndOneAdvance) {
+    Measured m = shaped("fish");
+    ASSERT_EQ(m.text->lines.size(), 1U);
+    const TextLine& line = m.text->lines[0];
+    EXPECT_EQ(line.font->name, layouttest::DEJAVU);
+    EXPECT_EQ(line.text, "fish");
+    ASSERT_EQ(line.glyphIds.size(), 4U);
+    const int fi = line.glyphIds[0];
+    EXPECT_NE(fi, glyphOf(line.font, U'f'));  // the ligature, not the letter
+    EXPECT_EQ(line.glyphIds[1], fi);          // "i" travels with its glyph
+    EXPECT_EQ(line.glyphIds[2], glyphOf(line.font, U's'));
+    EXPECT_FLOAT_EQ(line.advances[0], designAdvance(line.font, fi));
+    EXPECT_FLOAT_EQ(line.advances[1], 0);
+    EXPECT_FLOAT_EQ(line.advances[3], designAdvance(line.font, glyphOf(line.font, U'h')));
+}
+
+TEST_F(ShapingCases, ALigatureWrapsAsAWhole) {
+    // "x" fits, "x" plus the "fi" ligature does not: both letters of "fi" move.
+    Measured probe = shaped("xfi");
+    const TextLine& line = probe.text->lines[0];
+    const float width = line.advances[0] + line.advances[1] * 0.5F;
+    Measured m = shaped("xfi", width);
+    ASSERT_EQ(m.text->lines.size(), 2U);
+    EXPECT_EQ(m.text->lines[0].text, "x");
+    EXPECT_EQ(m.text->lines[1].text, "fi");
+}
+
+TEST_F(ShapingCases, CombiningAccentsKeepEveryCharacter) {
+    Measured composed = shaped("e\u0301x");
+    const TextLine& line = composed.text->lines[0];
+    EXPECT_EQ(line.text, "e\u0301x");
+    ASSERT_EQ(line.glyphIds.size(), 3U);
+    EXPECT_EQ(line.glyphIds[0], glyphOf(line.font, U'é'));
+    EXPECT_EQ(line.glyphIds[1], line.glyphIds[0]);
+    EXPECT_FLOAT_EQ(line.advances[1], 0);
+
+    Measured marked = shaped("q\u0301x");
+    const TextLine& other = marked.text->lines[0];
+    EXPECT_EQ(other.text, "q\u0301x");
+    ASSERT_EQ(other.glyphIds.size(), 3U);
+    EXPECT_EQ(other.glyphIds[0], glyphOf(other.font, U'q'));
+    EXPECT_EQ(other.glyphIds[1], glyphOf(other.font, U'\u0301'));
+    EXPECT_FLOAT_EQ(other.advances[0], designAdvance(other.font, other.glyphIds[0]));
+    EXPECT_EQ(other.glyphIds[2], glyphOf(other.font, U'x'));
+}
+
+TEST_F(ShapingCases, RightToLeftTextPairsGlyphsWithTheirCharacters) {
+    for (YGDirection direction : {YGDirectionLTR, YGDirectionRTL}) {
+        SCOPED_TRACE(direction == YGDirectionRTL ? "rtl" : "ltr");
+        Document doc;
+        DOMNode* html = doc.element(doc.root(), TAG_HTML,
+                                    {{"font-family", CSS_FONT_FAMILY, {"DejaVu Sans", ""}},
+                                     {"font-size", CSS_FONT_SIZE, {"4", ""}}});
+        DOMNode* text = doc.text(html, "שלום");
+        doc.layOut(210, 297, direction);
+        ASSERT_EQ(text->lines.size(), 1U);
+        const TextLine& line = text->lines[0];
+        EXPECT_EQ(line.text, "שלום");
+        EXPECT_EQ(line.glyphIds,
+                  (std::vector<int>{glyphOf(line.font, U'ש'), glyphOf(line.font, U'ל'),
+                                    glyphOf(line.font, U'ו'), glyphOf(line.font, U'ם')}));
+        EXPECT_FLOAT_EQ(line.advances[0], designAdvance(line.font, line.glyphIds[0]));
+        EXPECT_FLOAT_EQ(line.advances[3], designAdvance(line.font, line.glyphIds[3]));
+    }
+}
+
+TEST_F(ShapingCases, MixedTextKeepsEveryCharacterAcrossWraps) {
+    Measured m = shaped("office fi\u0301sh e\u0301\u0302 中文 ffi\nשלום fin", 12);
+    EXPECT_GT(m.text->lines.size(), 3U);
+}
+
+}  // namespace
