@@ -112,7 +112,10 @@ int BaseObject::writeCommon(xmlNode* element, const Page* page, bool strokeColor
     if (std::fabs(lineWidth) > 1e-6f) addProperty(element, "LineWidth", formatNumber(lineWidth));
     if (hasCtm) {
         std::string text;
-        for (int i = 0; i < 6; ++i) text += (i > 0 ? " " : "") + formatNumber(ctm[i]);
+        for (int i = 0; i < 6; ++i) {
+            if (i > 0) text += ' ';
+            text += formatNumber(ctm[i]);
+        }
         addProperty(element, "CTM", text);
     }
     if (alpha != 255) addProperty(element, "Alpha", std::to_string(alpha));
