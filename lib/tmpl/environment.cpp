@@ -1,0 +1,148 @@
+#include "tmpl/environment.h"
+
+#include <new>
+
+#include "tmpl/state.h"
+
+namespace tmpl {
+
+Environment::Environment() : state(std::make_unique<detail::EnvironmentState>()) {}
+Environment::~Environment() = default;
+
+void Environment::setExpression(const std::string& open, const std::string& close) {
+    if (open.empty()) return;
+    LexerConfig& config = state->lexer;
+    config.expressionOpen = open;
+    config.expressionOpenForceLstrip = open + "-";
+    config.expressionClose = close;
+    config.expressionCloseForceRstrip = "-" + close;
+}
+
+void Environment::setStatement(const std::string& open, const std::string& close) {
+    if (open.empty()) return;
+    LexerConfig& config = state->lexer;
+    config.statementOpen = open;
+    config.statementOpenNoLstrip = open + "+";
+    config.statementOpenForceLstrip = open + "-";
+    config.statementClose = close;
+    config.statementCloseForceRstrip = "-" + close;
+}
+
+void Environment::setComment(const std::string& open, const std::string& close) {
+    if (open.empty()) return;
+    LexerConfig& config = state->lexer;
+    config.commentOpen = open;
+    config.commentOpenForceLstrip = open + "-";
+    config.commentClose = close;
+    config.commentCloseForceRstrip = "-" + close;
+}
+
+void Environment::setLineStatement(const std::string& open) {
+    state->lexer.lineStatement = open;
+}
+void Environment::setTrimBlocks(bool trim) {
+    state->lexer.trimBlocks = trim;
+}
+void Environment::setLstripBlocks(bool lstrip) {
+    state->lexer.lstripBlocks = lstrip;
+}
+const LexerConfig& Environment::lexerConfig() const {
+    return state->lexer;
+}
+
+void Environment::setSearchIncludedTemplatesInFiles(bool search) {
+    state->searchIncludedTemplatesInFiles = search;
+}
+void Environment::setThrowAtMissingIncludes(bool throwError) {
+    state->throwAtMissingIncludes = throwError;
+}
+void Environment::setHtmlAutoescape(bool escape) {
+    state->htmlAutoescape = escape;
+}
+void Environment::setIncludeCallback(IncludeCallback callback) {
+    state->includeCallback = std::move(callback);
+}
+void Environment::setErrorHandler(ErrorHandler handler) {
+    state->errorHandler = std::move(handler);
+}
+
+void Environment::addCallback(const std::string& name, int argc, Callback callback) {
+    auto entry = std::make_shared<detail::CallbackEntry>();
+    entry->function = std::move(callback);
+    state->callbacks[{name, argc}] = std::move(entry);
+}
+
+void Environment::addVoidCallback(const std::string& name, int argc, VoidCallback callback) {
+    auto entry = std::make_shared<detail::CallbackEntry>();
+    entry->voidFunction = std::move(callback);
+    state->callbacks[{name, argc}] = std::move(entry);
+}
+
+void Environment::includeTemplate(const std::string& name, const Template& tmpl) {
+    if (tmpl.data) state->storage[name] = tmpl.data;
+}
+
+// Runs one entry point, turning everything thrown inside into one report.
+template <typename Body>
+bool Environment::guarded(const char* kind, Body body) {
+    Error error;
+    try {
+        body();
+        return true;
+    } catch (const detail::TemplateException& thrown) {
+        error = thrown.error;
+    } catch (const std::exception& thrown) {
+        error = {kind, thrown.what(), 0, 0};
+    } catch (...) {
+        error = {kind, "unknown error", 0, 0};
+    }
+    if (state->errorHandler) state->errorHandler(error);
+    return false;
+}
+
+Template Environment::parse(std::string_view text, const std::string& path) {
+    Template result;
+    guarded("parser_error",
+            [&] { result = Template(detail::parseTemplate(*state, std::string(text), path)); });
+    return result;
+}
+
+Template Environment::parseFile(const std::string& path) {
+    std::optional<std::string> text = detail::readTemplateFile(path);
+    if (!text) {
+        if (state->errorHandler) {
+            state->errorHandler({"file_error", "failed accessing file at '" + path + "'", 0, 0});
+        }
+        return {};
+    }
+    Template result;
+    guarded("parser_error",
+            [&] { result = Template(detail::parseTemplate(*state, std::move(*text), path)); });
+    return result;
+}
+
+std::optional<std::string> Environment::render(const Template& tmpl, const Json& data) {
+    if (!tmpl.valid()) {
+        if (state->errorHandler) state->errorHandler({"render_error", "invalid template", 0, 0});
+        return std::nullopt;
+    }
+    std::string out;
+    if (!guarded("render_error", [&] { detail::renderTemplate(*state, *tmpl.data, data, out); })) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::optional<std::string> Environment::renderString(std::string_view text, const Json& data) {
+    const Template tmpl = parse(text);
+    if (!tmpl.valid()) return std::nullopt;
+    return render(tmpl, data);
+}
+
+std::optional<std::string> Environment::renderFile(const std::string& path, const Json& data) {
+    const Template tmpl = parseFile(path);
+    if (!tmpl.valid()) return std::nullopt;
+    return render(tmpl, data);
+}
+
+}  // namespace tmpl

@@ -1,0 +1,93 @@
+// A Jinja-like template engine on JSON values.
+//
+// An Environment holds the syntax settings, the registered callbacks and the
+// templates met so far. Templates are parsed once into a tree and rendered
+// any number of times; templates they include are parsed with them and never
+// read again. Nothing is thrown out of the engine: every error goes to the
+// error handler, and the call that met it returns nullopt (or an invalid
+// Template). JSON library errors raised inside callbacks or literals go to
+// the application's JSON error handler when one is installed (see
+// jsonhook/json.h); otherwise they are reported here as template errors.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tmpl/config.h"
+#include "tmpl/error.h"
+#include "tmpl/types.h"
+
+namespace tmpl {
+
+namespace detail {
+struct TemplateData;
+struct EnvironmentState;
+}  // namespace detail
+
+// A parsed template; cheap to copy, immutable.
+class Template {
+  public:
+    Template() = default;
+    bool valid() const { return data != nullptr; }
+
+  private:
+    friend class Environment;
+    explicit Template(std::shared_ptr<const detail::TemplateData> parsed)
+        : data(std::move(parsed)) {}
+    std::shared_ptr<const detail::TemplateData> data;
+};
+
+class Environment {
+  public:
+    Environment();
+    ~Environment();
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
+
+    // Delimiters; each setter also sets the derived forms ("{{-", "-}}",
+    // "{%+", ...). Empty opening delimiters are refused (the call does nothing).
+    void setExpression(const std::string& open, const std::string& close);
+    void setStatement(const std::string& open, const std::string& close);
+    void setComment(const std::string& open, const std::string& close);
+    // Empty turns line statements off.
+    void setLineStatement(const std::string& open);
+    void setTrimBlocks(bool trim);
+    void setLstripBlocks(bool lstrip);
+    const LexerConfig& lexerConfig() const;
+
+    // Look for included templates as files relative to the including one (default on).
+    void setSearchIncludedTemplatesInFiles(bool search);
+    // An include that names no template is a render error (default on); else it renders nothing.
+    void setThrowAtMissingIncludes(bool throwError);
+    // Escape & " ' < > in strings written by expressions (default off).
+    void setHtmlAutoescape(bool escape);
+    void setIncludeCallback(IncludeCallback callback);
+    void setErrorHandler(ErrorHandler handler);
+
+    // A function is known by its name and its number of arguments (VARIADIC:
+    // any number). Register before parsing the templates that call it.
+    void addCallback(const std::string& name, int argc, Callback callback);
+    void addVoidCallback(const std::string& name, int argc, VoidCallback callback);
+
+    // Makes a parsed template available to include and extends under a name.
+    void includeTemplate(const std::string& name, const Template& tmpl);
+
+    // `path` names the text's file, if any: includes are relative to its directory.
+    Template parse(std::string_view text, const std::string& path = "");
+    // An unreadable file is a "file_error": "failed accessing file at '<path>'".
+    Template parseFile(const std::string& path);
+
+    std::optional<std::string> render(const Template& tmpl, const Json& data);
+    std::optional<std::string> renderString(std::string_view text, const Json& data);
+    std::optional<std::string> renderFile(const std::string& path, const Json& data);
+
+  private:
+    template <typename Body>
+    bool guarded(const char* kind, Body body);
+
+    std::unique_ptr<detail::EnvironmentState> state;
+};
+
+}  // namespace tmpl

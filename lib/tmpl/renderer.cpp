@@ -1,0 +1,716 @@
+// Walks a parsed template with the data and writes the output.
+#include <algorithm>
+#include <charconv>
+#include <deque>
+#include <stdexcept>
+
+#include "tmpl/builtins.h"
+#include "tmpl/state.h"
+
+namespace tmpl::detail {
+namespace {
+
+// Cap on the renderer's recursion: nesting of statements and expressions
+// (already capped per template by the parser) plus includes and extends.
+constexpr int MAX_RENDER_DEPTH = 1200;
+
+// The result of evaluating an expression: a reference to a value that lives
+// elsewhere (data, literal, variable), a value of its own, or nothing when a
+// variable does not exist (kept so that default() can stand in for it).
+class Value {
+  public:
+    static Value ref(const Json& value, bool isVolatile) {
+        Value result;
+        result.target = &value;
+        result.volatileRef = isVolatile;
+        return result;
+    }
+    static Value own(Json value) {
+        Value result;
+        result.owned = std::move(value);
+        result.isOwned = true;
+        return result;
+    }
+    static Value missing(const Expr& where) {
+        Value result;
+        result.missingAt = &where;
+        return result;
+    }
+
+    bool isMissing() const { return !isOwned && target == nullptr; }
+    const Expr* missingExpression() const { return missingAt; }
+    bool isOwnedValue() const { return isOwned; }
+    // A reference into variables that a later set statement may replace.
+    bool isVolatile() const { return volatileRef; }
+    const Json& get() const { return isOwned ? owned : *target; }
+    Json take() { return isOwned ? std::move(owned) : *target; }
+
+  private:
+    Json owned;
+    const Json* target = nullptr;
+    const Expr* missingAt = nullptr;
+    bool isOwned = false;
+    bool volatileRef = false;
+};
+
+// Variables visible while rendering, innermost last. A set scope holds the
+// values of set statements (one per rendered template, included ones too);
+// a loop scope holds a loop's variables and its "loop" object.
+struct Scope {
+    bool isLoop = false;
+    std::vector<std::pair<std::string, Json>> vars;
+    const std::string* keyName = nullptr;
+    const std::string* valueName = nullptr;
+    Json key;
+    const Json* value = nullptr;
+    Json loop;
+};
+
+// The templates of one extends chain (0: the one rendered, then its parents)
+// and the blocks being rendered, for block and super().
+struct ChainFrame {
+    std::vector<const TemplateData*> chain;
+    struct ActiveBlock {
+        const std::string* name;
+        size_t level;
+    };
+    std::vector<ActiveBlock> blocks;
+    bool stopped = false;  // set after an extends has rendered the parent
+};
+
+class Renderer {
+  public:
+    Renderer(const EnvironmentState& environment, const Json& input, std::string& output)
+        : env(environment), data(input), out(output) {}
+
+    void renderRoot(const TemplateData& root) { renderTemplate(root); }
+
+  private:
+    class Descend {
+      public:
+        Descend(Renderer& renderer, uint32_t pos) : r(renderer) {
+            if (++r.depth > MAX_RENDER_DEPTH) r.fail("templates nested too deeply", pos);
+        }
+        ~Descend() { --r.depth; }
+        Descend(const Descend&) = delete;
+        Descend& operator=(const Descend&) = delete;
+
+      private:
+        Renderer& r;
+    };
+
+    [[noreturn]] void fail(std::string message, uint32_t pos) const {
+        throwError("render_error", std::move(message), current->source, pos);
+    }
+
+    const Json& require(const Value& value, const Expr& expr) const {
+        if (value.isMissing()) {
+            const Expr* where = value.missingExpression() ? value.missingExpression() : &expr;
+            fail("variable '" + nameOf(*where) + "' not found", where->pos);
+        }
+        return value.get();
+    }
+
+    static std::string nameOf(const Expr& expr) {
+        if (expr.kind == ExprKind::Variable) return static_cast<const VariableExpr&>(expr).text;
+        if (expr.kind == ExprKind::Access) return static_cast<const AccessExpr&>(expr).text;
+        return "?";
+    }
+
+    // --- templates and statements ---
+
+    void renderTemplate(const TemplateData& tmpl) {
+        Descend descend(*this, 0);
+        ChainFrame frame;
+        frame.chain.push_back(&tmpl);
+        ChainFrame* savedFrame = chain;
+        const TemplateData* savedCurrent = current;
+        chain = &frame;
+        current = &tmpl;
+        scopes.emplace_back();
+        renderBody(tmpl.root);
+        scopes.pop_back();
+        chain = savedFrame;
+        current = savedCurrent;
+    }
+
+    void renderBody(const Body& body) {
+        for (const StmtPtr& stmt : body) {
+            if (chain->stopped) return;
+            renderStatement(*stmt);
+        }
+    }
+
+    void renderStatement(const Stmt& stmt) {
+        switch (stmt.kind) {
+            case StmtKind::Text:
+                out += static_cast<const TextStmt&>(stmt).text;
+                break;
+            case StmtKind::Output: {
+                const auto& node = static_cast<const OutputStmt&>(stmt);
+                const Value value = eval(*node.expr);
+                write(require(value, *node.expr));
+                break;
+            }
+            case StmtKind::If:
+                renderIf(static_cast<const IfStmt&>(stmt));
+                break;
+            case StmtKind::For:
+                renderFor(static_cast<const ForStmt&>(stmt));
+                break;
+            case StmtKind::Set:
+                renderSet(static_cast<const SetStmt&>(stmt));
+                break;
+            case StmtKind::Include:
+                renderInclude(static_cast<const IncludeStmt&>(stmt));
+                break;
+            case StmtKind::Extends:
+                renderExtends(static_cast<const IncludeStmt&>(stmt));
+                break;
+            case StmtKind::Block:
+                renderBlock(static_cast<const BlockStmt&>(stmt));
+                break;
+        }
+    }
+
+    void write(const Json& value) {
+        switch (value.type()) {
+            case nlohmann::json::value_t::string:
+                if (env.htmlAutoescape) {
+                    appendHtmlEscaped(out, value.get_ref<const std::string&>());
+                } else {
+                    out += value.get_ref<const std::string&>();
+                }
+                break;
+            case nlohmann::json::value_t::number_integer:
+                appendNumber(value.get<int64_t>());
+                break;
+            case nlohmann::json::value_t::number_unsigned:
+                appendNumber(value.get<uint64_t>());
+                break;
+            case nlohmann::json::value_t::null:
+                break;
+            default:
+                out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
+        }
+    }
+
+    template <typename Number>
+    void appendNumber(Number number) {
+        char buffer[24];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
+        out.append(buffer, result.ptr);
+    }
+
+    void renderIf(const IfStmt& node) {
+        Descend descend(*this, node.pos);
+        for (const IfStmt::Branch& branch : node.branches) {
+            const Value condition = eval(*branch.condition);
+            if (truthy(require(condition, *branch.condition))) {
+                renderBody(branch.body);
+                return;
+            }
+        }
+        if (node.hasElse) renderBody(node.elseBody);
+    }
+
+    const Scope* innermostLoop() const {
+        for (auto it = scopes.rbegin(); it != scopes.rend(); ++it) {
+            if (it->isLoop) return &*it;
+        }
+        return nullptr;
+    }
+
+    void renderFor(const ForStmt& node) {
+        Descend descend(*this, node.pos);
+        Value iterable = eval(*node.iterable);
+        require(iterable, *node.iterable);
+        // The body may replace the variable being looped over.
+        if (iterable.isVolatile()) iterable = Value::own(iterable.take());
+        const Json& items = iterable.get();
+        const bool overObject = !node.keyName.empty();
+        if (overObject && !items.is_object()) fail("object must be an object", node.iterable->pos);
+        if (!overObject && !items.is_array()) fail("object must be an array", node.iterable->pos);
+
+        Json loop = Json::object();
+        loop["index"] = 0;
+        loop["index1"] = 1;
+        loop["is_first"] = true;
+        loop["is_last"] = items.size() <= 1;
+        if (const Scope* parent = innermostLoop()) loop["parent"] = parent->loop;
+
+        Scope& scope = scopes.emplace_back();
+        scope.isLoop = true;
+        scope.loop = std::move(loop);
+        scope.valueName = &node.valueName;
+        if (overObject) scope.keyName = &node.keyName;
+        Json& index = scope.loop["index"];
+        Json& index1 = scope.loop["index1"];
+        Json& isFirst = scope.loop["is_first"];
+        Json& isLast = scope.loop["is_last"];
+
+        const size_t count = items.size();
+        size_t i = 0;
+        for (auto it = items.begin(); it != items.end(); ++it, ++i) {
+            index = i;
+            index1 = i + 1;
+            isFirst = i == 0;
+            isLast = i + 1 == count;
+            if (overObject) scope.key = it.key();
+            scope.value = &*it;
+            renderBody(node.body);
+            if (chain->stopped) break;
+        }
+        scopes.pop_back();
+    }
+
+    Scope& setScope() {
+        for (auto it = scopes.rbegin(); it != scopes.rend(); ++it) {
+            if (!it->isLoop) return *it;
+        }
+        return scopes.front();
+    }
+
+    void renderSet(const SetStmt& node) {
+        Value value = eval(*node.value);
+        require(value, *node.value);
+        Json assigned = value.take();
+        Scope& scope = setScope();
+        Json* slot = nullptr;
+        for (auto& var : scope.vars) {
+            if (var.first == node.head) slot = &var.second;
+        }
+        if (slot == nullptr) {
+            // Setting a member starts from the variable's current value.
+            Json initial;
+            if (!node.steps.empty()) {
+                const Value existing = lookup(node.head);
+                if (!existing.isMissing()) initial = existing.get();
+            }
+            scope.vars.emplace_back(node.head, std::move(initial));
+            slot = &scope.vars.back().second;
+        }
+        Json* target = slot;
+        for (const PathStep& step : node.steps) {
+            if (target->is_null()) *target = Json::object();
+            if (target->is_object()) {
+                target = &(*target)[step.key];
+            } else if (target->is_array() && step.index >= 0 &&
+                       static_cast<uint64_t>(step.index) <= target->size()) {
+                if (static_cast<uint64_t>(step.index) == target->size()) target->push_back(nullptr);
+                target = &(*target)[static_cast<size_t>(step.index)];
+            } else {
+                fail("cannot set '" + node.text + "'", node.pos);
+            }
+        }
+        *target = std::move(assigned);
+    }
+
+    const TemplateData* findTemplate(const IncludeStmt& node) const {
+        auto found = env.storage.find(node.key);
+        if (found == env.storage.end()) found = env.storage.find(node.name);
+        return found == env.storage.end() ? nullptr : found->second.get();
+    }
+
+    void renderInclude(const IncludeStmt& node) {
+        const TemplateData* included = findTemplate(node);
+        if (included == nullptr) {
+            if (env.throwAtMissingIncludes) fail("include '" + node.name + "' not found", node.pos);
+            return;
+        }
+        Descend descend(*this, node.pos);
+        renderTemplate(*included);
+    }
+
+    void renderExtends(const IncludeStmt& node) {
+        const TemplateData* parent = findTemplate(node);
+        if (parent == nullptr) {
+            if (env.throwAtMissingIncludes) fail("extends '" + node.name + "' not found", node.pos);
+            return;
+        }
+        if (std::find(chain->chain.begin(), chain->chain.end(), parent) != chain->chain.end()) {
+            fail("template '" + node.name + "' extends itself", node.pos);
+        }
+        Descend descend(*this, node.pos);
+        chain->chain.push_back(parent);
+        const TemplateData* saved = current;
+        current = parent;
+        renderBody(parent->root);
+        current = saved;
+        chain->stopped = true;
+    }
+
+    // A block renders the definition of the most derived template that has one.
+    void renderBlock(const BlockStmt& node) {
+        for (size_t level = 0; level < chain->chain.size(); ++level) {
+            const auto& blocks = chain->chain[level]->blocks;
+            const auto found = blocks.find(node.name);
+            if (found != blocks.end()) {
+                renderBlockAt(*found->second, level, node.pos);
+                return;
+            }
+        }
+    }
+
+    void renderBlockAt(const BlockStmt& block, size_t level, uint32_t pos) {
+        Descend descend(*this, pos);
+        chain->blocks.push_back({&block.name, level});
+        const TemplateData* saved = current;
+        current = chain->chain[level];
+        renderBody(block.body);
+        current = saved;
+        chain->blocks.pop_back();
+    }
+
+    // super(n): the n-th template above the current block's that defines it.
+    void renderSuper(const CallExpr& call, int64_t steps) {
+        if (chain->blocks.empty()) fail("super() call is not within a block", call.pos);
+        const ChainFrame::ActiveBlock active = chain->blocks.back();
+        int64_t seen = 0;
+        for (size_t level = active.level + 1; level < chain->chain.size() && steps > 0; ++level) {
+            const auto& blocks = chain->chain[level]->blocks;
+            const auto found = blocks.find(*active.name);
+            if (found != blocks.end() && ++seen == steps) {
+                renderBlockAt(*found->second, level, call.pos);
+                return;
+            }
+        }
+        fail("no parent block '" + *active.name + "' for super()", call.pos);
+    }
+
+    // --- expressions ---
+
+    // Looks a name up in the scopes, then in the data.
+    Value lookup(const std::string& name) const {
+        for (auto it = scopes.rbegin(); it != scopes.rend(); ++it) {
+            if (it->isLoop) {
+                if (*it->valueName == name) return Value::ref(*it->value, false);
+                if (it->keyName != nullptr && *it->keyName == name)
+                    return Value::ref(it->key, false);
+                if (name == "loop") return Value::ref(it->loop, false);
+            } else {
+                for (auto var = it->vars.rbegin(); var != it->vars.rend(); ++var) {
+                    if (var->first == name) return Value::ref(var->second, true);
+                }
+            }
+        }
+        if (data.is_object()) {
+            const auto found = data.find(name);
+            if (found != data.end()) return Value::ref(*found, false);
+        }
+        return Value();
+    }
+
+    static const Json* step(const Json& value, const PathStep& step) {
+        if (value.is_object()) {
+            const auto found = value.find(step.key);
+            return found == value.end() ? nullptr : &*found;
+        }
+        if (value.is_array() && step.index >= 0 &&
+            static_cast<uint64_t>(step.index) < value.size()) {
+            return &value[static_cast<size_t>(step.index)];
+        }
+        return nullptr;
+    }
+
+    // The part of base that an access reaches, keeping base's ownership.
+    static Value member(Value& base, const Json* part, const Expr& expr) {
+        if (part == nullptr) return Value::missing(expr);
+        if (base.isOwnedValue()) return Value::own(*part);
+        return Value::ref(*part, base.isVolatile());
+    }
+
+    Value eval(const Expr& expr) {
+        Descend descend(*this, expr.pos);
+        try {
+            return evalNode(expr);
+        } catch (const std::exception& error) {
+            // JSON library errors (when the application lets them be thrown)
+            // and refusals of the built-in functions and callbacks.
+            fail(error.what(), expr.pos);
+        }
+    }
+
+    Value evalNode(const Expr& expr) {
+        switch (expr.kind) {
+            case ExprKind::Literal:
+                return Value::ref(static_cast<const LiteralExpr&>(expr).value, false);
+            case ExprKind::Variable:
+                return evalVariable(static_cast<const VariableExpr&>(expr));
+            case ExprKind::Access:
+                return evalAccess(static_cast<const AccessExpr&>(expr));
+            case ExprKind::Unary:
+                return evalUnary(static_cast<const UnaryExpr&>(expr));
+            case ExprKind::Binary:
+                return evalBinary(static_cast<const BinaryExpr&>(expr));
+            case ExprKind::Call:
+                return evalCall(static_cast<const CallExpr&>(expr));
+            case ExprKind::Array: {
+                Json::array_t items;
+                for (const ExprPtr& item : static_cast<const ArrayExpr&>(expr).items) {
+                    Value value = eval(*item);
+                    require(value, *item);
+                    items.push_back(value.take());
+                }
+                return Value::own(std::move(items));
+            }
+            case ExprKind::Object: {
+                Json object = Json::object();
+                for (const auto& [name, member] : static_cast<const ObjectExpr&>(expr).members) {
+                    Value value = eval(*member);
+                    require(value, *member);
+                    object[name] = value.take();
+                }
+                return Value::own(std::move(object));
+            }
+        }
+        return Value::missing(expr);
+    }
+
+    Value evalVariable(const VariableExpr& node) {
+        Value value = lookup(node.head);
+        if (value.isMissing()) {
+            if (node.steps.empty()) {
+                // A name that is no variable may be a callback without arguments.
+                const auto callback = env.callbacks.find({node.head, 0});
+                if (callback != env.callbacks.end()) {
+                    Arguments none;
+                    return invoke(*callback->second, none);
+                }
+            }
+            return Value::missing(node);
+        }
+        const Json* target = &value.get();
+        for (const PathStep& path : node.steps) {
+            target = step(*target, path);
+            if (target == nullptr) return Value::missing(node);
+        }
+        return Value::ref(*target, value.isVolatile());
+    }
+
+    Value evalAccess(const AccessExpr& node) {
+        Value base = eval(*node.base);
+        if (base.isMissing()) return Value::missing(node);
+        if (node.index == nullptr) return member(base, step(base.get(), node.step), node);
+        const Value key = eval(*node.index);
+        const Json& index = require(key, *node.index);
+        const Json& container = base.get();
+        const Json* part = nullptr;
+        if (index.is_string() && container.is_object()) {
+            const auto found = container.find(index.get_ref<const std::string&>());
+            if (found != container.end()) part = &*found;
+        } else if (index.is_number_integer() && container.is_array()) {
+            const int64_t position = toInteger(index);
+            if (position >= 0 && static_cast<uint64_t>(position) < container.size()) {
+                part = &container[static_cast<size_t>(position)];
+            }
+        }
+        return member(base, part, node);
+    }
+
+    Value evalUnary(const UnaryExpr& node) {
+        const Value operand = eval(*node.operand);
+        const Json& value = require(operand, *node.operand);
+        if (node.op == Op::Not) return Value::own(!truthy(value));
+        return Value::own(negate(value));
+    }
+
+    Value evalBinary(const BinaryExpr& node) {
+        const Value lhs = eval(*node.lhs);
+        const Json& a = require(lhs, *node.lhs);
+        if (node.op == Op::And || node.op == Op::Or) {
+            const bool left = truthy(a);
+            if (node.op == Op::And ? !left : left) return Value::own(left);
+            const Value rhs = eval(*node.rhs);
+            return Value::own(truthy(require(rhs, *node.rhs)));
+        }
+        const Value rhs = eval(*node.rhs);
+        const Json& b = require(rhs, *node.rhs);
+        switch (node.op) {
+            case Op::In:
+                return Value::own(contains(b, a));
+            case Op::Equal:
+                return Value::own(a == b);
+            case Op::NotEqual:
+                return Value::own(a != b);
+            case Op::Less:
+                return Value::own(a < b);
+            case Op::Greater:
+                return Value::own(b < a);
+            case Op::LessEqual:
+                return Value::own(a <= b);
+            case Op::GreaterEqual:
+                return Value::own(a >= b);
+            case Op::Add:
+                return Value::own(add(a, b));
+            case Op::Subtract:
+                return Value::own(subtract(a, b));
+            case Op::Multiply:
+                return Value::own(multiply(a, b));
+            case Op::Divide:
+                return Value::own(divide(a, b));
+            case Op::Modulo:
+                return Value::own(modulo(a, b));
+            case Op::Power:
+                return Value::own(power(a, b));
+            default:
+                break;
+        }
+        return Value::own(nullptr);
+    }
+
+    Value invoke(const CallbackEntry& entry, Arguments& args) {
+        if (entry.voidFunction) {
+            entry.voidFunction(args);
+            return Value::own(nullptr);
+        }
+        return Value::own(entry.function(args));
+    }
+
+    // Reference results (at, first, last, min, max) point into the argument,
+    // which stays alive only as long as its Value does.
+    static Value refInto(Value& argument, const Json* part) {
+        if (part == nullptr) return Value::own(nullptr);
+        if (argument.isOwnedValue()) return Value::own(*part);
+        return Value::ref(*part, argument.isVolatile());
+    }
+
+    Value evalCall(const CallExpr& node) {
+        switch (node.builtin) {
+            case Builtin::Default: {
+                Value value = eval(*node.args[0]);
+                if (!value.isMissing()) return value;
+                return eval(*node.args[1]);
+            }
+            case Builtin::Exists: {
+                const Value name = eval(*node.args[0]);
+                return Value::own(exists(require(name, *node.args[0]).get<std::string>()));
+            }
+            case Builtin::Super: {
+                int64_t steps = 1;
+                if (!node.args.empty()) {
+                    const Value count = eval(*node.args[0]);
+                    steps = toInteger(require(count, *node.args[0]));
+                }
+                renderSuper(node, steps);
+                return Value::own(nullptr);
+            }
+            default:
+                break;
+        }
+
+        std::vector<Value> values;
+        values.reserve(node.args.size());
+        for (const ExprPtr& arg : node.args) {
+            values.push_back(eval(*arg));
+            require(values.back(), *arg);
+        }
+        const auto arg = [&](size_t i) -> const Json& { return values[i].get(); };
+        switch (node.builtin) {
+            case Builtin::Callback: {
+                Arguments args;
+                args.reserve(values.size());
+                for (const Value& value : values) args.push_back(&value.get());
+                return invoke(*node.callback, args);
+            }
+            case Builtin::At: {
+                const Json& container = arg(0);
+                if (container.is_object()) {
+                    return refInto(values[0], &container.at(arg(1).get<std::string>()));
+                }
+                return refInto(values[0], &container.at(arg(1).get<size_t>()));
+            }
+            case Builtin::First:
+            case Builtin::Last: {
+                const Json& list = arg(0);
+                if ((list.is_array() || list.is_object()) && list.empty())
+                    return Value::own(nullptr);
+                const Json& item = node.builtin == Builtin::First ? list.front() : list.back();
+                return refInto(values[0], &item);
+            }
+            case Builtin::Max:
+                return refInto(values[0], extreme(arg(0), true));
+            case Builtin::Min:
+                return refInto(values[0], extreme(arg(0), false));
+            case Builtin::Capitalize:
+                return Value::own(capitalize(arg(0)));
+            case Builtin::DivisibleBy:
+                return Value::own(divisibleBy(arg(0), arg(1)));
+            case Builtin::Even:
+                return Value::own(toInteger(arg(0)) % 2 == 0);
+            case Builtin::Odd:
+                return Value::own(toInteger(arg(0)) % 2 != 0);
+            case Builtin::ExistsIn:
+                return Value::own(existsIn(arg(0), arg(1)));
+            case Builtin::Float:
+                return Value::own(toFloat(arg(0)));
+            case Builtin::Int:
+                return Value::own(toInt(arg(0)));
+            case Builtin::IsArray:
+                return Value::own(arg(0).is_array());
+            case Builtin::IsBoolean:
+                return Value::own(arg(0).is_boolean());
+            case Builtin::IsFloat:
+                return Value::own(arg(0).is_number_float());
+            case Builtin::IsInteger:
+                return Value::own(arg(0).is_number_integer());
+            case Builtin::IsNumber:
+                return Value::own(arg(0).is_number());
+            case Builtin::IsObject:
+                return Value::own(arg(0).is_object());
+            case Builtin::IsString:
+                return Value::own(arg(0).is_string());
+            case Builtin::Join:
+                return Value::own(join(arg(0), arg(1)));
+            case Builtin::Length:
+                return Value::own(length(arg(0)));
+            case Builtin::Lower:
+                return Value::own(lower(arg(0)));
+            case Builtin::Upper:
+                return Value::own(upper(arg(0)));
+            case Builtin::Range:
+                return Value::own(range(arg(0)));
+            case Builtin::Replace:
+                return Value::own(replace(arg(0), arg(1), arg(2)));
+            case Builtin::Round:
+                return Value::own(round(arg(0), arg(1)));
+            case Builtin::Sort:
+                return Value::own(sort(arg(0)));
+            default:
+                break;
+        }
+        return Value::own(nullptr);
+    }
+
+    // exists("a.b.0"): whether a dotted name reaches a value.
+    bool exists(const std::string& dotted) const {
+        std::string head;
+        std::vector<PathStep> steps;
+        splitPath(dotted, head, steps);
+        const Value value = lookup(head);
+        if (value.isMissing()) return false;
+        const Json* target = &value.get();
+        for (const PathStep& path : steps) {
+            target = step(*target, path);
+            if (target == nullptr) return false;
+        }
+        return true;
+    }
+
+    const EnvironmentState& env;
+    const Json& data;
+    std::string& out;
+    std::deque<Scope> scopes;
+    ChainFrame* chain = nullptr;
+    const TemplateData* current = nullptr;
+    int depth = 0;
+};
+
+}  // namespace
+
+void renderTemplate(const EnvironmentState& env, const TemplateData& root, const Json& data,
+                    std::string& out) {
+    Renderer(env, data, out).renderRoot(root);
+}
+
+}  // namespace tmpl::detail
