@@ -1,0 +1,61 @@
+// The template stage: the environment's settings and the system's template
+// functions ("now", "rmb", "randcn", "dgroup", "log", "firststr", "substr").
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "jsonhook/json.h"
+#include "tmpl/environment.h"
+
+// The JSON value of the data file and of every value inside the engine:
+// objects keep their members in insertion order.
+using FifoJson = nlohmann::ordered_json;
+
+// Sets up a fresh environment: trim_blocks and lstrip_blocks on, the
+// delimiters "{{ }}", "{% %}", "{# #}" and "##", the include callback, and
+// the template functions. Call before parsing the template.
+void bind_fun(tmpl::Environment& env);
+
+// Stands in for an included template that cannot be read: logs "template
+// include error:<name>" and supplies the text "not found <name>".
+std::optional<std::string> includeCallback(const std::string& path, const std::string& name);
+
+// "now": the local time in a pattern where YYYY, MM, DD, HH, mm and SS stand
+// for year, month, day, hour, minute and second; everything else is a
+// put_time pattern (a literal percent sign must be doubled).
+std::string formatNow(const std::string& pattern);
+
+// "log": logs "template logging:<text> " at LOG_ERROR; a string argument
+// shows its characters, any other value its JSON text. Renders as nothing.
+void logCallback(tmpl::Arguments& args);
+
+// "firststr": whether the first text starts with the second.
+FifoJson firststrCallback(tmpl::Arguments& args);
+
+// "substr": up to `length` characters from character `position` on. Out of
+// range positions give the empty text, lengths past the end take the rest.
+FifoJson substrCallback(tmpl::Arguments& args);
+
+// "rmb": the amount in Chinese capital money words. An amount beyond
+// 9,999,999,999,999.99 (either sign) or not finite ends the run.
+FifoJson rmbCallback(tmpl::Arguments& args);
+
+// Money words of an amount, rounded to the cent as written in decimal;
+// nullopt when not finite or beyond 9,999,999,999,999.99 in magnitude.
+std::optional<std::string> formatChineseAmount(double amount);
+
+// Capital numerals of an integer from 0 to 9,999,999,999,999 (without "元");
+// empty outside that range.
+std::string formatChineseInteger(int64_t n);
+
+// "randcn": count ideographs and twice as many Latin letters in random
+// order. A count above RANDCN_MAX_COUNT ends the run.
+FifoJson randcnCallback(tmpl::Arguments& args);
+inline constexpr int RANDCN_MAX_COUNT = 100000;
+std::string randomChineseText(int n);
+
+// "dgroup": the number with two decimals and thousands separators.
+FifoJson dgroupCallback(tmpl::Arguments& args);
+std::string formatThousands(double value);

@@ -1,0 +1,94 @@
+// "now", "log", "firststr" and "substr".
+#include <cmath>
+#include <ctime>
+#include <iomanip>
+#include <limits>
+#include <locale>
+#include <sstream>
+
+#include "app/logger.h"
+#include "app/utf8.h"
+#include "template/functions.h"
+
+namespace {
+
+// Replaces occurrences one at a time, searching again from the start each
+// time, so that a replacement can take part in the next match ("HHH").
+void replaceRepeatedly(std::string& text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from)) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+// A position or length: integers as they are, floats truncated toward zero,
+// booleans as 0 or 1; any other kind raises the JSON library's type error.
+// Not-a-number counts as -1 (out of range).
+int64_t integerArgument(const FifoJson& value) {
+    if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
+    if (value.is_number_unsigned()) {
+        const uint64_t number = value.get<uint64_t>();
+        return number > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())
+                   ? std::numeric_limits<int64_t>::max()
+                   : static_cast<int64_t>(number);
+    }
+    if (value.is_number_float()) {
+        const double number = std::trunc(value.get<double>());
+        if (std::isnan(number)) return -1;
+        if (number >= 9.0e18) return std::numeric_limits<int64_t>::max();
+        if (number <= -9.0e18) return std::numeric_limits<int64_t>::min();
+        return static_cast<int64_t>(number);
+    }
+    return value.get<int64_t>();
+}
+
+std::string encode(const std::wstring& text, size_t from, size_t count) {
+    std::string out;
+    for (size_t i = from; i < from + count; ++i) utf8Append(out, static_cast<char32_t>(text[i]));
+    return out;
+}
+
+}  // namespace
+
+std::string formatNow(const std::string& pattern) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::string format = pattern;
+    replaceRepeatedly(format, "YYYY", "%Y");
+    replaceRepeatedly(format, "MM", "%m");
+    replaceRepeatedly(format, "DD", "%d");
+    replaceRepeatedly(format, "HH", "%H");
+    replaceRepeatedly(format, "mm", "%M");
+    replaceRepeatedly(format, "SS", "%S");
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << std::put_time(&local, format.c_str());
+    return out.str();
+}
+
+void logCallback(tmpl::Arguments& args) {
+    const FifoJson& value = *args[0];
+    const std::string text = value.is_string()
+                                 ? value.get_ref<const std::string&>()
+                                 : value.dump(-1, ' ', false, FifoJson::error_handler_t::replace);
+    logErrorFormat("template logging:%s ", text.c_str());
+}
+
+FifoJson firststrCallback(tmpl::Arguments& args) {
+    const std::string text = args[0]->get<std::string>();
+    const std::string prefix = args[1]->get<std::string>();
+    return utf8ToWide(text).starts_with(utf8ToWide(prefix));
+}
+
+FifoJson substrCallback(tmpl::Arguments& args) {
+    const std::string text = args[0]->get<std::string>();
+    const int64_t position = integerArgument(*args[1]);
+    const int64_t length = integerArgument(*args[2]);
+    if (position < 0 || length < 0) return "";
+    const std::wstring characters = utf8ToWide(text);
+    if (static_cast<uint64_t>(position) >= characters.size()) return "";
+    const size_t from = static_cast<size_t>(position);
+    const size_t count =
+        std::min(static_cast<uint64_t>(length), static_cast<uint64_t>(characters.size() - from));
+    return encode(characters, from, count);
+}

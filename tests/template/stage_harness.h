@@ -1,0 +1,68 @@
+// The stage's environment with a collecting error handler, and a child
+// process runner for the paths that end the run.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/error_policy.h"
+#include "app/logger.h"
+#include "support/temp_dir.h"
+#include "template/functions.h"
+
+namespace stagetest {
+
+class StageEnv {
+  public:
+    StageEnv() {
+        env.setErrorHandler([this](const tmpl::Error& error) { errors.push_back(error); });
+        bind_fun(env);
+    }
+
+    // Renders through the engine; an engine error fails the test.
+    std::string render(const std::string& source, const std::string& data = "{}") {
+        errors.clear();
+        const auto out = env.renderString(source, FifoJson::parse(data));
+        EXPECT_TRUE(out.has_value())
+            << source << ": " << (errors.empty() ? "" : errors.front().message);
+        return out.value_or("");
+    }
+
+    tmpl::Environment env;
+    std::vector<tmpl::Error> errors;
+};
+
+struct Row {
+    const char* call;      // template expression, e.g. rmb(10)
+    const char* expected;  // its output
+};
+
+// Each row rendered as "{{ call }}".
+inline void expectRows(const std::vector<Row>& rows) {
+    StageEnv stage;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.call);
+        EXPECT_EQ(stage.render(std::string("{{ ") + row.call + " }}"), row.expected);
+    }
+}
+
+// Runs body in a child process with the error policy installed and the
+// logger on a fresh file; expects the exit status and returns the log.
+template <typename Body>
+std::string logOfChild(const testsupport::TempDir& dir, int expectedStatus, Body body) {
+    const std::string path = dir.file("run.log");
+    EXPECT_EXIT(
+        {
+            installJsonErrorPolicy();
+            Logger::init(path, LOG_DEBUG);
+            body();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(expectedStatus), "");
+    return testsupport::readFile(path);
+}
+
+}  // namespace stagetest
