@@ -1,0 +1,363 @@
+#include "htmlcss/document.h"
+
+#include <gumbo.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <unordered_map>
+
+#include "htmlcss/nesting_guard.h"
+
+namespace htmlcss {
+
+namespace {
+
+// Nesting beyond which the text is rewritten before tree building (see
+// nesting_guard.h): comfortably above MAX_TREE_DEPTH, so that the rewriting
+// never reaches what survives the cap even where the guard's model of the
+// tree builder counts a few elements too many.
+constexpr size_t GUARD_LIMIT = 2 * MAX_TREE_DEPTH;
+
+// Memory for gumbo. It allocates and frees a great many small blocks (every
+// token, every name); carving them from large chunks and recycling them by size
+// class takes about half of the parse time off what the C library's allocator
+// costs. Everything is released with the allocator, after gumbo's output.
+class GumboMemory {
+  public:
+    GumboMemory() = default;
+    GumboMemory(const GumboMemory&) = delete;
+    GumboMemory& operator=(const GumboMemory&) = delete;
+    ~GumboMemory() {
+        for (char* chunk : chunks) std::free(chunk);
+    }
+
+    static void* allocate(void* self, size_t size) {
+        void* block = static_cast<GumboMemory*>(self)->take(size);
+        if (block == nullptr) {
+            // gumbo has no way to report a failed allocation and would crash.
+            std::fputs("Out of memory while parsing HTML\n", stderr);
+            std::abort();
+        }
+        return block;
+    }
+    static void release(void* self, void* block) {
+        if (block != nullptr) static_cast<GumboMemory*>(self)->give(block);
+    }
+
+  private:
+    // Each block is preceded by one header word: its size class, 0 for a block
+    // of the C library.
+    static constexpr size_t HEADER = sizeof(uint64_t);
+    static constexpr size_t GRAIN = 16;
+    static constexpr size_t CLASSES = 32;  // blocks up to 512 bytes with their header
+    // Below the C library's threshold for mapping blocks of their own: once
+    // released, the chunks stay in its heap and serve the node tree.
+    static constexpr size_t CHUNK = 64 * 1024;
+
+    void* take(size_t size) {
+        const size_t sizeClass = (size + HEADER + GRAIN - 1) / GRAIN;
+        if (sizeClass > CLASSES) {
+            auto* raw = static_cast<uint64_t*>(std::malloc(size + HEADER));
+            if (raw == nullptr) return nullptr;
+            *raw = 0;
+            return raw + 1;
+        }
+        uint64_t* raw = nullptr;
+        if (freeBlocks[sizeClass] != nullptr) {
+            raw = freeBlocks[sizeClass];
+            freeBlocks[sizeClass] = *reinterpret_cast<uint64_t**>(raw + 1);
+        } else {
+            const size_t bytes = sizeClass * GRAIN;
+            if (cursor == nullptr || static_cast<size_t>(end - cursor) < bytes) {
+                auto* chunk = static_cast<char*>(std::malloc(CHUNK));
+                if (chunk == nullptr) return nullptr;
+                chunks.push_back(chunk);
+                cursor = chunk;
+                end = chunk + CHUNK;
+            }
+            raw = reinterpret_cast<uint64_t*>(cursor);
+            cursor += bytes;
+        }
+        *raw = sizeClass;
+        return raw + 1;
+    }
+
+    void give(void* block) {
+        uint64_t* raw = static_cast<uint64_t*>(block) - 1;
+        const uint64_t sizeClass = *raw;
+        if (sizeClass == 0) {
+            std::free(raw);
+            return;
+        }
+        *reinterpret_cast<uint64_t**>(raw + 1) = freeBlocks[sizeClass];
+        freeBlocks[sizeClass] = raw;
+    }
+
+    std::vector<char*> chunks;
+    char* cursor = nullptr;
+    char* end = nullptr;
+    uint64_t* freeBlocks[CLASSES + 1] = {};
+};
+
+struct GumboOutputDeleter {
+    const GumboOptions* options;
+    void operator()(GumboOutput* output) const { gumbo_destroy_output(options, output); }
+};
+
+bool isAsciiWhitespace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+std::string lowerAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+std::string qualifiedName(const GumboAttribute& attribute) {
+    switch (attribute.attr_namespace) {
+        case GUMBO_ATTR_NAMESPACE_XLINK:
+            return std::string("xlink:") + attribute.name;
+        case GUMBO_ATTR_NAMESPACE_XML:
+            return std::string("xml:") + attribute.name;
+        case GUMBO_ATTR_NAMESPACE_XMLNS:
+            if (std::string_view(attribute.name) == "xmlns") return "xmlns";
+            return std::string("xmlns:") + attribute.name;
+        default:
+            return attribute.name;
+    }
+}
+
+}  // namespace
+
+// Copies gumbo's tree into the document's nodes, capping the depth, and parses
+// the CSS it meets on the way.
+class TreeBuilder {
+  public:
+    explicit TreeBuilder(Document& document) : doc(document) {}
+
+    void build(const GumboNode* gumboDocument) {
+        struct Frame {
+            const GumboVector* children;
+            unsigned next;
+            Node* container;
+            bool inTemplate;
+        };
+        std::vector<Frame> frames;
+        frames.push_back({&gumboDocument->v.document.children, 0, &doc.rootNode, false});
+        while (!frames.empty()) {
+            Frame& frame = frames.back();
+            if (frame.next >= frame.children->length) {
+                frames.pop_back();
+                continue;
+            }
+            const auto* child = static_cast<const GumboNode*>(frame.children->data[frame.next++]);
+            Node* container = frame.container;
+            const bool inTemplate = frame.inTemplate;
+            switch (child->type) {
+                case GUMBO_NODE_ELEMENT:
+                case GUMBO_NODE_TEMPLATE: {
+                    Node& element = addElement(*child, *container, inTemplate);
+                    // Below the cap, children go to the capped ancestor instead.
+                    Node* childContainer = element.depth <= MAX_TREE_DEPTH ? &element : container;
+                    frames.push_back({&child->v.element.children, 0, childContainer,
+                                      inTemplate || child->type == GUMBO_NODE_TEMPLATE});
+                    break;
+                }
+                case GUMBO_NODE_TEXT:
+                case GUMBO_NODE_WHITESPACE:
+                case GUMBO_NODE_CDATA:
+                    addNode(NodeKind::Text, *container).data = child->v.text.text;
+                    break;
+                case GUMBO_NODE_COMMENT:
+                    addNode(NodeKind::Comment, *container).data = child->v.text.text;
+                    break;
+                case GUMBO_NODE_DOCUMENT:
+                    break;
+            }
+        }
+        numberSiblings(doc.rootNode);
+        for (size_t i = 0; i < doc.nodeTotal; ++i) {
+            numberSiblings(
+                doc.nodeChunks[i / Document::NODES_PER_CHUNK][i % Document::NODES_PER_CHUNK]);
+        }
+    }
+
+  private:
+    Node& addNode(NodeKind kind, Node& parent) {
+        Node& node = doc.newNode();
+        node.kind = kind;
+        node.parent = &parent;
+        node.depth = parent.depth + 1;
+        node.previousSibling = parent.lastChild;
+        if (parent.lastChild != nullptr) {
+            parent.lastChild->nextSibling = &node;
+        } else {
+            parent.firstChild = &node;
+        }
+        parent.lastChild = &node;
+        return node;
+    }
+
+    Node& addElement(const GumboNode& source, Node& parent, bool inTemplate) {
+        const GumboElement& element = source.v.element;
+        Node& node = addNode(NodeKind::Element, parent);
+        switch (element.tag_namespace) {
+            case GUMBO_NAMESPACE_SVG:
+                node.ns = Namespace::Svg;
+                break;
+            case GUMBO_NAMESPACE_MATHML:
+                node.ns = Namespace::MathMl;
+                break;
+            default:
+                node.ns = Namespace::Html;
+                break;
+        }
+        if (element.tag != GUMBO_TAG_UNKNOWN) {
+            node.name = gumbo_normalized_tagname(element.tag);
+        } else {
+            GumboStringPiece piece = element.original_tag;
+            gumbo_tag_from_original_text(&piece);
+            node.name = lowerAscii(std::string_view(piece.data, piece.length));
+        }
+        node.localName = node.name;
+        if (node.ns == Namespace::Svg) {
+            const GumboStringPiece piece{node.name.data(), node.name.size()};
+            if (const char* adjusted = gumbo_normalize_svg_tagname(&piece))
+                node.localName = adjusted;
+        }
+        node.tag = doc.tags.numberOf(node.name);
+
+        node.attributes.reserve(element.attributes.length);
+        for (unsigned i = 0; i < element.attributes.length; ++i) {
+            const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
+            if (attribute->name == nullptr) continue;
+            node.attributes.push_back(
+                {qualifiedName(*attribute), attribute->value != nullptr ? attribute->value : ""});
+        }
+        for (const Attribute& attribute : node.attributes) {
+            if (attribute.name == "id" && node.id.empty()) node.id = attribute.value;
+            if (attribute.name == "class") splitClasses(attribute.value, node.classes);
+        }
+        // Style sheets and style attributes are parsed in document order, which
+        // numbers custom property names in the order they are first met.
+        if (node.ns == Namespace::Html && node.name == "style" && !inTemplate) {
+            std::string css;
+            for (unsigned i = 0; i < element.children.length; ++i) {
+                const auto* text = static_cast<const GumboNode*>(element.children.data[i]);
+                if (text->type == GUMBO_NODE_TEXT || text->type == GUMBO_NODE_WHITESPACE) {
+                    css += text->v.text.text;
+                }
+            }
+            doc.sheets.push_back(parseStyleSheet(css, doc.properties));
+        }
+        if (const Attribute* style = node.attribute("style")) {
+            // Templates repeat the same style attribute row after row.
+            auto [entry, inserted] = doc.inlineStyles.try_emplace(style->value);
+            if (inserted) entry->second = parseDeclarationList(style->value, doc.properties);
+            node.inlineStyle = &entry->second;
+        }
+        if (parent.isElement()) {
+            node.ancestors = parent.ancestors;
+            addOwnHashes(parent, node.ancestors);
+        }
+        return node;
+    }
+
+    static void addOwnHashes(const Node& element, AncestorFilter& filter) {
+        filter.add(selectorHash('t', element.name));
+        if (!element.id.empty()) filter.add(selectorHash('#', element.id));
+        for (std::string_view klass : element.classes) filter.add(selectorHash('.', klass));
+    }
+
+    static void splitClasses(std::string_view value, std::vector<std::string_view>& classes) {
+        size_t i = 0;
+        while (i < value.size()) {
+            while (i < value.size() && isAsciiWhitespace(value[i])) ++i;
+            size_t end = i;
+            while (end < value.size() && !isAsciiWhitespace(value[end])) ++end;
+            if (end > i) {
+                const std::string_view name = value.substr(i, end - i);
+                if (std::find(classes.begin(), classes.end(), name) == classes.end()) {
+                    classes.push_back(name);
+                }
+            }
+            i = end;
+        }
+    }
+
+    void numberSiblings(Node& parent) {
+        if (parent.firstChild == nullptr) return;
+        typeCounts.clear();
+        uint32_t count = 0;
+        for (Node* child = parent.firstChild; child != nullptr; child = child->nextSibling) {
+            if (!child->isElement()) continue;
+            child->elementIndex = ++count;
+            child->typeIndex = ++typeCounts[child->tag];
+        }
+    }
+
+    Document& doc;
+    std::unordered_map<uint32_t, uint32_t> typeCounts;
+};
+
+Node& Document::newNode() {
+    if (nodeTotal == nodeChunks.size() * NODES_PER_CHUNK) {
+        nodeChunks.push_back(std::make_unique<Node[]>(NODES_PER_CHUNK));
+    }
+    Node& node = nodeChunks[nodeTotal / NODES_PER_CHUNK][nodeTotal % NODES_PER_CHUNK];
+    ++nodeTotal;
+    return node;
+}
+
+void Document::reset() {
+    rootNode = Node();
+    nodeChunks.clear();
+    nodeTotal = 0;
+    inlineStyles.clear();
+    sheets.clear();
+    cascade = Cascade();
+    tags = TagRegistry();
+    properties = PropertyRegistry();
+}
+
+ParseStatus Document::parse(std::string_view html, std::string_view builtInSheet) {
+    try {
+        reset();
+        sheets.push_back(parseStyleSheet(builtInSheet, properties));
+        const std::optional<std::string> rewritten = limitNesting(html, GUARD_LIMIT);
+        const std::string_view text = rewritten ? std::string_view(*rewritten) : html;
+        GumboMemory memory;
+        GumboOptions options = kGumboDefaultOptions;
+        options.allocator = &GumboMemory::allocate;
+        options.deallocator = &GumboMemory::release;
+        options.userdata = &memory;
+        options.max_errors = 0;  // parse errors are normal in HTML; nothing reads them
+        std::unique_ptr<GumboOutput, GumboOutputDeleter> output(
+            gumbo_parse_with_options(&options, text.data(), text.size()),
+            GumboOutputDeleter{&options});
+        if (!output || output->document == nullptr) {
+            reset();
+            return ParseStatus::ParserFailed;
+        }
+        TreeBuilder(*this).build(output->document);
+        output.reset();
+        bool first = true;
+        for (const StyleSheet& sheet : sheets) {
+            cascade.addStyleSheet(sheet, first ? Origin::BuiltIn : Origin::Document);
+            first = false;
+        }
+        return ParseStatus::Ok;
+    } catch (const std::bad_alloc&) {
+        reset();
+        return ParseStatus::OutOfMemory;
+    }
+}
+
+}  // namespace htmlcss
