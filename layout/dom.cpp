@@ -146,7 +146,9 @@ const char* findAttribute(const DOMNode* node, const char* name, bool searchAnce
     return nullptr;
 }
 
-TokenList* createTokenList() { return new (std::nothrow) TokenList(); }
+TokenList* createTokenList() {
+    return new (std::nothrow) TokenList();
+}
 
 bool appendToken(TokenList* list, const char* bytes, size_t length) {
     if (list == nullptr) return false;
@@ -180,6 +182,25 @@ StyleAttribute* addStyle(DOMNode* node, const char* name, uint32_t propertyId,
         freeStyle(style);
         return nullptr;
     }
+    style->next = node->styles;
+    node->styles = style;
+    return style;
+}
+
+StyleAttribute* addStyleList(DOMNode* node, const char* name, uint32_t propertyId,
+                             TokenList* values) {
+    auto* style =
+        node != nullptr && name != nullptr ? new (std::nothrow) StyleAttribute() : nullptr;
+    char* nameCopy = style != nullptr ? copyBytes(name, std::strlen(name)) : nullptr;
+    if (nameCopy == nullptr) {
+        delete style;
+        freeTokenList(values);
+        delete values;
+        return nullptr;
+    }
+    style->name = nameCopy;
+    style->values = values;
+    style->propertyId = propertyId;
     style->next = node->styles;
     node->styles = style;
     return style;

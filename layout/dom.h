@@ -132,6 +132,10 @@ bool appendToken(TokenList* list, const char* bytes, size_t length);
 // node's list; null when memory cannot be had.
 StyleAttribute* addStyle(DOMNode* node, const char* name, uint32_t propertyId,
                          const std::vector<const char*>& tokens);
+// A declaration with a copy of the name that takes over the token list; null
+// (and the list freed) when memory cannot be had.
+StyleAttribute* addStyleList(DOMNode* node, const char* name, uint32_t propertyId,
+                             TokenList* values);
 
 void freeTokenList(TokenList* list);  // frees the tokens; not the list record
 void freeDOMTree(DOMNode* node);
