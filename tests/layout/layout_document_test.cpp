@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "layout/css_property_ids.h"
 #include "layout_fixture.h"
 
 using layouttest::Document;
@@ -47,51 +46,70 @@ std::vector<std::string> lineTexts(const DOMNode* text) {
 
 const float L4 = (986.0F + 304.0F) / 1024 * 4;  // line advance at size 4
 
+// The element whose "id" attribute is the given one.
+DOMNode* byId(DOMNode* node, const char* id) {
+    for (; node != nullptr; node = node->nextSibling) {
+        const char* value = findAttribute(node, "id", false);
+        if (value != nullptr && std::string(value) == id) return node;
+        if (DOMNode* found = byId(node->firstChild, id)) return found;
+    }
+    return nullptr;
+}
+
+const char* const DOCUMENT = R"(<!DOCTYPE html>
+<html><head><title>发票</title><style>
+body { padding: 10mm; font-size: 4mm }
+#header { display: flex; height: 20mm; margin-bottom: 5mm }
+#logo { width: 30mm }
+#title { flex-grow: 1; padding: 2mm; font-size: 5mm }
+#row { display: flex; margin: 0mm 0mm 5mm 0mm }
+#left { width: 40%; padding: 3mm }
+#right { flex: 1; margin-left: 4mm }
+#p1 { margin-bottom: 2mm }
+#footer { text-align: right; font-size: 3mm }
+</style></head>
+<body>
+  <div id="header"><div id="logo"></div><div id="title">电子发票</div></div>
+  <div id="row">
+    <div id="left">我们的发票由系统自动生成请妥善保管如有疑问请联系客服人员谢谢您的支持与信任</div>
+    <div id="right">
+      <p id="p1">hope done</p>
+      <p id="p2">hope done need bone open pond hope done need bone open pond</p>
+    </div>
+  </div>
+  <div id="footer">共三页</div>
+</body></html>)";
+
 TEST(LayoutDocument, BoxesAndLinesFollowTheFlexboxRules) {
     Document doc;
-    // <html><body style="padding:10mm; font-size:4mm">
-    DOMNode* html = doc.element(doc.root(), TAG_HTML);
-    DOMNode* body = doc.element(
-        html, TAG_BODY,
-        {{"padding", CSS_PADDING, {"10", "mm"}}, {"font-size", CSS_FONT_SIZE, {"4", "mm"}}});
-    //   <div style="display:flex; height:20mm; margin-bottom:5mm">
-    //     <div style="width:30mm"></div>
-    //     <div style="flex-grow:1; padding:2mm; font-size:5mm">电子发票</div></div>
-    DOMNode* header = doc.element(body, TAG_DIV,
-                                  {{"margin-bottom", CSS_MARGIN_BOTTOM, {"5", "mm"}},
-                                   {"height", CSS_HEIGHT, {"20", "mm"}},
-                                   {"display", CSS_DISPLAY, {"flex", ""}}});
-    DOMNode* logo = doc.element(header, TAG_DIV, {{"width", CSS_WIDTH, {"30", "mm"}}});
-    DOMNode* title = doc.element(header, TAG_DIV,
-                                 {{"padding", CSS_PADDING, {"2", "mm"}},
-                                  {"font-size", CSS_FONT_SIZE, {"5", "mm"}},
-                                  {"flex-grow", CSS_FLEX_GROW, {"1", ""}}});
-    DOMNode* titleText = doc.text(title, "电子发票");
-    //   <div style="display:flex; margin:0 0 5mm 0">  (every value with its unit)
-    //     <div style="width:40%; padding:3mm">(37 ideographs)</div>
-    //     <div style="flex:1; margin-left:4mm">
-    //       <p style="margin-bottom:2mm">hope done</p><p>(a long Latin line)</p></div></div>
-    DOMNode* row =
-        doc.element(body, TAG_DIV,
-                    {{"margin", CSS_MARGIN, {"0", "mm", "0", "mm", "5", "mm", "0", "mm"}},
-                     {"display", CSS_DISPLAY, {"flex", ""}}});
-    DOMNode* left = doc.element(
-        row, TAG_DIV, {{"width", CSS_WIDTH, {"40", "%"}}, {"padding", CSS_PADDING, {"3", "mm"}}});
-    const std::string chinese =
-        "我们的发票由系统自动生成请妥善保管如有疑问请联系客服人员谢谢您的支持与信任";
-    DOMNode* leftText = doc.text(left, chinese);
-    DOMNode* right =
-        doc.element(row, TAG_DIV,
-                    {{"margin-left", CSS_MARGIN_LEFT, {"4", "mm"}}, {"flex", CSS_FLEX, {"1", ""}}});
-    DOMNode* p1 = doc.element(right, TAG_P, {{"margin-bottom", CSS_MARGIN_BOTTOM, {"2", "mm"}}});
-    DOMNode* p1Text = doc.text(p1, "hope done");
-    DOMNode* p2 = doc.element(right, TAG_P);
-    DOMNode* p2Text = doc.text(p2, "hope done need bone open pond hope done need bone open pond");
-    //   <div style="text-align:right; font-size:3mm">共三页</div>
-    DOMNode* footer = doc.element(
-        body, TAG_DIV,
-        {{"text-align", CSS_TEXT_ALIGN, {"right", ""}}, {"font-size", CSS_FONT_SIZE, {"3", "mm"}}});
-    DOMNode* footerText = doc.text(footer, "共三页");
+    DOMNode* root = doc.parse(DOCUMENT);
+    DOMNode* html = root->firstChild;
+    ASSERT_NE(html, nullptr);
+    ASSERT_EQ(html->type, TAG_HTML);
+    DOMNode* body = html->firstChild;
+    while (body != nullptr && body->type != TAG_BODY) body = body->nextSibling;
+    ASSERT_NE(body, nullptr);
+    DOMNode* header = byId(root, "header");
+    DOMNode* logo = byId(root, "logo");
+    DOMNode* title = byId(root, "title");
+    DOMNode* row = byId(root, "row");
+    DOMNode* left = byId(root, "left");
+    DOMNode* right = byId(root, "right");
+    DOMNode* p1 = byId(root, "p1");
+    DOMNode* p2 = byId(root, "p2");
+    DOMNode* footer = byId(root, "footer");
+    for (DOMNode* node : {header, logo, title, row, left, right, p1, p2, footer}) {
+        ASSERT_NE(node, nullptr);
+    }
+    DOMNode* titleText = title->firstChild;
+    DOMNode* leftText = left->firstChild;
+    DOMNode* p1Text = p1->firstChild;
+    DOMNode* p2Text = p2->firstChild;
+    DOMNode* footerText = footer->firstChild;
+    for (DOMNode* text : {titleText, leftText, p1Text, p2Text, footerText}) {
+        ASSERT_NE(text, nullptr);
+        ASSERT_EQ(text->textFlags, TEXT_PLAIN);
+    }
 
     doc.layOut(210, 297);
     auto box = [&](const DOMNode* node) {

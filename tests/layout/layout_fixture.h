@@ -9,6 +9,7 @@
 #include "jsonhook/json.h"
 #include "layout/dom.h"
 #include "layout/fonts.h"
+#include "layout/html_parser.h"
 #include "layout/layout_result.h"
 #include "layout/style.h"
 
@@ -55,6 +56,13 @@ class Document {
     Document& operator=(const Document&) = delete;
 
     DOMNode* root() { return result.dom; }
+    // Replaces the tree by the one the HTML text parses into.
+    DOMNode* parse(const std::string& html) {
+        freeDOMTree(result.dom);
+        result.dom = parseHTML(html.c_str(), html.size());
+        result.dom->layout = &result;
+        return result.dom;
+    }
     FontRecord* fonts() { return result.fonts; }
 
     // An element under parent with declarations given as {name, id, tokens}.
