@@ -301,6 +301,11 @@ class TreeBuilder {
             child->elementIndex = ++count;
             child->typeIndex = ++typeCounts[child->tag];
         }
+        for (Node* child = parent.firstChild; child != nullptr; child = child->nextSibling) {
+            if (!child->isElement()) continue;
+            child->elementIndexFromEnd = count - child->elementIndex + 1;
+            child->typeIndexFromEnd = typeCounts[child->tag] - child->typeIndex + 1;
+        }
     }
 
     Document& doc;
@@ -325,6 +330,15 @@ void Document::reset() {
     cascade = Cascade();
     tags = TagRegistry();
     properties = PropertyRegistry();
+}
+
+void Document::resolveDeclarations(const Node& element,
+                                   std::vector<const Declaration*>& out) const {
+    try {
+        cascade.resolve(element, out);
+    } catch (const std::bad_alloc&) {
+        out.clear();
+    }
 }
 
 ParseStatus Document::parse(std::string_view html, std::string_view builtInSheet) {

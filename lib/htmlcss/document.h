@@ -54,9 +54,8 @@ class Document {
 
     // The winning declaration of each property set on the element, in
     // ascending property number.
-    void resolveDeclarations(const Node& element, std::vector<const Declaration*>& out) const {
-        cascade.resolve(element, out);
-    }
+    // Leaves out empty when memory runs out.
+    void resolveDeclarations(const Node& element, std::vector<const Declaration*>& out) const;
 
     // Name of an element number or property number handed out for this document.
     std::string_view tagName(uint32_t number) const { return tags.nameOf(number); }
@@ -85,6 +84,7 @@ class Document {
 // Elements of SVG and MathML keep the case of their names and attributes
 // ("linearGradient", "viewBox"); text is escaped so that the result also
 // reads as XML ("&amp;", "&lt;", "&gt;", "&#160;", and "&quot;" in attributes).
+// Empty when memory runs out.
 std::string serializeElement(const Node& element);
 
 }  // namespace htmlcss

@@ -51,9 +51,12 @@ struct Node {
     uint32_t tag = 0;    // element number (see tags.h); 0 for other nodes
     uint32_t depth = 0;  // 0 for the document, 1 for its children, ...
     // Element position among the parent's element children, from 1, in all
-    // elements and among those of the same name.
+    // elements and among those of the same name; and the same counted from
+    // the last child.
     uint32_t elementIndex = 0;
     uint32_t typeIndex = 0;
+    uint32_t elementIndexFromEnd = 0;
+    uint32_t typeIndexFromEnd = 0;
     std::string name;                   // element name in lower case
     std::string localName;              // element name as serialised ("linearGradient" in SVG)
     std::string data;                   // text of a text node or comment

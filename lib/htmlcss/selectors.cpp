@@ -549,14 +549,6 @@ bool matchesAttribute(const SimpleSelector& simple, const Node& element) {
     return false;
 }
 
-uint32_t elementCountAfter(const Node& element, bool sameType) {
-    uint32_t count = 0;
-    for (const Node* n = element.nextElementSibling(); n != nullptr; n = n->nextElementSibling()) {
-        if (!sameType || n->name == element.name) ++count;
-    }
-    return count;
-}
-
 bool isFormControl(const Node& element) {
     return element.ns == Namespace::Html &&
            (element.name == "button" || element.name == "input" || element.name == "select" ||
@@ -591,15 +583,15 @@ bool matchesSimple(const SimpleSelector& simple, const Node& element) {
         case Kind::NthChild:
             return nthMatches(simple.a, simple.b, element.elementIndex);
         case Kind::NthLastChild:
-            return nthMatches(simple.a, simple.b, elementCountAfter(element, false) + 1);
+            return nthMatches(simple.a, simple.b, element.elementIndexFromEnd);
         case Kind::OnlyChild:
-            return element.elementIndex == 1 && element.nextElementSibling() == nullptr;
+            return element.elementIndex == 1 && element.elementIndexFromEnd == 1;
         case Kind::NthOfType:
             return nthMatches(simple.a, simple.b, element.typeIndex);
         case Kind::NthLastOfType:
-            return nthMatches(simple.a, simple.b, elementCountAfter(element, true) + 1);
+            return nthMatches(simple.a, simple.b, element.typeIndexFromEnd);
         case Kind::OnlyOfType:
-            return element.typeIndex == 1 && elementCountAfter(element, true) == 0;
+            return element.typeIndex == 1 && element.typeIndexFromEnd == 1;
         case Kind::Link:
             return element.ns == Namespace::Html &&
                    (element.name == "a" || element.name == "area") &&

@@ -1,3 +1,4 @@
+#include <new>
 #include <string>
 
 #include "htmlcss/document.h"
@@ -70,7 +71,7 @@ void appendEndTag(std::string& out, const Node& element) {
 
 }  // namespace
 
-std::string serializeElement(const Node& element) {
+std::string serializeElement(const Node& element) try {
     std::string out;
     appendStartTag(out, element);
     if (isVoidElement(element)) return out;
@@ -112,6 +113,8 @@ std::string serializeElement(const Node& element) {
     }
     appendEndTag(out, element);
     return out;
+} catch (const std::bad_alloc&) {
+    return {};
 }
 
 }  // namespace htmlcss
