@@ -28,11 +28,11 @@ bool isAlways(const char* value) {
     return value != nullptr && std::strcmp(value, "always") == 0;
 }
 
-std::string rgbText(const RGBAColor& color) {
+std::string rgbText(const Color& color) {
     return std::to_string(color.r) + " " + std::to_string(color.g) + " " + std::to_string(color.b);
 }
 
-void writeColor(xmlNode* element, const char* name, const RGBAColor& color) {
+void writeColor(xmlNode* element, const char* name, const Color& color) {
     xmlNode* node = createChild(element, name, "");
     if (node != nullptr) addProperty(node, "Value", rgbText(color));
 }

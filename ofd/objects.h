@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/box.h"
+#include "layout/css_values.h"
 
 struct DOMNode;
 class Document;
@@ -32,13 +33,6 @@ struct ActionTarget {
     int pageId = 0;
     int pageIndex = 0;  // not written
     int id = 0;         // attachment, resource or engineering object ID; 0 for a position
-};
-
-struct RGBAColor {
-    int r = 0;
-    int g = 0;
-    int b = 0;
-    int a = 255;
 };
 
 // A clipping area of an object; written inside Clips > Clip > Area.
@@ -74,8 +68,8 @@ class BaseObject {
     Box layoutBox;
     float ctm[6] = {1, 0, 0, 1, 0, 0};
     bool hasCtm = false;
-    RGBAColor fillColor;
-    RGBAColor strokeColor;
+    Color fillColor;
+    Color strokeColor;
     std::string linkHref;
     std::string linkValue;
     float lineWidth = 0;

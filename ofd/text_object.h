@@ -33,6 +33,19 @@ class TextObject : public BaseObject {
     std::string linkTarget;  // named destination of a table-of-contents entry
 };
 
+class OFDRoot;
+class PageInfoObject;
+struct PlacementInfo;
+
+// Makes one text object per measured line of the node (lines without
+// characters make none) from the node's styles and the line's measurements,
+// and hands each to the node's scroll block or to the package record. Each
+// line lies at the node's y plus the line's top; the node's lines are changed
+// in place (top becomes the ascent, the alignment offset 0). The two last
+// arguments carry the page-number state of the render walk between calls.
+void buildTextObject(DOMNode* node, OFDRoot* root, PlacementInfo& placement, bool* lastWasPageInfo,
+                     PageInfoObject** lastPageInfo);
+
 // True when the text ends with the suffix (always for an empty suffix).
 bool endsWith(const std::string& text, const std::string& suffix);
 

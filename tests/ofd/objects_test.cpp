@@ -57,10 +57,10 @@ TEST(BaseObjectWrite, ColoursOnlyWhenFillOrStrokeIsOn) {
     EXPECT_EQ(written(image),
               "<ofd:ImageObject ID=\"1\" Boundary=\"0 0 0 0\" Fill=\"false\" ResourceID=\"0\"/>");
     image.fill = true;
-    image.fillColor = RGBAColor{255, 0, 0, 128};
+    image.fillColor = Color{255, 0, 0, 128};
     image.stroke = true;
     image.strokeSet = true;
-    image.strokeColor = RGBAColor{0, 0, 255, 255};
+    image.strokeColor = Color{0, 0, 255, 255};
     EXPECT_EQ(written(image),
               "<ofd:ImageObject ID=\"1\" Boundary=\"0 0 0 0\" Fill=\"true\" Stroke=\"true\" "
               "ResourceID=\"0\"><ofd:FillColor Value=\"255 0 0\"/>"

@@ -67,7 +67,7 @@ TEST(TextObjectWrite, MeasuredLineWithColourWeightAndLink) {
     text.document = &document;
     text.id = 5;
     text.boundary = Box{20, 30, 14, 4.5f};
-    text.fillColor = RGBAColor{255, 0, 0, 128};
+    text.fillColor = Color{255, 0, 0, 128};
     text.alpha = 128;
     text.fontSize = 3.5f;
     text.fontId = 3;
