@@ -4,6 +4,7 @@
 #include "app/error_policy.h"
 #include "app/logger.h"
 #include "app/paths.h"
+#include "ofd/container.h"
 
 int main(int argc, char** argv) {
     installJsonErrorPolicy();
@@ -14,7 +15,11 @@ int main(int argc, char** argv) {
     Config::init(options->configPath);
     Logger::init(options->logPath, LOG_DEBUG);
 
-    // The conversion job is not wired in yet: nothing is converted.
-    logMessage(LOG_ERROR, "conversion is not available in this build");
-    return 1;
+    int result = 0;
+    {
+        OFDContainer job(options->templatePath, options->dataPath, options->outputPath);
+        result = job.run(true);
+    }
+    // Only a written package counts as success.
+    return result == 0 ? 0 : 1;
 }

@@ -1,12 +1,15 @@
 #include "ofd/container.h"
 
+#include "ofd/layout_pipeline.h"
+
 #include <utility>
 
 OFDContainer::OFDContainer(zip_t* archive, std::unique_ptr<OFDRoot> root)
     : root(std::move(root)), zip(archive) {}
 
 OFDContainer::~OFDContainer() {
-    // The layout result is released here with the layout pipeline that makes
-    // it; the package record goes with its owner.
+    destroyLayoutResult(layoutResult);
+    // Stops the loader's workers (letting them finish) before the archive goes.
     root.reset();
+    if (ownsArchive && zip != nullptr) zip_discard(zip);
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "ofd/ofd_root.h"
 
@@ -28,9 +29,13 @@ class OFDContainer {
     OFDContainer(const OFDContainer&) = delete;
     OFDContainer& operator=(const OFDContainer&) = delete;
 
-    // Renders the template with the data and builds the package.
+    // Renders the template with the data (or, without the template engine,
+    // reads the template file as HTML) and builds the package. 0 when the
+    // package was written; otherwise nothing is written and the reason logged.
     int run(bool useTemplateEngine);
-    int build(const char* html);
+    // Lays the HTML out, renders it, waits for every resource and writes the
+    // package. The text is taken whole, a NUL character included.
+    int build(std::string_view html);
 
     // A new XML document whose root element is in the namespace (prefix
     // "ofd"); null, logged, when libxml2 cannot make it.
@@ -54,4 +59,14 @@ class OFDContainer {
     zip_t* zip = nullptr;  // null when the archive could not be opened
     std::string templatePath;
     std::string dataPath;
+
+  private:
+    // One font resource per font that text used; with embedding, one subset task each.
+    void registerFonts();
+    // Writes every XML part in the package's order; the number of failures.
+    int writeParts();
+
+    // The job opened the archive: unless it was closed, it is discarded at
+    // the end so that no partial output is ever written.
+    bool ownsArchive = false;
 };

@@ -1,0 +1,144 @@
+// The conversion job's run: template, layout, render walk, package parts.
+#include <libxml/parser.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "app/logger.h"
+#include "layout/fonts.h"
+#include "ofd/container.h"
+#include "ofd/document.h"
+#include "ofd/layout_pipeline.h"
+#include "ofd/loader.h"
+#include "ofd/ofd_root.h"
+#include "ofd/resources.h"
+#include "template/render.h"
+
+namespace {
+
+constexpr size_t LOADER_WORKERS = 2;
+
+// The first JSON value of the data file; an object when the file cannot be
+// read. Syntax errors end the run through the JSON error policy.
+FifoJson readData(const std::string& path) {
+    std::ifstream in(path, std::ios::in | std::ios::binary);
+    if (!in) {
+        logWarnFormat("data file cannot be read, rendering with an empty object: %s",
+                      path.c_str());
+        return FifoJson::object();
+    }
+    FifoJson data;
+    in >> data;  // reads one value; text after it is left unread
+    return data;
+}
+
+}  // namespace
+
+OFDContainer::OFDContainer(std::string templatePath, std::string dataPath,
+                           const std::string& outputPath)
+    : templatePath(std::move(templatePath)), dataPath(std::move(dataPath)), ownsArchive(true) {
+    // Nothing reaches the output path before the archive is closed: libzip
+    // writes a temporary file beside it and renames it into place.
+    zip = zip_open(outputPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
+    if (zip == nullptr) logMessage(LOG_ERROR, "Error creating ZIP file");
+}
+
+int OFDContainer::run(bool useTemplateEngine) {
+    root = std::make_unique<OFDRoot>();
+    root->loader = std::make_unique<Loader>(zip, &zipMutex, LOADER_WORKERS);
+    if (!useTemplateEngine) {
+        std::ifstream in(templatePath, std::ios::in | std::ios::binary);
+        if (!in) {
+            logMessage(LOG_ERROR, "Failed to open file:" + templatePath);
+            return 1;
+        }
+        const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return build(html);
+    }
+    const FifoJson data = readData(dataPath);
+    return build(renderTemplateFile(templatePath, data));
+}
+
+void OFDContainer::registerFonts() {
+    FontRecord* head = layoutResult->fonts;
+    const bool embed = head != nullptr && head->embedFonts;
+    for (FontRecord* font = head; font != nullptr; font = font->next) {
+        // A font that no text object used has no resource and no subset.
+        if (font->resourceId == 0) continue;
+        auto res = std::make_unique<FontRes>();
+        res->id = font->resourceId;
+        res->fontName = font->name;
+        if (embed) res->fontFile = "font_" + std::to_string(res->id) + ".ttf";
+        if (embed) {
+            Task task;
+            task.glyphIds = font->usedGlyphs;
+            task.source = font->path;
+            task.entryName = "Doc_0/Res/" + res->fontFile;
+            task.type = TASK_FONT_SUBSET;
+            root->loader->addTask(task);
+        }
+        root->document->fonts.push_back(std::move(res));
+    }
+}
+
+int OFDContainer::writeParts() {
+    Document& document = *root->document;
+    // A page that no content starts on (content taller than a page runs over
+    // it) is still a page of the document: it is written blank.
+    if (!document.pages.empty()) {
+        const int last = document.pages.rbegin()->first;
+        for (int index = 0; index < last; ++index) {
+            if (document.pages.count(index) == 0) document.pages.emplace(index, document.newPage(index));
+        }
+    }
+    int failures = writeOfdXml(zip);
+    logMessage(LOG_INFO, "build document struct is complete...");
+    failures += writeDocumentXml(zip);
+    const int lastIndex = document.pages.empty() ? -1 : document.pages.rbegin()->first;
+    for (int index = 0; index <= lastIndex; ++index) failures += writePage(zip, index);
+    if (!document.fonts.empty()) {
+        failures += writePublicRes(zip);
+        logMessage(LOG_INFO, "build font is complete...");
+    }
+    if (!document.multiMedias.empty()) {
+        failures += writeDocumentRes(zip);
+        logMessage(LOG_INFO, "build resource is complete...");
+    }
+    return failures;
+}
+
+int OFDContainer::build(std::string_view html) {
+    const auto start = std::chrono::system_clock::now();
+    logMessage(LOG_INFO, "*******************************");
+    logMessage(LOG_INFO, "build task start...");
+    xmlInitParser();
+
+    layoutResult = runLayoutPipeline(html, root.get());
+    if (layoutResult == nullptr || root->failed || root->document == nullptr) {
+        logMessage(LOG_ERROR, "build failed: no document was written");
+        return 1;
+    }
+    registerFonts();
+    root->loader->stop();
+
+    const int failures = writeParts();
+    if (failures != 0) {
+        // A package missing some of its parts is no document: write none.
+        logErrorFormat("build failed: %d package parts could not be written", failures);
+        xmlCleanupParser();
+        return failures;
+    }
+    if (zip == nullptr || zip_close(zip) < 0) {
+        logMessage(LOG_ERROR, "finalizing ZIP file");
+        xmlCleanupParser();
+        return 1;
+    }
+    zip = nullptr;  // closed: the file is written
+    xmlCleanupParser();
+    const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::system_clock::now() - start);
+    logInfoFormat("Total time spent: %d ms", static_cast<int>(elapsed.count() / 1000000));
+    return 0;
+}

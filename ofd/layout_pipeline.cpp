@@ -1,0 +1,103 @@
+#include "ofd/layout_pipeline.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "app/logger.h"
+#include "layout/css_property_ids.h"
+#include "layout/dom.h"
+#include "layout/fonts.h"
+#include "layout/html_parser.h"
+#include "layout/style.h"
+#include "ofd/ofd_root.h"
+#include "ofd/render.h"
+
+namespace {
+
+constexpr float DEFAULT_PAGE_WIDTH = 210;
+constexpr float DEFAULT_PAGE_HEIGHT = 297;
+
+// The leading number of the html element's width or height; the unit is
+// ignored (every length is in the layout unit).
+float pageSide(const DOMNode* html, uint32_t property, float fallback) {
+    const TokenList* tokens = findStyleById(html, property, true);
+    if (tokens == nullptr || tokens->count < 1) return fallback;
+    return std::strtof(tokens->tokens[0], nullptr);
+}
+
+// Frees a flexbox tree without recursion and in linear time (freeing a node
+// one child at a time makes wide nodes quadratic): each node's children are
+// detached at once, then the node is freed.
+void freeYogaTree(YGNodeRef root) {
+    std::vector<YGNodeRef> pending{root};
+    while (!pending.empty()) {
+        YGNodeRef node = pending.back();
+        pending.pop_back();
+        const size_t count = YGNodeGetChildCount(node);
+        for (size_t i = 0; i < count; ++i) pending.push_back(YGNodeGetChild(node, i));
+        YGNodeRemoveAllChildren(node);
+        YGNodeFree(node);
+    }
+}
+
+struct ConfigDeleter {
+    void operator()(YGConfigRef config) const { YGConfigFree(config); }
+};
+
+}  // namespace
+
+LayoutResult* runLayoutPipeline(std::string_view html, OFDRoot* root) {
+    std::unique_ptr<LayoutResult, decltype(&destroyLayoutResult)> result(
+        new (std::nothrow) LayoutResult(), &destroyLayoutResult);
+    if (!result) return nullptr;
+
+    logMessage(LOG_INFO, "begin calculation dom tree");
+    result->dom = parseHTML(html.data(), html.size());
+    logMessage(LOG_INFO, "calculation dom tree is complete");
+    result->dom->layout = result.get();
+
+    result->fonts = createFontManager();
+    if (result->fonts == nullptr) return nullptr;  // logged by the font manager
+
+    const std::unique_ptr<YGConfig, ConfigDeleter> config(YGConfigNew());
+    YGConfigSetPointScaleFactor(config.get(), 2.0f);
+    YGConfigSetErrata(config.get(), YGErrataAll);
+    YGConfigSetUseWebDefaults(config.get(), true);
+    result->yoga = YGNodeNewWithConfig(config.get());
+
+    logMessage(LOG_INFO, "begin bind layout");
+    bindLayout(result->dom, result->yoga);
+    logMessage(LOG_INFO, "bind layout is complete");
+
+    const DOMNode* htmlElement = result->dom->firstChild;
+    float width = pageSide(htmlElement, CSS_WIDTH, DEFAULT_PAGE_WIDTH);
+    float height = pageSide(htmlElement, CSS_HEIGHT, DEFAULT_PAGE_HEIGHT);
+    if (root->createDocument(width, height) != 0) return nullptr;  // refused and logged
+    logInfoFormat("set document size:%f %f", static_cast<double>(width), static_cast<double>(height));
+
+    if (YGNodeGetChildCount(result->yoga) > 0) {
+        YGNodeRef htmlNode = YGNodeGetChild(result->yoga, 0);
+        YGNodeStyleSetWidth(htmlNode, width);
+        YGNodeStyleSetHeight(htmlNode, height);
+    }
+
+    logMessage(LOG_INFO, "begin calculate layout tree");
+    YGNodeCalculateLayout(result->yoga, width, NAN, YGDirectionLTR);
+    logMessage(LOG_INFO, "calculate layout tree is complete");
+
+    logMessage(LOG_INFO, "begin render ofd");
+    renderTree(result->yoga, root);
+    logMessage(LOG_INFO, "render ofd complete");
+    return result.release();
+}
+
+void destroyLayoutResult(LayoutResult* result) {
+    if (result == nullptr) return;
+    releaseFonts(result->fonts);
+    freeDOMTree(result->dom);
+    if (result->yoga != nullptr) freeYogaTree(result->yoga);
+    delete result;
+}

@@ -1,0 +1,250 @@
+#include "ofd/render.h"
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+#include "app/logger.h"
+#include "layout/css_property_ids.h"
+#include "layout/dom.h"
+#include "layout/fonts.h"
+#include "layout/layout_result.h"
+#include "ofd/doc_info.h"
+#include "ofd/document.h"
+#include "ofd/objects.h"
+#include "ofd/ofd_root.h"
+#include "ofd/text_object.h"
+
+namespace {
+
+DOMNode* domOf(YGNodeRef node) {
+    return node == nullptr ? nullptr : static_cast<DOMNode*>(YGNodeGetContext(node));
+}
+
+bool parentIs(const DOMNode* node, uintptr_t type) {
+    return node->parent != nullptr && node->parent->type == type;
+}
+
+// Leading decimal number of a declaration's first token (0 without one).
+float leadingNumber(const TokenList* tokens) {
+    if (tokens == nullptr || tokens->count < 1) return 0;
+    return std::strtof(tokens->tokens[0], nullptr);
+}
+
+// Places the element's own box and makes sure its page exists, so that
+// containers take part in pagination before their content.
+void placeElement(DOMNode* dom, OFDRoot* root, PlacementInfo& placement) {
+    Document* document = root->document.get();
+    if (document == nullptr) return;
+    placement.box = dom->box;
+    if (!placeOnPage(document->physicalBox.width, document->physicalBox.height, root->pageMargins,
+                     dom->box, placement, false, false)) {
+        root->failed = true;  // logged by placeOnPage
+        return;
+    }
+    auto page = document->pages.find(placement.pageIndex);
+    if (page == document->pages.end()) {
+        page = document->pages.emplace(placement.pageIndex, document->newPage(placement.pageIndex))
+                   .first;
+    }
+    placement.pageId = page->second->id;
+}
+
+// "id" and "DIR_ID" name this element as a link destination; the first
+// element to use a name keeps it.
+void addNamedDestinations(const DOMNode* dom, OFDRoot* root, const PlacementInfo& placement) {
+    if (root->document == nullptr) return;
+    for (const char* attribute : {"id", "DIR_ID"}) {
+        const char* value = findAttribute(dom, attribute, false);
+        if (value == nullptr) continue;
+        ActionTarget target;
+        target.kind = ACTION_GOTO;
+        target.left = placement.box.x;
+        target.top = placement.box.y;
+        target.pageId = placement.pageId;
+        target.pageIndex = placement.pageIndex;
+        root->document->namedDestinations.emplace(std::string("#") + value, target);
+    }
+}
+
+void buildKindSpecific(DOMNode* dom, OFDRoot* root, PlacementInfo& placement) {
+    switch (dom->type) {
+        case TAG_P:
+        case TAG_TEXT:
+        case TAG_SPAN:
+            if (!dom->lines.empty()) {
+                buildTextObject(dom, root, placement, &root->lastWasPageInfo, &root->lastPageInfo);
+            }
+            break;
+        default:
+            // Images, inline SVG, media, attachments, engineering objects and
+            // the table of contents have no builder in this version.
+            break;
+    }
+}
+
+}  // namespace
+
+void renderTree(YGNodeRef node, OFDRoot* root) {
+    // Iterative pre-order walk over the flexbox tree (its depth follows the
+    // document's, which may be large).
+    struct Frame {
+        YGNodeRef node;
+        size_t nextChild;
+    };
+    std::vector<Frame> stack;
+    auto visit = [&](YGNodeRef current) -> bool {  // true: descend into children
+        DOMNode* dom = domOf(current);
+        if (dom == nullptr) return false;
+        PlacementInfo placement;
+        switch (dom->type) {
+            case TAG_DOCUMENT:
+                break;
+            case TAG_HEADER:
+            case TAG_FOOTER:
+                placement.documentWide = true;
+                placement.fromFooter = dom->type == TAG_FOOTER;
+                parseHideList(dom, root, dom->type == TAG_HEADER);
+                renderSubtree(current, root, placement);
+                return false;
+            case TAG_HTML:
+                applyPageSettings(current, root, dom);
+                break;
+            case TAG_META:
+                applyMetaElement(dom, root);
+                break;
+            case TAG_TITLE:
+                if (dom->firstChild != nullptr && dom->firstChild->text != nullptr) {
+                    root->docInfo.title = dom->firstChild->text;
+                }
+                break;
+            default:
+                if (!parentIs(dom, TAG_TITLE)) renderNode(current, root, placement);
+                break;
+        }
+        return true;
+    };
+    if (node == nullptr || !visit(node)) return;
+    stack.push_back({node, 0});
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.nextChild >= YGNodeGetChildCount(top.node)) {
+            stack.pop_back();
+            continue;
+        }
+        YGNodeRef child = YGNodeGetChild(top.node, top.nextChild++);
+        if (visit(child)) stack.push_back({child, 0});
+    }
+}
+
+void renderSubtree(YGNodeRef node, OFDRoot* root, PlacementInfo& placement) {
+    if (node == nullptr) return;
+    renderNode(node, root, placement);
+    const size_t count = YGNodeGetChildCount(node);
+    for (size_t i = 0; i < count; ++i) renderSubtree(YGNodeGetChild(node, i), root, placement);
+}
+
+void renderNode(YGNodeRef node, OFDRoot* root, PlacementInfo& placement) {
+    DOMNode* dom = domOf(node);
+    if (dom == nullptr || dom->type == TAG_DOCUMENT) return;
+
+    Box box{YGNodeLayoutGetLeft(node), YGNodeLayoutGetTop(node), YGNodeLayoutGetWidth(node),
+            YGNodeLayoutGetHeight(node)};
+    if (dom->type == TAG_P || parentIs(dom, TAG_P) || findAttribute(dom, "noblock", false)) {
+        box.height = 0;
+    }
+    readBorderWidths(dom);
+    dom->box = box;
+
+    ScrollObject* scroll = findEnclosingScroll(dom);
+    if (dom->parent != nullptr && YGNodeStyleGetPositionType(node) != YGPositionTypeAbsolute &&
+        scroll == nullptr) {
+        translateBox(dom->box, dom->parent->box);
+    }
+
+    if (dom->type != TAG_HEAD && dom->type != TAG_BODY) placeElement(dom, root, placement);
+
+    buildKindSpecific(dom, root, placement);
+    addNamedDestinations(dom, root, placement);
+}
+
+void applyPageSettings(YGNodeRef htmlNode, OFDRoot* root, DOMNode* html) {
+    PageMargins margins;
+    margins.left = YGNodeLayoutGetPadding(htmlNode, YGEdgeLeft);
+    margins.top = YGNodeLayoutGetPadding(htmlNode, YGEdgeTop);
+    margins.right = YGNodeLayoutGetPadding(htmlNode, YGEdgeRight);
+    margins.bottom = YGNodeLayoutGetPadding(htmlNode, YGEdgeBottom);
+    root->setPageMargins(margins);  // refuses (and flags) margins that leave no page
+
+    const TokenList* subfonts = findStyleByName(html, "subfonts", false);
+    if (subfonts != nullptr && std::string(subfonts->tokens[0]) == "true" &&
+        html->layout != nullptr && html->layout->fonts != nullptr) {
+        html->layout->fonts->embedFonts = true;
+    }
+}
+
+void applyMetaElement(const DOMNode* meta, OFDRoot* root) {
+    setDocInfo(root->docInfo, root->docType, findAttribute(meta, "name", true),
+               findAttribute(meta, "content", true));
+}
+
+void readBorderWidths(DOMNode* node) {
+    if (const TokenList* border = findStyleById(node, CSS_BORDER, false)) {
+        const float width = leadingNumber(border);
+        for (float& side : node->borderWidths) side = width;
+        return;
+    }
+    const uint32_t sides[4] = {CSS_BORDER_LEFT, CSS_BORDER_TOP, CSS_BORDER_RIGHT,
+                               CSS_BORDER_BOTTOM};
+    for (int i = 0; i < 4; ++i) {
+        if (const TokenList* side = findStyleById(node, sides[i], false)) {
+            node->borderWidths[i] = leadingNumber(side);
+        }
+    }
+}
+
+void parseHideList(const DOMNode* node, OFDRoot* root, bool header) {
+    const char* text = findAttribute(node, "hide", true);
+    if (text == nullptr || *text == 0 || root->document == nullptr) return;
+    auto& pages = header ? root->document->headerHiddenPages : root->document->footerHiddenPages;
+    int number = 0;
+    bool digits = false;
+    for (const char* p = text; *p != 0; ++p) {
+        const bool last = p[1] == 0;
+        if (*p >= '0' && *p <= '9') {
+            const int digit = *p - '0';
+            // A number too long for an int stays at the largest one.
+            number = number > (INT_MAX - digit) / 10 ? INT_MAX : number * 10 + digit;
+            digits = true;
+        } else if ((*p == ',' || last) && digits) {
+            pages.insert(number);
+            number = 0;
+            digits = false;
+        }
+    }
+    if (digits) pages.insert(number);
+}
+
+void dumpLayoutTree(YGNodeRef node, int depth) {
+    DOMNode* dom = domOf(node);
+    if (dom == nullptr) return;
+    std::string line(static_cast<size_t>(depth) * 2, ' ');
+    line += "<" + std::to_string(dom->type) + "> at (" + std::to_string(YGNodeLayoutGetLeft(node)) +
+            ", " + std::to_string(YGNodeLayoutGetTop(node)) + ") size (" +
+            std::to_string(YGNodeLayoutGetWidth(node)) + " x " +
+            std::to_string(YGNodeLayoutGetHeight(node)) + ")";
+    for (const StyleAttribute* s = dom->styles; s != nullptr; s = s->next) {
+        line += std::string(" [") + s->name + "=";
+        for (int i = 0; s->values != nullptr && i < s->values->count; ++i) {
+            line += std::string(s->values->tokens[i]) + " ";
+        }
+        line += "]";
+    }
+    if (dom->textFlags > 7 && dom->text != nullptr) line += std::string(" text:") + dom->text;
+    for (const DOMAttribute* a = dom->attributes; a != nullptr; a = a->next) {
+        line += std::string(" ") + a->name + "='" + a->value + "'";
+    }
+    logMessage(LOG_DEBUG, line);
+    const size_t count = YGNodeGetChildCount(node);
+    for (size_t i = 0; i < count; ++i) dumpLayoutTree(YGNodeGetChild(node, i), depth + 1);
+}

@@ -1,0 +1,167 @@
+// Real templates through the real binary; the package is read back and checked
+// the way a reader would see it.
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+using testsupport::TempDir;
+
+namespace {
+
+std::string joined(const std::vector<std::string>& texts) {
+    std::string all;
+    for (const auto& t : texts) all += t;
+    return all;
+}
+
+const testsupport::TextItem* findText(const testsupport::PageView& page, const std::string& text) {
+    for (const auto& item : page.texts) {
+        if (item.text == text) return &item;
+    }
+    return nullptr;
+}
+
+TEST(Conversion, BundledInvoiceExample) {
+    TempDir dir;
+    const std::string example = std::string(PAGINOR_SOURCE_DIR) + "/examples/invoice/";
+    const auto c = e2e::convert(dir, example + "invoice.html", example + "invoice.json");
+    ASSERT_EQ(c.process.exitStatus, 0) << c.log;
+    EXPECT_NE(c.log.find("[LOG_INFO] Total time spent: "), std::string::npos) << c.log;
+    const auto package = e2e::checkedPackage(c.output);
+    ASSERT_EQ(package.pages.size(), 1u);
+    EXPECT_EQ(package.pageWidth, 210);
+    EXPECT_EQ(package.pageHeight, 297);
+
+    const auto texts = package.textsInReadingOrder(0);
+    for (const char* expected :
+         {"电子发票（普通发票）", "上海云帆信息科技有限公司", "杭州青禾办公用品有限公司",
+          "*纸制品*A4 复印纸 70g", "2,654.87", "价税合计（大写）　陆仟零陆拾捌元整",
+          "（小写）¥6,068.00", "订单号 PO-2026-1187，货到付款", "收款人：林晓",
+          "销售方：杭州青禾办公用品有限公司（章）"}) {
+        EXPECT_TRUE(e2e::contains(texts, expected)) << expected;
+    }
+    // Line items come in data order, each row below the one before.
+    const auto& page = package.pages[0];
+    double lastY = 0;
+    for (const char* item : {"*纸制品*A4 复印纸 70g", "*办公用品*中性笔 0.5mm", "*计算机配套产品*无线鼠标",
+                             "*办公用品*文件收纳盒", "*信息技术服务*设备安装调试"}) {
+        const auto* text = findText(page, item);
+        ASSERT_NE(text, nullptr) << item;
+        EXPECT_GT(text->y, lastY) << item;
+        EXPECT_DOUBLE_EQ(text->x, 14);  // the page's left margin
+        lastY = text->y;
+    }
+    // Right-aligned amounts end at their column's right edge.
+    const auto* amount = findText(page, "2,654.87");
+    const auto* otherAmount = findText(page, "732.74");
+    ASSERT_NE(amount, nullptr);
+    ASSERT_NE(otherAmount, nullptr);
+    EXPECT_NEAR(amount->x + amount->w, otherAmount->x + otherAmount->w, 0.01);
+
+    // The document information comes from the title and meta elements.
+    const std::string& ofd = package.part("OFD.xml");
+    EXPECT_NE(ofd.find("<ofd:Title>电子发票（普通发票） 20261213000381</ofd:Title>"), std::string::npos);
+    EXPECT_NE(ofd.find("<ofd:Author>杭州青禾办公用品有限公司</ofd:Author>"), std::string::npos);
+}
+
+TEST(Conversion, ReportRunsOverPagesAndBreaksBeforeChapters) {
+    TempDir dir;
+    const auto c = e2e::convert(dir, e2e::templatePath("report.html"), e2e::templatePath("report.json"));
+    ASSERT_EQ(c.process.exitStatus, 0) << c.log;
+    const auto package = e2e::checkedPackage(c.output);
+    ASSERT_GE(package.pages.size(), 5u);
+
+    // The cover stands alone; each chapter starts at the top of a new page.
+    EXPECT_EQ(package.textsInReadingOrder(0), std::vector<std::string>{"Quarterly report"});
+    for (const std::string chapter : {"A", "B", "C"}) {
+        bool found = false;
+        for (size_t p = 0; p < package.pages.size() && !found; ++p) {
+            const auto texts = package.textsInReadingOrder(p);
+            if (!texts.empty() && texts.front() == chapter) {
+                found = true;
+                const auto* heading = findText(package.pages[p], chapter);
+                EXPECT_NEAR(heading->y, 15, 0.01) << chapter;  // the top margin
+            }
+        }
+        EXPECT_TRUE(found) << "chapter " << chapter << " does not open a page";
+    }
+    // Every row appears exactly once, in order, and none below the bottom margin.
+    std::vector<std::string> rows;
+    for (size_t p = 0; p < package.pages.size(); ++p) {
+        for (const auto& item : package.pages[p].texts) {
+            if (item.text.find('-') != std::string::npos && item.text.size() <= 4) rows.push_back(item.text);
+            if (item.text != "tall block") EXPECT_LE(item.y + item.h, 297 - 15 + 0.01) << item.text;
+        }
+    }
+    ASSERT_EQ(rows.size(), 45u);
+    EXPECT_EQ(rows.front(), "A-0");
+    EXPECT_EQ(rows[3], "B-0");
+    EXPECT_EQ(rows.back(), "C-1");
+    // The block taller than a page is followed by the text after it.
+    const auto& last = package.pages.back();
+    EXPECT_NE(findText(last, "after the tall block"), nullptr);
+}
+
+TEST(Conversion, NestedFlexBoxesLandWhereFlexboxPutsThem) {
+    TempDir dir;
+    const auto c = e2e::convert(dir, e2e::templatePath("flex.html"), e2e::templatePath("flex.json"));
+    ASSERT_EQ(c.process.exitStatus, 0) << c.log;
+    const auto package = e2e::checkedPackage(c.output);
+    ASSERT_EQ(package.pages.size(), 1u);
+    const auto& page = package.pages[0];
+    struct Expected {
+        const char* text;
+        double x, y;
+    };
+    // Page 200 x 100 with 10 of padding: content box from (10, 10), 180 wide.
+    const Expected boxes[] = {
+        {"left", 15, 15},     // 60 wide with 5 of padding
+        {"inner1", 80, 10},   // after the 60 box and a 10 margin
+        {"inner2", 110, 10},  // after inner1's 30
+        {"below", 80, 16.3},  // under the inner row: one line of the 5 font (6.3 high)
+        {"end", 190 - 7.5, 50},  // pushed to the right end of the second row
+    };
+    for (const auto& e : boxes) {
+        const auto* item = findText(page, e.text);
+        ASSERT_NE(item, nullptr) << e.text;
+        if (std::string(e.text) == "end") {
+            // The span's box is rounded to the layout grid (0.5); the text keeps its width.
+            EXPECT_NEAR(item->x + item->w, 190, 0.25);
+        } else {
+            EXPECT_NEAR(item->x, e.x, 0.01) << e.text;
+        }
+        EXPECT_NEAR(item->y, e.y, 0.5) << e.text;
+    }
+}
+
+TEST(Conversion, AlignedAndMixedScriptText) {
+    TempDir dir;
+    const auto c = e2e::convert(dir, e2e::templatePath("align.html"), e2e::templatePath("align.json"));
+    ASSERT_EQ(c.process.exitStatus, 0) << c.log;
+    const auto package = e2e::checkedPackage(c.output);
+    ASSERT_EQ(package.pages.size(), 1u);
+    const auto& page = package.pages[0];
+
+    const auto* right = findText(page, "Total 100");
+    ASSERT_NE(right, nullptr);
+    EXPECT_NEAR(right->x + right->w, 90, 0.01);  // right edge of the 80 wide box at 10
+    const auto* center = findText(page, "居中 title");
+    ASSERT_NE(center, nullptr);
+    EXPECT_NEAR((center->x - 10) - (90 - center->x - center->w), 0, 0.01);
+
+    // Wrapped mixed text keeps every character, line after line.
+    const std::string mixed = "中文与 Latin 混排的一段文字，宽度有限时应当自动换行 and keep every character.";
+    std::vector<std::string> lines;
+    double lastY = 0;
+    for (const auto& item : page.texts) {
+        if (mixed.find(item.text) == std::string::npos || item.y <= lastY) continue;
+        lines.push_back(item.text);
+        lastY = item.y;
+        EXPECT_LE(item.x + item.w, 90.01) << item.text;
+    }
+    EXPECT_GE(lines.size(), 2u);
+    EXPECT_EQ(joined(lines), mixed);
+}
+
+}  // namespace

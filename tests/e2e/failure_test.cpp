@@ -1,0 +1,158 @@
+// Bad input through the real binary: a clear log line, a non-zero status and
+// no output file (an existing one is left as it was).
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "e2e_support.h"
+
+using testsupport::TempDir;
+
+namespace {
+
+const char* SIMPLE_TEMPLATE = "<html><body><div><span>{{ name }}</span></div></body></html>";
+
+struct FailureCase {
+    const char* name;
+    const char* templateText;  // null: no template file
+    const char* dataText;
+    const char* configText;    // null: the default configuration
+    const char* outputDir;     // output folder under the temporary folder ("" = itself)
+    std::vector<const char*> logLines;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class BadInput : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(BadInput, FailsLoudlyAndWritesNothing) {
+    const auto& p = GetParam();
+    TempDir dir;
+    const std::string templ = dir.file("t.html");
+    if (p.templateText != nullptr) dir.write("t.html", p.templateText);
+    const std::string data = dir.write("d.json", p.dataText);
+    const std::string config =
+        p.configText != nullptr ? dir.write("config.json", p.configText) : e2e::defaultConfig();
+    const std::string output = dir.file(std::string(p.outputDir) + "out.ofd");
+    if (std::string(p.outputDir).empty()) dir.write("out.ofd", "an earlier document");
+
+    const auto r = testsupport::runPaginor(
+        {"-t", templ, "-d", data, "-o", output, "-l", dir.file("run.log"), "-c", config});
+    EXPECT_EQ(r.exitStatus, 1);
+    const std::string log = testsupport::readFile(dir.file("run.log"));
+    for (const char* line : p.logLines) {
+        EXPECT_NE(log.find(line), std::string::npos) << "missing \"" << line << "\" in\n" << log;
+    }
+    if (std::string(p.outputDir).empty()) {
+        EXPECT_EQ(testsupport::readFile(output), "an earlier document");
+    } else {
+        EXPECT_FALSE(std::filesystem::exists(output));
+    }
+    // No temporary file of the archive is left behind either.
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "t.html" || name == "d.json" || name == "config.json" || name == "run.log" ||
+                    name == "out.ofd")
+            << name;
+    }
+}
+
+const std::string missingFontConfig =
+    R"({"font":{"default":"Nope","list":[{"name":"Nope","path":"/nonexistent/font.ttf"}]}})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadInput,
+    ::testing::Values(
+        FailureCase{"malformed_data", SIMPLE_TEMPLATE, "{\"name\": }", nullptr, "",
+                    {"[LOG_ERROR] json parse error: at line 1, column 10",
+                     "[LOG_ERROR] json parsing error: [json.exception.parse_error.101]"}},
+        FailureCase{"empty_data", SIMPLE_TEMPLATE, "", nullptr, "",
+                    {"[LOG_ERROR] json parsing error: [json.exception.parse_error.101]"}},
+        FailureCase{"template_syntax", "<p>{{ name </p>", "{\"name\":1}", nullptr, "",
+                    {"[LOG_ERROR] tp parsing error: "}},
+        FailureCase{"unknown_variable", SIMPLE_TEMPLATE, "{}", nullptr, "",
+                    {"[LOG_ERROR] tp parsing error: variable 'name' not found at row:1 col:"}},
+        FailureCase{"missing_template", nullptr, "{}", nullptr, "",
+                    {"[LOG_ERROR] tp parsing error: failed accessing file at '", "' at row:0 col:0 "}},
+        FailureCase{"missing_default_font", SIMPLE_TEMPLATE, "{\"name\":\"x\"}",
+                    missingFontConfig.c_str(), "",
+                    {"[LOG_ERROR] Failed to load root font file: /nonexistent/font.ttf"}},
+        FailureCase{"font_section_missing", SIMPLE_TEMPLATE, "{\"name\":\"x\"}", "{}", "",
+                    {"[LOG_ERROR] json parsing error: "}},
+        FailureCase{"zero_page_height", "<html style=\"height: 0mm\"><body>x</body></html>", "{}",
+                    nullptr, "", {"[LOG_ERROR] "}},
+        FailureCase{"margins_fill_the_page",
+                    "<html style=\"height: 20mm; padding: 10mm\"><body>x</body></html>", "{}", nullptr,
+                    "", {"[LOG_ERROR] "}},
+        FailureCase{"unwritable_output_dir", SIMPLE_TEMPLATE, "{\"name\":\"x\"}", nullptr,
+                    "no/such/dir/", {"[LOG_ERROR] finalizing ZIP file"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GoodInputEdges, MissingDataFileRendersWithAnEmptyObjectAndWarns) {
+    TempDir dir;
+    const std::string templ = dir.write("t.html", "<html><body><span>static</span></body></html>");
+    const auto c = e2e::convert(dir, templ, dir.file("missing.json"));
+    EXPECT_EQ(c.process.exitStatus, 0) << c.log;
+    EXPECT_NE(c.log.find("[LOG_WARN] "), std::string::npos);
+    EXPECT_NE(c.log.find(dir.file("missing.json")), std::string::npos) << c.log;
+    const auto package = e2e::checkedPackage(c.output);
+    ASSERT_EQ(package.pages.size(), 1u);
+    EXPECT_EQ(package.textsInReadingOrder(0), std::vector<std::string>{"static"});
+}
+
+TEST(GoodInputEdges, DataAfterTheFirstValueIsIgnored) {
+    TempDir dir;
+    const std::string templ = dir.write("t.html", SIMPLE_TEMPLATE);
+    const std::string data = dir.write("d.json", "{\"name\":\"first\"} trailing {\"name\":2}");
+    const auto c = e2e::convert(dir, templ, data);
+    EXPECT_EQ(c.process.exitStatus, 0) << c.log;
+    const auto package = e2e::checkedPackage(c.output);
+    EXPECT_EQ(package.textsInReadingOrder(0), std::vector<std::string>{"first"});
+}
+
+TEST(GoodInputEdges, EmptyDocumentHasOneBlankPage) {
+    TempDir dir;
+    const std::string templ = dir.write("t.html", "<html><body></body></html>");
+    const auto c = e2e::convert(dir, templ, dir.write("d.json", "{}"));
+    EXPECT_EQ(c.process.exitStatus, 0) << c.log;
+    const auto package = e2e::checkedPackage(c.output);
+    ASSERT_EQ(package.pages.size(), 1u);
+    EXPECT_TRUE(package.pages[0].texts.empty());
+}
+
+TEST(GoodInputEdges, TextAfterANulCharacterIsKept) {
+    TempDir dir;
+    const std::string templ = dir.write("t.html", SIMPLE_TEMPLATE);
+    const auto c = e2e::convert(dir, templ, dir.write("d.json", R"({"name":"before\u0000after"})"));
+    EXPECT_EQ(c.process.exitStatus, 0) << c.log;
+    const auto package = e2e::checkedPackage(c.output);
+    const auto texts = package.textsInReadingOrder(0);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(texts[0].starts_with("before")) << texts[0];
+    EXPECT_TRUE(texts[0].ends_with("after")) << texts[0];
+}
+
+TEST(GoodInputEdges, HtmlNested100000DeepConvertsCorrectly) {
+    TempDir dir;
+    std::string html = "<html><body>";
+    for (int i = 0; i < 100000; ++i) html += "<div>";
+    html += "<span>deep</span>";
+    for (int i = 0; i < 100000; ++i) html += "</div>";
+    html += "<span>after</span></body></html>";
+    const std::string templ = dir.write("t.html", html);
+    const auto c = e2e::convert(dir, templ, dir.write("d.json", "{}"));
+    ASSERT_EQ(c.process.exitStatus, 0) << c.log.substr(0, 2000);
+    const auto package = e2e::checkedPackage(c.output);
+    ASSERT_EQ(package.pages.size(), 1u);
+    EXPECT_EQ(package.textsInReadingOrder(0), (std::vector<std::string>{"deep", "after"}));
+}
+
+TEST(GoodInputEdges, TemplateErrorLeavesNoFileWhenNoneExisted) {
+    TempDir dir;
+    const std::string templ = dir.write("t.html", "{% if %}");
+    const auto c = e2e::convert(dir, templ, dir.write("d.json", "{}"));
+    EXPECT_EQ(c.process.exitStatus, 1);
+    EXPECT_FALSE(std::filesystem::exists(c.output));
+}
+
+}  // namespace
