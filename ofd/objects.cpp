@@ -51,24 +51,33 @@ void writeDest(xmlNode* action, const ActionTarget& target) {
 
 }  // namespace
 
+PageBreakRequest pageBreakRequest(const DOMNode* node) {
+    PageBreakRequest request;
+    const char* after = nullptr;
+    const DOMNode* afterElement = nearestDeclaration(node, "page-break-after", &after);
+    if (isAlways(after)) {
+        request.breakAfter = true;
+        request.pageBreak = true;
+        request.element = afterElement;
+    }
+    const char* before = nullptr;
+    const DOMNode* beforeElement = nearestDeclaration(node, "page-break-before", &before);
+    if (isAlways(before)) {  // a break before wins over one after
+        request.breakAfter = false;
+        request.pageBreak = true;
+        request.element = beforeElement;
+    }
+    return request;
+}
+
 BaseObject::BaseObject(const DOMNode* node) {
     if (node == nullptr) return;
     boundary = node->box;
     layoutBox = node->box;
-    const char* after = nullptr;
-    const DOMNode* afterElement = nearestDeclaration(node, "page-break-after", &after);
-    if (isAlways(after)) {
-        breakAfter = true;
-        pageBreak = true;
-        breakElement = afterElement;
-    }
-    const char* before = nullptr;
-    const DOMNode* beforeElement = nearestDeclaration(node, "page-break-before", &before);
-    if (isAlways(before)) {
-        breakAfter = false;
-        pageBreak = true;
-        breakElement = beforeElement;
-    }
+    const PageBreakRequest request = pageBreakRequest(node);
+    breakAfter = request.breakAfter;
+    pageBreak = request.pageBreak;
+    breakElement = request.element;
 }
 
 BaseObject::~BaseObject() = default;

@@ -126,6 +126,16 @@ class ScrollObject : public BaseObject {
     std::multimap<int, std::unique_ptr<BaseObject>> children;
 };
 
+// The page break a node asks for: from the nearest of the node and its
+// ancestors that declares "page-break-after" or "page-break-before" with the
+// value "always" (a break before wins). element is the declaring element.
+struct PageBreakRequest {
+    bool breakAfter = false;
+    bool pageBreak = false;
+    const DOMNode* element = nullptr;
+};
+PageBreakRequest pageBreakRequest(const DOMNode* node);
+
 // Gives the object the "href" and "value" of the nearest enclosing a element
 // (the element's ancestors up to, not including, body).
 void copyAnchorLink(const DOMNode* element, BaseObject* object);

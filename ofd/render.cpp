@@ -32,13 +32,16 @@ float leadingNumber(const TokenList* tokens) {
 }
 
 // Places the element's own box and makes sure its page exists, so that
-// containers take part in pagination before their content.
+// containers take part in pagination before their content. A page break the
+// element (or an ancestor) asks for applies to the first box placed for the
+// declaring element, which is its own: its content then follows it.
 void placeElement(DOMNode* dom, OFDRoot* root, PlacementInfo& placement) {
     Document* document = root->document.get();
     if (document == nullptr) return;
     placement.box = dom->box;
+    const PageBreakRequest request = pageBreakRequest(dom);
     if (!placeOnPage(document->physicalBox.width, document->physicalBox.height, root->pageMargins,
-                     dom->box, placement, false, false)) {
+                     dom->box, placement, request.breakAfter, request.pageBreak, request.element)) {
         root->failed = true;  // logged by placeOnPage
         return;
     }

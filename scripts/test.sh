@@ -7,6 +7,19 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 ./scripts/setup.sh
 
+# The workplace folder with the OFD schemas and ofd-check lies beside the
+# clone; in a git worktree, beside the main checkout. Tests skip without it.
+if [ -z "${PAGINOR_SHARED_DIR:-}" ]; then
+  for candidate in "$top/../shared" \
+                   "$(git -C "$top" rev-parse --path-format=absolute --git-common-dir 2>/dev/null)/../../shared"; do
+    if [ -f "$candidate/tools/ofd-check" ]; then
+      export PAGINOR_SHARED_DIR=$(cd "$candidate" && pwd)
+      break
+    fi
+  done
+fi
+[ -n "${PAGINOR_SHARED_DIR:-}" ] || echo "test.sh: no ../shared folder: package schema checks will be skipped"
+
 jobs=$(nproc)
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
       -DPAGINOR_SANITIZE=address,undefined -DPAGINOR_BENCHMARKS=ON >/dev/null
