@@ -72,6 +72,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {"[LOG_ERROR] tp parsing error: "}},
         FailureCase{"unknown_variable", SIMPLE_TEMPLATE, "{}", nullptr, "",
                     {"[LOG_ERROR] tp parsing error: variable 'name' not found at row:1 col:"}},
+        FailureCase{"unknown_function", "<p>\n  {{ nosuch(1) }}</p>", "{}", nullptr, "",
+                    {"[LOG_ERROR] tp parsing error: ", " at row:2 col:"}},
+        FailureCase{"function_argument_type", "<p>{{ rmb(\"12\") }}</p>", "{}", nullptr, "",
+                    {"[LOG_ERROR] json parsing error: [json.exception.type_error.302] type must be "
+                     "number, but is string"}},
         FailureCase{"missing_template", nullptr, "{}", nullptr, "",
                     {"[LOG_ERROR] tp parsing error: failed accessing file at '", "' at row:0 col:0 "}},
         FailureCase{"missing_default_font", SIMPLE_TEMPLATE, "{\"name\":\"x\"}",

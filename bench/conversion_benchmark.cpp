@@ -1,0 +1,66 @@
+// Whole conversions in one process: template, layout, render walk, package.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/config.h"
+#include "app/error_policy.h"
+#include "app/logger.h"
+#include "app/paths.h"
+#include "jsonhook/json.h"
+#include "ofd/container.h"
+
+namespace {
+
+const std::string source = PAGINOR_SOURCE_DIR;
+
+std::filesystem::path scratch() {
+    static const std::filesystem::path dir = [] {
+        auto d = std::filesystem::temp_directory_path() / "paginor-bench";
+        std::filesystem::create_directories(d);
+        installJsonErrorPolicy();
+        Config::init(source + "/config/config.json");
+        Logger::init((d / "bench.log").string(), LOG_WARN);
+        return d;
+    }();
+    return dir;
+}
+
+void convert(benchmark::State& state, const std::string& templ, const std::string& data) {
+    const std::string output = (scratch() / "out.ofd").string();
+    setTemplateDir(std::filesystem::path(templ).parent_path().string());
+    size_t pages = 0;
+    for (auto _ : state) {
+        OFDContainer job(templ, data, output);
+        if (job.run(true) != 0) state.SkipWithError("conversion failed");
+        pages = job.root->document->pages.size();
+    }
+    state.counters["pages"] = static_cast<double>(pages);
+}
+
+void BM_InvoiceConversion(benchmark::State& state) {
+    convert(state, source + "/examples/invoice/invoice.html",
+            source + "/examples/invoice/invoice.json");
+}
+BENCHMARK(BM_InvoiceConversion)->Unit(benchmark::kMillisecond);
+
+// A report of state.range(0) rows (about 40 to an A4 page).
+void BM_ReportConversion(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    nlohmann::ordered_json data;
+    data["title"] = "年度经营报告 Annual report";
+    data["rows"] = nlohmann::ordered_json::array();
+    for (int i = 0; i < rows; ++i) {
+        data["rows"].push_back({{"text", "第" + std::to_string(i) + "项 营业收入 revenue item " +
+                                             std::to_string(i * 7919 % 1000)},
+                                {"amount", i * 1234.5}});
+    }
+    const std::string dataPath = (scratch() / ("report-" + std::to_string(rows) + ".json")).string();
+    std::ofstream(dataPath) << data.dump();
+    convert(state, source + "/bench/templates/report.html", dataPath);
+}
+BENCHMARK(BM_ReportConversion)->Arg(400)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
