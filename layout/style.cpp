@@ -350,6 +350,24 @@ void applyStyles(const StyleAttribute* styles, YGNodeRef node) {
     }
 }
 
+namespace {
+
+// The configuration of every element node: Yoga's defaults (column layout,
+// no shrinking) without rounding to a pixel grid. The page is vector output
+// measured in millimetres: Yoga's default grid of one whole unit put identical
+// invoice rows 6 and 7 apart in turn, and any grid makes such spacing uneven.
+// It lives as long as the process, like Yoga's own default configuration.
+YGConfigConstRef elementConfig() {
+    static const YGConfigRef config = [] {
+        YGConfigRef c = YGConfigNew();
+        YGConfigSetPointScaleFactor(c, 0.0f);
+        return c;
+    }();
+    return config;
+}
+
+}  // namespace
+
 void bindLayout(DOMNode* node, YGNodeRef yogaNode) {
     // Down through first children by recursion (the tree is at most a few
     // hundred levels deep), along siblings by iteration (lists can be long).
@@ -362,7 +380,7 @@ void bindLayout(DOMNode* node, YGNodeRef yogaNode) {
         // have none, and nothing below one could be laid out anyway.
         if (node->firstChild != nullptr && !measured) {
             node->firstChild->layout = node->layout;
-            YGNodeRef childYoga = YGNodeNew();
+            YGNodeRef childYoga = YGNodeNewWithConfig(elementConfig());
             YGNodeInsertChild(yogaNode, childYoga, 0);
             bindLayout(node->firstChild, childYoga);
         }
@@ -370,7 +388,7 @@ void bindLayout(DOMNode* node, YGNodeRef yogaNode) {
         YGNodeRef owner = YGNodeGetOwner(yogaNode);
         if (sibling == nullptr || owner == nullptr) return;
         sibling->layout = node->layout;
-        YGNodeRef siblingYoga = YGNodeNew();
+        YGNodeRef siblingYoga = YGNodeNewWithConfig(elementConfig());
         YGNodeInsertChild(owner, siblingYoga, YGNodeGetChildCount(owner));
         node = sibling;
         yogaNode = siblingYoga;

@@ -41,17 +41,20 @@ TEST(Conversion, BundledInvoiceExample) {
           "销售方：杭州青禾办公用品有限公司（章）"}) {
         EXPECT_TRUE(e2e::contains(texts, expected)) << expected;
     }
-    // Line items come in data order, each row below the one before.
+    // Line items come in data order, evenly spaced (identical rows are
+    // identically tall: no rounding to a grid).
     const auto& page = package.pages[0];
-    double lastY = 0;
+    std::vector<double> rowTops;
     for (const char* item : {"*纸制品*A4 复印纸 70g", "*办公用品*中性笔 0.5mm", "*计算机配套产品*无线鼠标",
                              "*办公用品*文件收纳盒", "*信息技术服务*设备安装调试"}) {
         const auto* text = findText(page, item);
         ASSERT_NE(text, nullptr) << item;
-        EXPECT_GT(text->y, lastY) << item;
         EXPECT_DOUBLE_EQ(text->x, 14);  // the page's left margin
-        lastY = text->y;
+        rowTops.push_back(text->y);
     }
+    const double spacing = rowTops[1] - rowTops[0];
+    EXPECT_GT(spacing, 0);
+    for (size_t i = 1; i < rowTops.size(); ++i) EXPECT_NEAR(rowTops[i] - rowTops[i - 1], spacing, 0.001);
     // Right-aligned amounts end at their column's right edge.
     const auto* amount = findText(page, "2,654.87");
     const auto* otherAmount = findText(page, "732.74");

@@ -4,11 +4,11 @@
 // 1024 units per em, ideographs one em, the letters "hopedn" 552 units, the
 // space 307; font height (986 + 304) / 1024 of the size).
 //
-// Two rules of this engine shape the figures: elements are columns unless
-// "display: flex" makes them rows, and the nodes below the root round their
-// boxes to whole units (text boxes upwards), positions relative to the parent.
+// Elements are columns unless "display: flex" makes them rows; positions are
+// relative to the parent and not rounded to any grid.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -21,8 +21,9 @@ namespace {
 struct Box {
     float left, top, width, height;
     bool operator==(const Box& other) const {
-        return left == other.left && top == other.top && width == other.width &&
-               height == other.height;
+        auto near = [](float a, float b) { return std::abs(a - b) < 0.001f; };
+        return near(left, other.left) && near(top, other.top) && near(width, other.width) &&
+               near(height, other.height);
     }
 };
 
@@ -45,6 +46,7 @@ std::vector<std::string> lineTexts(const DOMNode* text) {
 }
 
 const float L4 = (986.0F + 304.0F) / 1024 * 4;  // line advance at size 4
+const float H3 = (986.0F + 304.0F) / 1024 * 3;  // one line at size 3
 
 // The element whose "id" attribute is the given one.
 DOMNode* byId(DOMNode* node, const char* id) {
@@ -121,27 +123,26 @@ TEST(LayoutDocument, BoxesAndLinesFollowTheFlexboxRules) {
     };
 
     // The page: the html element is the page size; the body is as tall as its
-    // content: 10 + 20 + 5 + 21.117 + 5 + 3.779 + 10 = 74.896, rounded.
+    // content: 10 + 20 + 5 + 21.117 + 5 + 3.779 + 10 = 74.896.
     EXPECT_EQ(box(html), (Box{0, 0, 210, 297}));
-    EXPECT_EQ(box(body), (Box{0, 0, 210, 75}));
+    EXPECT_EQ(box(body), (Box{0, 0, 210, 10 + 20 + 5 + (3 * L4 + 6) + 5 + H3 + 10}));
     // The header row inside the body's padding; the logo keeps its width, the
     // title takes the rest of 190, both stretched to the row's height.
     EXPECT_EQ(box(header), (Box{10, 10, 190, 20}));
     EXPECT_EQ(box(logo), (Box{0, 0, 30, 20}));
     EXPECT_EQ(box(title), (Box{30, 0, 160, 20}));
-    // The title's text inside its padding: one line, 5 × 1290 / 1024 = 6.299
-    // high, rounded up.
-    EXPECT_EQ(box(titleText), (Box{2, 2, 156, 7}));
+    // The title's text inside its padding: one line, 5 × 1290 / 1024 = 6.299 high.
+    EXPECT_EQ(box(titleText), (Box{2, 2, 156, 5 * 1290.0f / 1024}));
     EXPECT_EQ(lineTexts(titleText), (std::vector<std::string>{"电子发票"}));
 
     // The second row: 40% of 190 is 76 (70 inside the padding); "flex: 1"
     // takes the rest after the 4 margin: 110. The row is as tall as its
     // taller item, the left one: 3 lines × 5.039 + 6 = 21.117.
-    EXPECT_EQ(box(row), (Box{10, 35, 190, 21}));
-    EXPECT_EQ(box(left), (Box{0, 0, 76, 21}));
-    EXPECT_EQ(box(right), (Box{80, 0, 110, 21}));
+    EXPECT_EQ(box(row), (Box{10, 35, 190, 3 * L4 + 6}));
+    EXPECT_EQ(box(left), (Box{0, 0, 76, 3 * L4 + 6}));
+    EXPECT_EQ(box(right), (Box{80, 0, 110, 3 * L4 + 6}));
     // 17 ideographs of 4 fill 68 of 70; the 18th would pass the edge.
-    EXPECT_EQ(box(leftText), (Box{3, 3, 70, 16}));  // 15.117 high, rounded up
+    EXPECT_EQ(box(leftText), (Box{3, 3, 70, 3 * L4}));
     EXPECT_EQ(lineTexts(leftText),
               (std::vector<std::string>{"我们的发票由系统自动生成请妥善保管",
                                         "如有疑问请联系客服人员谢谢您的支持", "与信任"}));
@@ -150,9 +151,9 @@ TEST(LayoutDocument, BoxesAndLinesFollowTheFlexboxRules) {
     EXPECT_FLOAT_EQ(leftText->lines[0].width, 68);
 
     // The column on the right: p1 one line (5.039) and its 2 margin, then p2.
-    EXPECT_EQ(box(p1), (Box{0, 0, 110, 5}));
-    EXPECT_EQ(box(p1Text), (Box{0, 0, 110, 6}));
-    EXPECT_EQ(box(p2), (Box{0, 7, 110, 10}));
+    EXPECT_EQ(box(p1), (Box{0, 0, 110, L4}));
+    EXPECT_EQ(box(p1Text), (Box{0, 0, 110, L4}));
+    EXPECT_EQ(box(p2), (Box{0, L4 + 2, 110, 2 * L4}));
     // 44 letters and 11 spaces reach 108.07; the next "p" would reach 110.22.
     EXPECT_EQ(lineTexts(p2Text),
               (std::vector<std::string>{"hope done need bone open pond hope done need bone open ",
@@ -164,7 +165,7 @@ TEST(LayoutDocument, BoxesAndLinesFollowTheFlexboxRules) {
     EXPECT_FLOAT_EQ(p2Text->lines[1].top, L4);
 
     // The footer after the row and its 5 margin, its text right-aligned in 190.
-    EXPECT_EQ(box(footer), (Box{10, 61, 190, 4}));
+    EXPECT_EQ(box(footer), (Box{10, 35 + 3 * L4 + 6 + 5, 190, H3}));
     ASSERT_EQ(footerText->lines.size(), 1U);
     EXPECT_FLOAT_EQ(footerText->lines[0].offsetX, 190 - 9);
 }
