@@ -17,10 +17,11 @@ namespace htmlcss {
 namespace {
 
 // Nesting beyond which the text is rewritten before tree building (see
-// nesting_guard.h): comfortably above MAX_TREE_DEPTH, so that the rewriting
+// nesting_guard.h): above MAX_TREE_DEPTH by a margin, so that the rewriting
 // never reaches what survives the cap even where the guard's model of the
-// tree builder counts a few elements too many.
-constexpr size_t GUARD_LIMIT = 2 * MAX_TREE_DEPTH;
+// tree builder counts some elements too many; and not much more, since the
+// tree builder's cost per element grows with the nesting it is allowed.
+constexpr size_t GUARD_LIMIT = MAX_TREE_DEPTH + MAX_TREE_DEPTH / 4;
 
 // Memory for gumbo. It allocates and frees a great many small blocks (every
 // token, every name); carving them from large chunks and recycling them by size
