@@ -4,6 +4,7 @@
 
 #include "app/logger.h"
 #include "jsonhook/json.h"
+#include "support/child_log.h"
 #include "support/temp_dir.h"
 
 using testsupport::readFile;
@@ -11,25 +12,9 @@ using testsupport::TempDir;
 
 namespace {
 
-// Runs body in a child process with the policy installed and the logger on a
-// fresh file; returns the log.
-template <typename Body>
-std::string logOfFailure(const TempDir& dir, int expectedStatus, Body body) {
-    const std::string path = dir.file("run.log");
-    EXPECT_EXIT(
-        {
-            installJsonErrorPolicy();
-            Logger::init(path, LOG_DEBUG);
-            body();
-            std::exit(42);  // not reached
-        },
-        ::testing::ExitedWithCode(expectedStatus), "");
-    return readFile(path);
-}
-
 TEST(ErrorPolicy, ParseErrorLogsPositionThenText) {
     TempDir dir;
-    const auto log = logOfFailure(dir, 1, [] {
+    const auto log = testsupport::logOfChild(dir, 1, [] {
         auto parsed = nlohmann::ordered_json::parse("{\"a\":}");
         (void)parsed;
     });
@@ -44,7 +29,7 @@ TEST(ErrorPolicy, ParseErrorLogsPositionThenText) {
 
 TEST(ErrorPolicy, OutOfRangeLogsDetailAndClosingLine) {
     TempDir dir;
-    const auto log = logOfFailure(dir, 1, [] {
+    const auto log = testsupport::logOfChild(dir, 1, [] {
         nlohmann::json font = nlohmann::json::object();
         (void)font.at("default");
     });
@@ -56,7 +41,7 @@ TEST(ErrorPolicy, OutOfRangeLogsDetailAndClosingLine) {
 
 TEST(ErrorPolicy, TypeErrorLogsOneLine) {
     TempDir dir;
-    const auto log = logOfFailure(dir, 1, [] {
+    const auto log = testsupport::logOfChild(dir, 1, [] {
         nlohmann::json value = 5;
         (void)value.get<std::string>();
     });
@@ -67,7 +52,7 @@ TEST(ErrorPolicy, TypeErrorLogsOneLine) {
 
 TEST(ErrorPolicy, TemplateErrorEndsWithStatusOne) {
     TempDir dir;
-    const auto log = logOfFailure(dir, 1, [] { templateErrorExit("unexpected end", 3, 14); });
+    const auto log = testsupport::logOfChild(dir, 1, [] { templateErrorExit("unexpected end", 3, 14); });
     EXPECT_EQ(log, "[LOG_ERROR] tp parsing error: unexpected end at row:3 col:14 \n");
 }
 

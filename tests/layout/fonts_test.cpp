@@ -9,31 +9,17 @@
 #include "app/error_policy.h"
 #include "app/logger.h"
 #include "layout_fixture.h"
+#include "support/child_log.h"
 #include "support/temp_dir.h"
 
 using layouttest::DEJAVU_PATH;
 using layouttest::WQY_PATH;
+using testsupport::logOfChild;
 using testsupport::readFile;
 using testsupport::TempDir;
 
 namespace {
 
-// fontFiles is process-wide and only grows, and a failure ends the process or
-// logs through the process-wide logger: those cases run in a child process
-// with the error policy installed and a fresh log. The body returns the
-// child's exit status.
-template <typename Body>
-std::string logOfChild(const TempDir& dir, int expectedStatus, Body body) {
-    const std::string path = dir.file("run.log");
-    EXPECT_EXIT(
-        {
-            installJsonErrorPolicy();
-            Logger::init(path, LOG_DEBUG);
-            std::exit(body());
-        },
-        ::testing::ExitedWithCode(expectedStatus), "");
-    return readFile(path);
-}
 
 struct ConfigCase {
     const char* name;

@@ -12,6 +12,7 @@
 #include "app/logger.h"
 #include "layout/dom.h"
 #include "ofd/xml_helpers.h"
+#include "support/child_log.h"
 #include "support/temp_dir.h"
 
 namespace ofdtest {
@@ -67,16 +68,7 @@ inline void attribute(DOMNode* node, const std::string& name, const std::string&
 template <typename Body>
 std::string logOf(Body body) {
     testsupport::TempDir dir;
-    const std::string path = dir.file("run.log");
-    // Forked, so that the child writes to the file this process reads back.
-    GTEST_FLAG_SET(death_test_style, "fast");
-    EXPECT_EXIT(
-        {
-            Logger::init(path, LOG_DEBUG);
-            std::exit(body() ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
-    return testsupport::readFile(path);
+    return testsupport::logOfChild(dir, 0, [&] { return body() ? 0 : 1; });
 }
 
 inline int countOf(const std::string& text, const std::string& part) {

@@ -10,10 +10,13 @@
 
 #include "app/error_policy.h"
 #include "app/logger.h"
+#include "support/child_log.h"
 #include "support/temp_dir.h"
 #include "template/functions.h"
 
 namespace stagetest {
+
+using testsupport::logOfChild;
 
 class StageEnv {
   public:
@@ -49,20 +52,5 @@ inline void expectRows(const std::vector<Row>& rows) {
     }
 }
 
-// Runs body in a child process with the error policy installed and the
-// logger on a fresh file; expects the exit status and returns the log.
-template <typename Body>
-std::string logOfChild(const testsupport::TempDir& dir, int expectedStatus, Body body) {
-    const std::string path = dir.file("run.log");
-    EXPECT_EXIT(
-        {
-            installJsonErrorPolicy();
-            Logger::init(path, LOG_DEBUG);
-            body();
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(expectedStatus), "");
-    return testsupport::readFile(path);
-}
 
 }  // namespace stagetest
