@@ -168,3 +168,43 @@ TEST(Conversion, AlignedAndMixedScriptText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Conversion, SubsetFontsAreEmbedded) {
+    TempDir dir;
+    const std::string templ = dir.write(
+        "t.html",
+        "<html style=\"subfonts: true\"><body><span>嵌入字体 subset</span>"
+        "<span style=\"font-family: 'Unlisted Family'\">fallback</span></body></html>");
+    const auto c = e2e::convert(dir, templ, dir.write("d.json", "{}"));
+    ASSERT_EQ(c.process.exitStatus, 0) << c.log;
+    const auto package = e2e::checkedPackage(c.output);
+    const std::string& res = package.part("Doc_0/PublicRes.xml");
+    // One font resource (the unknown family falls back to the default one).
+    const size_t at = res.find("<ofd:FontFile>font_");
+    ASSERT_NE(at, std::string::npos) << res;
+    EXPECT_EQ(res.find("<ofd:FontFile>", at + 1), std::string::npos) << res;
+    const std::string file = res.substr(at + 14, res.find('<', at + 14) - at - 14);
+    ASSERT_TRUE(package.has("Doc_0/Res/" + file)) << file;
+    // A subset of the 16 MB collection: a small font file with the TrueType magic.
+    const std::string& font = package.part("Doc_0/Res/" + file);
+    EXPECT_LT(font.size(), 200000u);
+    ASSERT_GE(font.size(), 4u);
+    EXPECT_EQ(font.substr(0, 4), std::string("\0\1\0\0", 4));
+    EXPECT_NE(c.log.find("Font file for 'Unlisted Family' not found in mapping"), std::string::npos);
+}
+
+TEST(Conversion, WithoutSubfontsFontsAreNamedOnly) {
+    TempDir dir;
+    const std::string templ = dir.write("t.html", "<html><body><span>名字</span></body></html>");
+    const auto c = e2e::convert(dir, templ, dir.write("d.json", "{}"));
+    ASSERT_EQ(c.process.exitStatus, 0) << c.log;
+    const auto package = e2e::checkedPackage(c.output);
+    const std::string& res = package.part("Doc_0/PublicRes.xml");
+    EXPECT_NE(res.find("FontName=\"WenQuanYi Zen Hei\""), std::string::npos) << res;
+    EXPECT_EQ(res.find("FontFile"), std::string::npos);
+    for (const auto& name : package.entryNames()) EXPECT_FALSE(name.starts_with("Doc_0/Res/")) << name;
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+// The render walk over real laid-out HTML: page settings, document
+// information, destinations, hide lists and element boxes.
+#include "ofd/render.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/config.h"
+#include "app/logger.h"
+#include "layout/dom.h"
+#include "layout/fonts.h"
+#include "ofd/document.h"
+#include "ofd/layout_pipeline.h"
+#include "ofd/ofd_root.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// The pipeline reads the process-wide configuration; the log goes to a file.
+class PipelineEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        Config::init(std::string(PAGINOR_SOURCE_DIR) + "/config/config.json");
+        Logger::init(logDir.file("render_test.log"), LOG_DEBUG);
+    }
+    testsupport::TempDir logDir;
+};
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new PipelineEnvironment);
+
+struct Rendered {
+    std::unique_ptr<OFDRoot> root = std::make_unique<OFDRoot>();
+    std::unique_ptr<LayoutResult, decltype(&destroyLayoutResult)> layout{nullptr,
+                                                                         &destroyLayoutResult};
+    Document& document() const { return *root->document; }
+};
+
+// Lays out and renders the HTML as a conversion does (the loader is not needed).
+Rendered render(const std::string& html) {
+    Rendered r;
+    r.layout.reset(runLayoutPipeline(html, r.root.get()));
+    EXPECT_NE(r.layout, nullptr);
+    return r;
+}
+
+DOMNode* findById(DOMNode* node, const char* id) {
+    for (; node != nullptr; node = node->nextSibling) {
+        const char* value = findAttribute(node, "id", false);
+        if (value != nullptr && std::string(value) == id) return node;
+        if (DOMNode* found = findById(node->firstChild, id)) return found;
+    }
+    return nullptr;
+}
+
+TEST(RenderWalk, PageSizeComesFromTheHtmlElement) {
+    const struct {
+        const char* style;
+        float width, height;
+    } cases[] = {
+        {"", 210, 297},
+        {"width: 148mm; height: 210mm", 148, 210},
+        {"width: 50%", 50, 297},  // the unit is ignored
+        {"height: 100px", 210, 100},
+    };
+    for (const auto& c : cases) {
+        const auto r = render(std::string("<html style=\"") + c.style + "\"><body></body></html>");
+        EXPECT_FLOAT_EQ(r.document().physicalBox.width, c.width) << c.style;
+        EXPECT_FLOAT_EQ(r.document().physicalBox.height, c.height) << c.style;
+    }
+}
+
+TEST(RenderWalk, HtmlPaddingSetsMarginsAndSubfontsEmbedding) {
+    const auto r = render(
+        "<html style=\"padding: 10mm 12mm 14mm 16mm; subfonts: true\"><body><p>x</p></body></html>");
+    EXPECT_FLOAT_EQ(r.root->pageMargins.top, 10);
+    EXPECT_FLOAT_EQ(r.root->pageMargins.right, 12);
+    EXPECT_FLOAT_EQ(r.root->pageMargins.bottom, 14);
+    EXPECT_FLOAT_EQ(r.root->pageMargins.left, 16);
+    EXPECT_TRUE(r.layout->fonts->embedFonts);
+
+    const auto plain = render("<html><body><p>x</p></body></html>");
+    EXPECT_FALSE(plain.layout->fonts->embedFonts);
+}
+
+TEST(RenderWalk, TitleAndMetaFillTheDocumentInformation) {
+    const auto r = render(
+        "<html><head><title>Annual report</title><meta name=\"author\" content=\"Li Wei\">"
+        "<meta name=\"keyword\" content=\"a, b\"><meta name=\"ofd_type\" content=\"\">"
+        "</head><body></body></html>");
+    EXPECT_EQ(r.root->docInfo.title, "Annual report");
+    EXPECT_EQ(r.root->docInfo.author, "Li Wei");
+    EXPECT_EQ(r.root->docInfo.keywords, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(r.root->docType, "OFD");
+    // The title's text makes no text object.
+    for (const auto& [index, page] : r.document().pages) EXPECT_TRUE(page->objects.empty());
+}
+
+TEST(RenderWalk, FirstElementNamingAnAnchorKeepsIt) {
+    const auto r = render(
+        "<html style=\"padding: 10mm\"><body>"
+        "<div id=\"a\" style=\"height: 20mm\">one</div>"
+        "<div id=\"a\" style=\"height: 300mm\">two</div><div id=\"b\">three</div></body></html>");
+    const auto& destinations = r.document().namedDestinations;
+    ASSERT_EQ(destinations.count("#a"), 1u);
+    const ActionTarget& first = destinations.at("#a");
+    EXPECT_EQ(first.kind, ACTION_GOTO);
+    EXPECT_FLOAT_EQ(first.top, 10);  // the first div, at the top margin
+    EXPECT_EQ(first.pageIndex, 0);
+    EXPECT_EQ(first.pageId, r.document().pages.at(0)->id);
+    // An element after a page's worth of content names a place on a later page.
+    ASSERT_EQ(destinations.count("#b"), 1u);
+    EXPECT_GT(destinations.at("#b").pageIndex, 0);
+}
+
+TEST(RenderWalk, ParagraphsAndNoblockElementsHaveNoHeightForPlacement) {
+    auto r = render(
+        "<html><body><p id=\"p\">text</p><div id=\"nb\" noblock style=\"height: 400mm\">x</div>"
+        "<div id=\"d\" style=\"height: 7mm\"></div></body></html>");
+    DOMNode* dom = r.layout->dom;
+    EXPECT_FLOAT_EQ(findById(dom, "p")->box.height, 0);
+    EXPECT_FLOAT_EQ(findById(dom, "nb")->box.height, 0);
+    EXPECT_FLOAT_EQ(findById(dom, "d")->box.height, 7);
+}
+
+TEST(RenderWalk, BorderWidths) {
+    auto r = render(
+        "<html><body><div id=\"all\" style=\"border: 2mm solid red; border-left: 5mm solid\"></div>"
+        "<div id=\"sides\" style=\"border-left: 1mm solid; border-bottom: 3mm solid\"></div>"
+        "</body></html>");
+    const float* all = findById(r.layout->dom, "all")->borderWidths;
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(all[i], 2) << i;  // "border" alone decides
+    const float* sides = findById(r.layout->dom, "sides")->borderWidths;
+    EXPECT_FLOAT_EQ(sides[0], 1);
+    EXPECT_FLOAT_EQ(sides[1], 0);
+    EXPECT_FLOAT_EQ(sides[2], 0);
+    EXPECT_FLOAT_EQ(sides[3], 3);
+}
+
+TEST(RenderWalk, HeaderAndFooterAreDocumentWideWithTheirHideLists) {
+    const auto r = render(
+        "<html style=\"padding: 20mm\"><body>"
+        "<header hide=\"0, 2\"><span>head</span></header>"
+        "<footer hide=\"1\"><span>foot</span></footer>"
+        "<div style=\"height: 600mm\">long</div></body></html>");
+    const Document& doc = r.document();
+    EXPECT_EQ(doc.headerHiddenPages, (std::unordered_set<int>{0, 2}));
+    EXPECT_EQ(doc.footerHiddenPages, (std::unordered_set<int>{1}));
+    size_t fromFooter = 0;
+    for (const auto& [order, object] : doc.documentObjects) fromFooter += object->fromFooter;
+    EXPECT_EQ(doc.documentObjects.size(), 2u);
+    EXPECT_EQ(fromFooter, 1u);
+}
+
+TEST(RenderWalk, HideListNumbers) {
+    const struct {
+        const char* text;
+        std::unordered_set<int> pages;
+    } cases[] = {
+        {"1,3", {1, 3}},     {"1, 3", {1, 3}}, {"1 3", {13}}, {"2;", {2}}, {"0", {0}},
+        {",,4,", {4}},       {"", {}},         {"x", {}},
+        {"99999999999999", {2147483647}},  // saturates instead of overflowing
+    };
+    for (const auto& c : cases) {
+        OFDRoot root;
+        root.createDocument(210, 297);
+        DOMNode* header = createDOMNode(TAG_HEADER);
+        header->addAttribute("hide", 4, c.text, std::strlen(c.text));
+        parseHideList(header, &root, true);
+        EXPECT_EQ(root.document->headerHiddenPages, c.pages) << c.text;
+        EXPECT_TRUE(root.document->footerHiddenPages.empty());
+        freeDOMTree(header);
+    }
+}
+
+TEST(RenderWalk, ElementBoxesAreAbsoluteOnTheirPage) {
+    auto r = render(
+        "<html style=\"padding: 10mm\"><body><div style=\"margin-left: 5mm; margin-top: 3mm\">"
+        "<div id=\"inner\" style=\"margin-left: 7mm; height: 4mm\"></div></div>"
+        "<div id=\"abs\" style=\"position: absolute; left: 50mm; top: 60mm; width: 5mm; height: "
+        "5mm\"></div></body></html>");
+    const DOMNode* inner = findById(r.layout->dom, "inner");
+    EXPECT_FLOAT_EQ(inner->box.x, 10 + 5 + 7);
+    EXPECT_FLOAT_EQ(inner->box.y, 10 + 3);
+    // An absolutely positioned element keeps its box relative to its parent.
+    const DOMNode* absolute = findById(r.layout->dom, "abs");
+    EXPECT_FLOAT_EQ(absolute->box.x, 50);
+    EXPECT_FLOAT_EQ(absolute->box.y, 60);
+}
+
+}  // namespace
