@@ -6,6 +6,8 @@
 #include "app/paths.h"
 #include "ofd/container.h"
 
+#include <exception>
+
 int main(int argc, char** argv) {
     installJsonErrorPolicy();
     const auto options = parseCommandLine(argc, argv);
@@ -15,10 +17,15 @@ int main(int argc, char** argv) {
     Config::init(options->configPath);
     Logger::init(options->logPath, LOG_DEBUG);
 
-    int result = 0;
-    {
+    int result = 1;
+    try {
         OFDContainer job(options->templatePath, options->dataPath, options->outputPath);
         result = job.run(true);
+    } catch (const std::exception& error) {
+        // Out of memory, or a fault no part of the run expected: the job has
+        // been unwound (its archive discarded), so no output is left behind.
+        logErrorFormat("conversion failed: %s", error.what());
+        result = 1;
     }
     // Only a written package counts as success.
     return result == 0 ? 0 : 1;
