@@ -13,6 +13,12 @@ inline void translateBox(Box& box, Box other) {
     box.x += other.x;
     box.y += other.y;
 }
-inline void setBoxWidth(Box& box, const float& width) { box.width = width; }
-inline void setBoxHeight(Box& box, const float& height) { box.height = height; }
-inline bool isNearZero(const float& value) { return (value < 0 ? -value : value) < 1e-6f; }
+inline void setBoxWidth(Box& box, const float& width) {
+    box.width = width;
+}
+inline void setBoxHeight(Box& box, const float& height) {
+    box.height = height;
+}
+inline bool isNearZero(const float& value) {
+    return (value < 0 ? -value : value) < 1e-6f;
+}

@@ -13,11 +13,21 @@ std::optional<CommandLine> parseCommandLine(int argc, char** argv) {
     int letter = 0;
     while ((letter = getopt(argc, argv, "t:d:o:l:c:")) != -1) {
         switch (letter) {
-            case 't': options.templatePath = optarg; break;
-            case 'd': options.dataPath = optarg; break;
-            case 'o': options.outputPath = optarg; break;
-            case 'l': options.logPath = optarg; break;
-            case 'c': options.configPath = optarg; break;
+            case 't':
+                options.templatePath = optarg;
+                break;
+            case 'd':
+                options.dataPath = optarg;
+                break;
+            case 'o':
+                options.outputPath = optarg;
+                break;
+            case 'l':
+                options.logPath = optarg;
+                break;
+            case 'c':
+                options.configPath = optarg;
+                break;
             default:
                 std::fprintf(stderr, "%s\n", USAGE_LINE);
                 return std::nullopt;

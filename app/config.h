@@ -11,7 +11,7 @@ inline constexpr const char* CONFIG_NOT_INITIALIZED =
     "Config is not initialized. Call Config::init() first.";
 
 class Config {
-public:
+  public:
     explicit Config(const std::string& path);
 
     // Reads and parses the file once; later calls do nothing. A file that
@@ -22,7 +22,7 @@ public:
 
     nlohmann::json data;
 
-private:
+  private:
     static std::unique_ptr<Config> instance;
     static std::mutex initMutex;
 };

@@ -22,11 +22,15 @@ void logParseErrorDetail(const std::string& what) {
     logErrorFormat("json parse error:%s %s %s", position.c_str(), "", message.c_str());
 }
 
-void jsonHandler(const std::exception& error) { jsonErrorExit(error); }
+void jsonHandler(const std::exception& error) {
+    jsonErrorExit(error);
+}
 
 }  // namespace
 
-void installJsonErrorPolicy() { jsonhook::setHandler(&jsonHandler); }
+void installJsonErrorPolicy() {
+    jsonhook::setHandler(&jsonHandler);
+}
 
 void jsonErrorExit(const std::exception& error) {
     const std::string what = error.what();

@@ -30,7 +30,9 @@ bool LogQueue::empty() {
 LogThread::LogThread(LogQueue* queue, std::string fileName)
     : queue(queue), fileName(std::move(fileName)) {}
 
-void LogThread::start() { thread = std::thread(&LogThread::writeLoop, this); }
+void LogThread::start() {
+    thread = std::thread(&LogThread::writeLoop, this);
+}
 
 void LogThread::stop() {
     running.exchange(false);
@@ -57,7 +59,9 @@ Logger::Logger(const std::string& fileName, int minLevel)
     logThread.start();
 }
 
-Logger::~Logger() { logThread.stop(); }
+Logger::~Logger() {
+    logThread.stop();
+}
 
 void Logger::init(const std::string& fileName, int minLevel) {
     std::lock_guard<std::mutex> lock(initMutex);
@@ -71,11 +75,16 @@ void Logger::log(int level, const std::string& message) {
 
 std::string Logger::levelToString(int level) {
     switch (level) {
-        case LOG_DEBUG: return "LOG_DEBUG";
-        case LOG_INFO: return "LOG_INFO";
-        case LOG_WARN: return "LOG_WARN";
-        case LOG_ERROR: return "LOG_ERROR";
-        default: return "UNKNOWN";
+        case LOG_DEBUG:
+            return "LOG_DEBUG";
+        case LOG_INFO:
+            return "LOG_INFO";
+        case LOG_WARN:
+            return "LOG_WARN";
+        case LOG_ERROR:
+            return "LOG_ERROR";
+        default:
+            return "UNKNOWN";
     }
 }
 

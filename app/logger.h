@@ -21,24 +21,24 @@ inline constexpr const char* LOGGER_NOT_INITIALIZED =
     "Logger is not initialized. Call Logger::init() first.";
 
 class LogQueue {
-public:
+  public:
     void push(const std::string& line);
     std::string pop();
     bool empty();
 
-private:
+  private:
     std::deque<std::string> lines;
     std::mutex mutex;
     std::condition_variable condition;
 };
 
 class LogThread {
-public:
+  public:
     LogThread(LogQueue* queue, std::string fileName);
     void start();
     void stop();
 
-private:
+  private:
     void writeLoop();
 
     std::thread thread;
@@ -48,7 +48,7 @@ private:
 };
 
 class Logger {
-public:
+  public:
     Logger(const std::string& fileName, int minLevel);
     ~Logger();
     Logger(const Logger&) = delete;
@@ -66,7 +66,7 @@ public:
 
     static std::string levelToString(int level);
 
-private:
+  private:
     LogQueue queue;
     LogThread logThread;
     int minLevel;

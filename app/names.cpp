@@ -2,4 +2,6 @@
 
 std::set<std::string> usedNames;
 
-int registerUniqueName(const std::string& name) { return usedNames.insert(name).second ? 0 : 1; }
+int registerUniqueName(const std::string& name) {
+    return usedNames.insert(name).second ? 0 : 1;
+}

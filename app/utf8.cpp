@@ -15,7 +15,9 @@ size_t leadLength(unsigned char byte) {
     return 0;
 }
 
-bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+bool isContinuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
 
 }  // namespace
 
@@ -150,7 +152,9 @@ size_t utf8Length(const char* text) {
     return count;
 }
 
-bool isDataImageUrl(const std::string& text) { return text.rfind("data:image/", 0) == 0; }
+bool isDataImageUrl(const std::string& text) {
+    return text.rfind("data:image/", 0) == 0;
+}
 
 std::wstring utf8ToWide(const std::string& text) {
     std::wstring out;

@@ -57,10 +57,16 @@ void BM_ReportConversion(benchmark::State& state) {
                                              std::to_string(i * 7919 % 1000)},
                                 {"amount", i * 1234.5}});
     }
-    const std::string dataPath = (scratch() / ("report-" + std::to_string(rows) + ".json")).string();
+    const std::string dataPath =
+        (scratch() / ("report-" + std::to_string(rows) + ".json")).string();
     std::ofstream(dataPath) << data.dump();
     convert(state, source + "/bench/templates/report.html", dataPath);
 }
-BENCHMARK(BM_ReportConversion)->Arg(400)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReportConversion)
+    ->Arg(400)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -25,8 +25,7 @@ constexpr size_t LOADER_WORKERS = 2;
 FifoJson readData(const std::string& path) {
     std::ifstream in(path, std::ios::in | std::ios::binary);
     if (!in) {
-        logWarnFormat("data file cannot be read, rendering with an empty object: %s",
-                      path.c_str());
+        logWarnFormat("data file cannot be read, rendering with an empty object: %s", path.c_str());
         return FifoJson::object();
     }
     FifoJson data;
@@ -54,7 +53,8 @@ int OFDContainer::run(bool useTemplateEngine) {
             logMessage(LOG_ERROR, "Failed to open file:" + templatePath);
             return 1;
         }
-        const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string html((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
         return build(html);
     }
     const FifoJson data = readData(dataPath);
@@ -90,7 +90,8 @@ int OFDContainer::writeParts() {
     if (!document.pages.empty()) {
         const int last = document.pages.rbegin()->first;
         for (int index = 0; index < last; ++index) {
-            if (document.pages.count(index) == 0) document.pages.emplace(index, document.newPage(index));
+            if (document.pages.count(index) == 0)
+                document.pages.emplace(index, document.newPage(index));
         }
     }
     int failures = writeOfdXml(zip);

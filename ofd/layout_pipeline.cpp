@@ -76,7 +76,8 @@ LayoutResult* runLayoutPipeline(std::string_view html, OFDRoot* root) {
     float width = pageSide(htmlElement, CSS_WIDTH, DEFAULT_PAGE_WIDTH);
     float height = pageSide(htmlElement, CSS_HEIGHT, DEFAULT_PAGE_HEIGHT);
     if (root->createDocument(width, height) != 0) return nullptr;  // refused and logged
-    logInfoFormat("set document size:%f %f", static_cast<double>(width), static_cast<double>(height));
+    logInfoFormat("set document size:%f %f", static_cast<double>(width),
+                  static_cast<double>(height));
 
     if (YGNodeGetChildCount(result->yoga) > 0) {
         YGNodeRef htmlNode = YGNodeGetChild(result->yoga, 0);

@@ -16,7 +16,9 @@ using Handler = void (*)(const std::exception& error);
 
 inline std::atomic<Handler> currentHandler{nullptr};
 
-inline void setHandler(Handler handler) { currentHandler.store(handler); }
+inline void setHandler(Handler handler) {
+    currentHandler.store(handler);
+}
 
 template <class Error>
 [[noreturn]] void raise(const Error& error) {

@@ -26,7 +26,8 @@ TEST(CommandLine, NoArgumentsPrintsUsage) {
 
 TEST(CommandLine, EmptyValueCountsAsMissing) {
     TempDir dir;
-    const auto r = runPaginor({"-t", "t.html", "-d", "d.json", "-o", "o.ofd", "-l", ""}, dir.path());
+    const auto r =
+        runPaginor({"-t", "t.html", "-d", "d.json", "-o", "o.ofd", "-l", ""}, dir.path());
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_EQ(r.err, usage + "\n");
 }
@@ -51,7 +52,9 @@ struct ConfigCase {
     const char* expectedOut;
 };
 
-void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ConfigCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BrokenConfig : public ::testing::TestWithParam<ConfigCase> {};
 
@@ -61,9 +64,9 @@ TEST_P(BrokenConfig, EndsWithStatusOneAndNoLog) {
     TempDir dir;
     const std::string config = dir.file("config.json");
     if (GetParam().content != nullptr) dir.write("config.json", GetParam().content);
-    const auto r = runPaginor(
-        {"-t", "t.html", "-d", "d.json", "-o", "out.ofd", "-l", "run.log", "-c", config},
-        dir.path());
+    const auto r =
+        runPaginor({"-t", "t.html", "-d", "d.json", "-o", "out.ofd", "-l", "run.log", "-c", config},
+                   dir.path());
     EXPECT_EQ(r.exitStatus, 1);
     std::string expected = GetParam().expectedOut;
     if (GetParam().content == nullptr) expected = "failed accessing file at:'" + config + "' \n";

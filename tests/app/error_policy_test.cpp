@@ -52,7 +52,8 @@ TEST(ErrorPolicy, TypeErrorLogsOneLine) {
 
 TEST(ErrorPolicy, TemplateErrorEndsWithStatusOne) {
     TempDir dir;
-    const auto log = testsupport::logOfChild(dir, 1, [] { templateErrorExit("unexpected end", 3, 14); });
+    const auto log =
+        testsupport::logOfChild(dir, 1, [] { templateErrorExit("unexpected end", 3, 14); });
     EXPECT_EQ(log, "[LOG_ERROR] tp parsing error: unexpected end at row:3 col:14 \n");
 }
 

@@ -76,7 +76,8 @@ TEST(Logger, ManyThreadsLoseNoLine) {
         std::vector<std::thread> workers;
         for (int t = 0; t < threads; ++t) {
             workers.emplace_back([&l, t] {
-                for (int i = 0; i < perThread; ++i) l.info(std::to_string(t) + ":" + std::to_string(i));
+                for (int i = 0; i < perThread; ++i)
+                    l.info(std::to_string(t) + ":" + std::to_string(i));
             });
         }
         for (auto& w : workers) w.join();

@@ -23,14 +23,18 @@ TEST_P(Sanitize, CleansInPlace) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Sanitize,
-    ::testing::Values(SanitizeCase{"\xEF\xBB\xBF" "A", "A"},           // byte-order mark
-                      SanitizeCase{"a\tb\nc\r", "ab\nc"},               // controls but newline
-                      SanitizeCase{"\xE4\xB8" "A", "A"},                // sequence cut short
-                      SanitizeCase{"x\x80y\xFFz", "xyz"},               // stray bytes
-                      SanitizeCase{"中文", "中文"},                     // whole sequences kept
+    ::testing::Values(SanitizeCase{"\xEF\xBB\xBF"
+                                   "A",
+                                   "A"},                   // byte-order mark
+                      SanitizeCase{"a\tb\nc\r", "ab\nc"},  // controls but newline
+                      SanitizeCase{"\xE4\xB8"
+                                   "A",
+                                   "A"},                   // sequence cut short
+                      SanitizeCase{"x\x80y\xFFz", "xyz"},  // stray bytes
+                      SanitizeCase{"中文", "中文"},        // whole sequences kept
                       SanitizeCase{"\xF0\x9F\x98\x80!", "\xF0\x9F\x98\x80!"},  // outside the BMP
-                      SanitizeCase{"a\xEF\xBB\xBF", "a\xEF\xBB\xBF"},   // BOM only skipped at start
-                      SanitizeCase{"\xE4\xB8", ""},                     // cut short at the end
+                      SanitizeCase{"a\xEF\xBB\xBF", "a\xEF\xBB\xBF"},  // BOM only skipped at start
+                      SanitizeCase{"\xE4\xB8", ""},                    // cut short at the end
                       SanitizeCase{"", ""}));
 
 TEST(Utf8, IsAllWhitespace) {
@@ -56,12 +60,16 @@ TEST(Utf8, Length) {
     const LengthCase cases[] = {
         {"", 0},
         {"abcd", 4},
-        {"ab\x80" "cd", 4},                       // lone continuation byte skipped
+        {"ab\x80"
+         "cd",
+         4},  // lone continuation byte skipped
         {"中文字", 3},
-        {"\xF0\x9F\x98\x80" "a", 2},              // outside the BMP
-        {"\xE4\xB8", 0},                          // incomplete
-        {"\xC0\xAF", 0},                          // overlong form
-        {"\xED\xA0\x80", 0},                      // surrogate
+        {"\xF0\x9F\x98\x80"
+         "a",
+         2},                  // outside the BMP
+        {"\xE4\xB8", 0},      // incomplete
+        {"\xC0\xAF", 0},      // overlong form
+        {"\xED\xA0\x80", 0},  // surrogate
     };
     for (const auto& c : cases) EXPECT_EQ(utf8Length(c.text), c.expected) << c.text;
     EXPECT_EQ(utf8Length(nullptr), 0u);
@@ -92,7 +100,9 @@ TEST(Utf8, WideConversionRoundTrips) {
 }
 
 TEST(Utf8, WideConversionOfBrokenInput) {
-    EXPECT_EQ(utf8ToWide("a\xFF" "b\xE4\xB8"), L"ab");
+    EXPECT_EQ(utf8ToWide("a\xFF"
+                         "b\xE4\xB8"),
+              L"ab");
     std::wstring wide = L"ab";
     wide.push_back(static_cast<wchar_t>(0xD800));  // a surrogate has no UTF-8 form
     wide += L"cd";

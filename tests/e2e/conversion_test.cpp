@@ -45,8 +45,9 @@ TEST(Conversion, BundledInvoiceExample) {
     // identically tall: no rounding to a grid).
     const auto& page = package.pages[0];
     std::vector<double> rowTops;
-    for (const char* item : {"*纸制品*A4 复印纸 70g", "*办公用品*中性笔 0.5mm", "*计算机配套产品*无线鼠标",
-                             "*办公用品*文件收纳盒", "*信息技术服务*设备安装调试"}) {
+    for (const char* item :
+         {"*纸制品*A4 复印纸 70g", "*办公用品*中性笔 0.5mm", "*计算机配套产品*无线鼠标",
+          "*办公用品*文件收纳盒", "*信息技术服务*设备安装调试"}) {
         const auto* text = findText(page, item);
         ASSERT_NE(text, nullptr) << item;
         EXPECT_DOUBLE_EQ(text->x, 14);  // the page's left margin
@@ -54,7 +55,8 @@ TEST(Conversion, BundledInvoiceExample) {
     }
     const double spacing = rowTops[1] - rowTops[0];
     EXPECT_GT(spacing, 0);
-    for (size_t i = 1; i < rowTops.size(); ++i) EXPECT_NEAR(rowTops[i] - rowTops[i - 1], spacing, 0.001);
+    for (size_t i = 1; i < rowTops.size(); ++i)
+        EXPECT_NEAR(rowTops[i] - rowTops[i - 1], spacing, 0.001);
     // Right-aligned amounts end at their column's right edge.
     const auto* amount = findText(page, "2,654.87");
     const auto* otherAmount = findText(page, "732.74");
@@ -64,13 +66,15 @@ TEST(Conversion, BundledInvoiceExample) {
 
     // The document information comes from the title and meta elements.
     const std::string& ofd = package.part("OFD.xml");
-    EXPECT_NE(ofd.find("<ofd:Title>电子发票（普通发票） 20261213000381</ofd:Title>"), std::string::npos);
+    EXPECT_NE(ofd.find("<ofd:Title>电子发票（普通发票） 20261213000381</ofd:Title>"),
+              std::string::npos);
     EXPECT_NE(ofd.find("<ofd:Author>杭州青禾办公用品有限公司</ofd:Author>"), std::string::npos);
 }
 
 TEST(Conversion, ReportRunsOverPagesAndBreaksBeforeChapters) {
     TempDir dir;
-    const auto c = e2e::convert(dir, e2e::templatePath("report.html"), e2e::templatePath("report.json"));
+    const auto c =
+        e2e::convert(dir, e2e::templatePath("report.html"), e2e::templatePath("report.json"));
     ASSERT_EQ(c.process.exitStatus, 0) << c.log;
     const auto package = e2e::checkedPackage(c.output);
     ASSERT_GE(package.pages.size(), 5u);
@@ -93,7 +97,8 @@ TEST(Conversion, ReportRunsOverPagesAndBreaksBeforeChapters) {
     std::vector<std::string> rows;
     for (size_t p = 0; p < package.pages.size(); ++p) {
         for (const auto& item : package.pages[p].texts) {
-            if (item.text.find('-') != std::string::npos && item.text.size() <= 4) rows.push_back(item.text);
+            if (item.text.find('-') != std::string::npos && item.text.size() <= 4)
+                rows.push_back(item.text);
             if (item.text != "tall block") EXPECT_LE(item.y + item.h, 297 - 15 + 0.01) << item.text;
         }
     }
@@ -108,7 +113,8 @@ TEST(Conversion, ReportRunsOverPagesAndBreaksBeforeChapters) {
 
 TEST(Conversion, NestedFlexBoxesLandWhereFlexboxPutsThem) {
     TempDir dir;
-    const auto c = e2e::convert(dir, e2e::templatePath("flex.html"), e2e::templatePath("flex.json"));
+    const auto c =
+        e2e::convert(dir, e2e::templatePath("flex.html"), e2e::templatePath("flex.json"));
     ASSERT_EQ(c.process.exitStatus, 0) << c.log;
     const auto package = e2e::checkedPackage(c.output);
     ASSERT_EQ(package.pages.size(), 1u);
@@ -119,10 +125,10 @@ TEST(Conversion, NestedFlexBoxesLandWhereFlexboxPutsThem) {
     };
     // Page 200 x 100 with 10 of padding: content box from (10, 10), 180 wide.
     const Expected boxes[] = {
-        {"left", 15, 15},     // 60 wide with 5 of padding
-        {"inner1", 80, 10},   // after the 60 box and a 10 margin
-        {"inner2", 110, 10},  // after inner1's 30
-        {"below", 80, 16.3},  // under the inner row: one line of the 5 font (6.3 high)
+        {"left", 15, 15},        // 60 wide with 5 of padding
+        {"inner1", 80, 10},      // after the 60 box and a 10 margin
+        {"inner2", 110, 10},     // after inner1's 30
+        {"below", 80, 16.3},     // under the inner row: one line of the 5 font (6.3 high)
         {"end", 190 - 7.5, 50},  // pushed to the right end of the second row
     };
     for (const auto& e : boxes) {
@@ -140,7 +146,8 @@ TEST(Conversion, NestedFlexBoxesLandWhereFlexboxPutsThem) {
 
 TEST(Conversion, AlignedAndMixedScriptText) {
     TempDir dir;
-    const auto c = e2e::convert(dir, e2e::templatePath("align.html"), e2e::templatePath("align.json"));
+    const auto c =
+        e2e::convert(dir, e2e::templatePath("align.html"), e2e::templatePath("align.json"));
     ASSERT_EQ(c.process.exitStatus, 0) << c.log;
     const auto package = e2e::checkedPackage(c.output);
     ASSERT_EQ(package.pages.size(), 1u);
@@ -154,7 +161,8 @@ TEST(Conversion, AlignedAndMixedScriptText) {
     EXPECT_NEAR((center->x - 10) - (90 - center->x - center->w), 0, 0.01);
 
     // Wrapped mixed text keeps every character, line after line.
-    const std::string mixed = "中文与 Latin 混排的一段文字，宽度有限时应当自动换行 and keep every character.";
+    const std::string mixed =
+        "中文与 Latin 混排的一段文字，宽度有限时应当自动换行 and keep every character.";
     std::vector<std::string> lines;
     double lastY = 0;
     for (const auto& item : page.texts) {
@@ -173,10 +181,10 @@ namespace {
 
 TEST(Conversion, SubsetFontsAreEmbedded) {
     TempDir dir;
-    const std::string templ = dir.write(
-        "t.html",
-        "<html style=\"subfonts: true\"><body><span>嵌入字体 subset</span>"
-        "<span style=\"font-family: 'Unlisted Family'\">fallback</span></body></html>");
+    const std::string templ =
+        dir.write("t.html",
+                  "<html style=\"subfonts: true\"><body><span>嵌入字体 subset</span>"
+                  "<span style=\"font-family: 'Unlisted Family'\">fallback</span></body></html>");
     const auto c = e2e::convert(dir, templ, dir.write("d.json", "{}"));
     ASSERT_EQ(c.process.exitStatus, 0) << c.log;
     const auto package = e2e::checkedPackage(c.output);
@@ -192,7 +200,8 @@ TEST(Conversion, SubsetFontsAreEmbedded) {
     EXPECT_LT(font.size(), 200000u);
     ASSERT_GE(font.size(), 4u);
     EXPECT_EQ(font.substr(0, 4), std::string("\0\1\0\0", 4));
-    EXPECT_NE(c.log.find("Font file for 'Unlisted Family' not found in mapping"), std::string::npos);
+    EXPECT_NE(c.log.find("Font file for 'Unlisted Family' not found in mapping"),
+              std::string::npos);
 }
 
 TEST(Conversion, WithoutSubfontsFontsAreNamedOnly) {
@@ -204,7 +213,8 @@ TEST(Conversion, WithoutSubfontsFontsAreNamedOnly) {
     const std::string& res = package.part("Doc_0/PublicRes.xml");
     EXPECT_NE(res.find("FontName=\"WenQuanYi Zen Hei\""), std::string::npos) << res;
     EXPECT_EQ(res.find("FontFile"), std::string::npos);
-    for (const auto& name : package.entryNames()) EXPECT_FALSE(name.starts_with("Doc_0/Res/")) << name;
+    for (const auto& name : package.entryNames())
+        EXPECT_FALSE(name.starts_with("Doc_0/Res/")) << name;
 }
 
 }  // namespace

@@ -14,8 +14,12 @@
 
 namespace e2e {
 
-inline std::string templatePath(const std::string& name) { return std::string(E2E_TEMPLATES) + "/" + name; }
-inline std::string defaultConfig() { return std::string(PAGINOR_SOURCE_DIR) + "/config/config.json"; }
+inline std::string templatePath(const std::string& name) {
+    return std::string(E2E_TEMPLATES) + "/" + name;
+}
+inline std::string defaultConfig() {
+    return std::string(PAGINOR_SOURCE_DIR) + "/config/config.json";
+}
 
 struct Conversion {
     testsupport::ProcessResult process;
@@ -23,12 +27,13 @@ struct Conversion {
     std::string log;
 };
 
-inline Conversion convert(const testsupport::TempDir& dir, const std::string& templ, const std::string& data,
-                          const std::string& config = defaultConfig()) {
+inline Conversion convert(const testsupport::TempDir& dir, const std::string& templ,
+                          const std::string& data, const std::string& config = defaultConfig()) {
     Conversion c;
     c.output = dir.file("out.ofd");
     const std::string logPath = dir.file("run.log");
-    c.process = testsupport::runPaginor({"-t", templ, "-d", data, "-o", c.output, "-l", logPath, "-c", config});
+    c.process = testsupport::runPaginor(
+        {"-t", templ, "-d", data, "-o", c.output, "-l", logPath, "-c", config});
     c.log = testsupport::readFile(logPath);
     return c;
 }

@@ -16,12 +16,14 @@ struct FailureCase {
     const char* name;
     const char* templateText;  // null: no template file
     const char* dataText;
-    const char* configText;    // null: the default configuration
-    const char* outputDir;     // output folder under the temporary folder ("" = itself)
+    const char* configText;  // null: the default configuration
+    const char* outputDir;   // output folder under the temporary folder ("" = itself)
     std::vector<const char*> logLines;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BadInput : public ::testing::TestWithParam<FailureCase> {};
 
@@ -51,8 +53,8 @@ TEST_P(BadInput, FailsLoudlyAndWritesNothing) {
     // No temporary file of the archive is left behind either.
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
         const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(name == "t.html" || name == "d.json" || name == "config.json" || name == "run.log" ||
-                    name == "out.ofd")
+        EXPECT_TRUE(name == "t.html" || name == "d.json" || name == "config.json" ||
+                    name == "run.log" || name == "out.ofd")
             << name;
     }
 }
@@ -63,34 +65,81 @@ const std::string missingFontConfig =
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadInput,
     ::testing::Values(
-        FailureCase{"malformed_data", SIMPLE_TEMPLATE, "{\"name\": }", nullptr, "",
+        FailureCase{"malformed_data",
+                    SIMPLE_TEMPLATE,
+                    "{\"name\": }",
+                    nullptr,
+                    "",
                     {"[LOG_ERROR] json parse error: at line 1, column 10",
                      "[LOG_ERROR] json parsing error: [json.exception.parse_error.101]"}},
-        FailureCase{"empty_data", SIMPLE_TEMPLATE, "", nullptr, "",
+        FailureCase{"empty_data",
+                    SIMPLE_TEMPLATE,
+                    "",
+                    nullptr,
+                    "",
                     {"[LOG_ERROR] json parsing error: [json.exception.parse_error.101]"}},
-        FailureCase{"template_syntax", "<p>{{ name </p>", "{\"name\":1}", nullptr, "",
+        FailureCase{"template_syntax",
+                    "<p>{{ name </p>",
+                    "{\"name\":1}",
+                    nullptr,
+                    "",
                     {"[LOG_ERROR] tp parsing error: "}},
-        FailureCase{"unknown_variable", SIMPLE_TEMPLATE, "{}", nullptr, "",
+        FailureCase{"unknown_variable",
+                    SIMPLE_TEMPLATE,
+                    "{}",
+                    nullptr,
+                    "",
                     {"[LOG_ERROR] tp parsing error: variable 'name' not found at row:1 col:"}},
-        FailureCase{"unknown_function", "<p>\n  {{ nosuch(1) }}</p>", "{}", nullptr, "",
+        FailureCase{"unknown_function",
+                    "<p>\n  {{ nosuch(1) }}</p>",
+                    "{}",
+                    nullptr,
+                    "",
                     {"[LOG_ERROR] tp parsing error: ", " at row:2 col:"}},
-        FailureCase{"function_argument_type", "<p>{{ rmb(\"12\") }}</p>", "{}", nullptr, "",
+        FailureCase{"function_argument_type",
+                    "<p>{{ rmb(\"12\") }}</p>",
+                    "{}",
+                    nullptr,
+                    "",
                     {"[LOG_ERROR] json parsing error: [json.exception.type_error.302] type must be "
                      "number, but is string"}},
-        FailureCase{"missing_template", nullptr, "{}", nullptr, "",
-                    {"[LOG_ERROR] tp parsing error: failed accessing file at '", "' at row:0 col:0 "}},
-        FailureCase{"missing_default_font", SIMPLE_TEMPLATE, "{\"name\":\"x\"}",
-                    missingFontConfig.c_str(), "",
+        FailureCase{
+            "missing_template",
+            nullptr,
+            "{}",
+            nullptr,
+            "",
+            {"[LOG_ERROR] tp parsing error: failed accessing file at '", "' at row:0 col:0 "}},
+        FailureCase{"missing_default_font",
+                    SIMPLE_TEMPLATE,
+                    "{\"name\":\"x\"}",
+                    missingFontConfig.c_str(),
+                    "",
                     {"[LOG_ERROR] Failed to load root font file: /nonexistent/font.ttf"}},
-        FailureCase{"font_section_missing", SIMPLE_TEMPLATE, "{\"name\":\"x\"}", "{}", "",
+        FailureCase{"font_section_missing",
+                    SIMPLE_TEMPLATE,
+                    "{\"name\":\"x\"}",
+                    "{}",
+                    "",
                     {"[LOG_ERROR] json parsing error: "}},
-        FailureCase{"zero_page_height", "<html style=\"height: 0mm\"><body>x</body></html>", "{}",
-                    nullptr, "", {"[LOG_ERROR] "}},
+        FailureCase{"zero_page_height",
+                    "<html style=\"height: 0mm\"><body>x</body></html>",
+                    "{}",
+                    nullptr,
+                    "",
+                    {"[LOG_ERROR] "}},
         FailureCase{"margins_fill_the_page",
-                    "<html style=\"height: 20mm; padding: 10mm\"><body>x</body></html>", "{}", nullptr,
-                    "", {"[LOG_ERROR] "}},
-        FailureCase{"unwritable_output_dir", SIMPLE_TEMPLATE, "{\"name\":\"x\"}", nullptr,
-                    "no/such/dir/", {"[LOG_ERROR] finalizing ZIP file"}}),
+                    "<html style=\"height: 20mm; padding: 10mm\"><body>x</body></html>",
+                    "{}",
+                    nullptr,
+                    "",
+                    {"[LOG_ERROR] "}},
+        FailureCase{"unwritable_output_dir",
+                    SIMPLE_TEMPLATE,
+                    "{\"name\":\"x\"}",
+                    nullptr,
+                    "no/such/dir/",
+                    {"[LOG_ERROR] finalizing ZIP file"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GoodInputEdges, MissingDataFileRendersWithAnEmptyObjectAndWarns) {

@@ -20,7 +20,6 @@ using testsupport::TempDir;
 
 namespace {
 
-
 struct ConfigCase {
     const char* name;
     std::string config;  // the whole configuration file

@@ -73,7 +73,8 @@ TEST(RenderWalk, PageSizeComesFromTheHtmlElement) {
 
 TEST(RenderWalk, HtmlPaddingSetsMarginsAndSubfontsEmbedding) {
     const auto r = render(
-        "<html style=\"padding: 10mm 12mm 14mm 16mm; subfonts: true\"><body><p>x</p></body></html>");
+        "<html style=\"padding: 10mm 12mm 14mm 16mm; subfonts: "
+        "true\"><body><p>x</p></body></html>");
     EXPECT_FLOAT_EQ(r.root->pageMargins.top, 10);
     EXPECT_FLOAT_EQ(r.root->pageMargins.right, 12);
     EXPECT_FLOAT_EQ(r.root->pageMargins.bottom, 14);
@@ -158,8 +159,14 @@ TEST(RenderWalk, HideListNumbers) {
         const char* text;
         std::unordered_set<int> pages;
     } cases[] = {
-        {"1,3", {1, 3}},     {"1, 3", {1, 3}}, {"1 3", {13}}, {"2;", {2}}, {"0", {0}},
-        {",,4,", {4}},       {"", {}},         {"x", {}},
+        {"1,3", {1, 3}},
+        {"1, 3", {1, 3}},
+        {"1 3", {13}},
+        {"2;", {2}},
+        {"0", {0}},
+        {",,4,", {4}},
+        {"", {}},
+        {"x", {}},
         {"99999999999999", {2147483647}},  // saturates instead of overflowing
     };
     for (const auto& c : cases) {

@@ -23,7 +23,8 @@ XmlDoc parseXml(const std::string& text) {
 }
 
 bool named(const xmlNode* node, const char* name) {
-    return node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+    return node->type == XML_ELEMENT_NODE &&
+           std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
 }
 
 std::string attr(const xmlNode* node, const char* name) {
@@ -112,7 +113,8 @@ std::optional<OfdPackage> OfdPackage::open(const std::string& path, std::string*
         if (file == nullptr) continue;
         const zip_int64_t n = zip_fread(file, bytes.data(), st.size);
         zip_fclose(file);
-        if (n != static_cast<zip_int64_t>(st.size)) return fail(std::string("short entry ") + st.name);
+        if (n != static_cast<zip_int64_t>(st.size))
+            return fail(std::string("short entry ") + st.name);
         package.entries[st.name] = std::move(bytes);
     }
     zip_close(zip);
@@ -131,7 +133,8 @@ std::optional<OfdPackage> OfdPackage::open(const std::string& path, std::string*
     if (!document) return fail("Document.xml is not XML");
     const xmlNode* root = xmlDocGetRootElement(document.get());
     if (const xmlNode* common = child(root, "CommonData")) {
-        if (const xmlNode* max = child(common, "MaxUnitID")) package.maxUnitId = std::stoi(content(max));
+        if (const xmlNode* max = child(common, "MaxUnitID"))
+            package.maxUnitId = std::stoi(content(max));
         if (const xmlNode* area = child(common, "PageArea")) {
             const auto box = numbers(content(child(area, "PhysicalBox")));
             if (box.size() == 4) {

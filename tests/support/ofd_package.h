@@ -28,7 +28,7 @@ struct PageView {
 };
 
 class OfdPackage {
-public:
+  public:
     // Opens and parses the package; nullopt (with a reason) when it is not one.
     static std::optional<OfdPackage> open(const std::string& path, std::string* error);
 

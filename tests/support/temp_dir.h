@@ -7,7 +7,7 @@ namespace testsupport {
 
 // A fresh directory under the system's temporary folder, removed with its content.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -18,7 +18,7 @@ public:
     // Writes text into a file under the directory and returns its path.
     std::string write(const std::string& name, const std::string& content) const;
 
-private:
+  private:
     std::filesystem::path dir;
 };
 
@@ -30,8 +30,8 @@ std::string sharedDir();
 }  // namespace testsupport
 
 // Skips the current test when the workplace's shared folder is not there.
-#define REQUIRE_SHARED_DIR()                                                              \
-    do {                                                                                  \
-        if (testsupport::sharedDir().empty())                                             \
-            GTEST_SKIP() << "../shared (OFD schemas and ofd-check) is not present here";  \
+#define REQUIRE_SHARED_DIR()                                                             \
+    do {                                                                                 \
+        if (testsupport::sharedDir().empty())                                            \
+            GTEST_SKIP() << "../shared (OFD schemas and ofd-check) is not present here"; \
     } while (0)

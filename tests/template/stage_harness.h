@@ -52,5 +52,4 @@ inline void expectRows(const std::vector<Row>& rows) {
     }
 }
 
-
 }  // namespace stagetest
