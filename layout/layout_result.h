@@ -3,6 +3,8 @@
 
 #include <yoga/Yoga.h>
 
+#include "layout/capped_layout.h"
+
 struct DOMNode;
 struct FontRecord;
 
@@ -10,4 +12,6 @@ struct LayoutResult {
     FontRecord* fonts = nullptr;  // head of the font chain
     DOMNode* dom = nullptr;       // root of the node tree
     YGNodeRef yoga = nullptr;     // root of the flexbox tree (its context is the DOM root)
+    // Content under the depth cap, laid out apart until CappedLayouts::finish.
+    CappedLayouts capped;
 };

@@ -1,8 +1,11 @@
 #include "layout/style.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "layout/layout_result.h"
 #include "layout/text.h"
 
 namespace {
@@ -366,9 +369,9 @@ YGConfigConstRef elementConfig() {
     return config;
 }
 
-}  // namespace
-
-void bindLayout(DOMNode* node, YGNodeRef yogaNode) {
+// Binds node, its descendants and its following siblings; depth is node's
+// (the document node lies at 0).
+void bindFrom(DOMNode* node, YGNodeRef yogaNode, uint32_t depth) {
     // Down through first children by recursion (the tree is at most a few
     // hundred levels deep), along siblings by iteration (lists can be long).
     while (node != nullptr && yogaNode != nullptr) {
@@ -380,9 +383,14 @@ void bindLayout(DOMNode* node, YGNodeRef yogaNode) {
         // have none, and nothing below one could be laid out anyway.
         if (node->firstChild != nullptr && !measured) {
             node->firstChild->layout = node->layout;
+            // Content under the depth cap is laid out apart (capped_layout.h).
+            YGNodeRef parentYoga = yogaNode;
+            if (depth == CAPPED_DEPTH && node->layout != nullptr) {
+                if (YGNodeRef root = node->layout->capped.setAside(yogaNode)) parentYoga = root;
+            }
             YGNodeRef childYoga = YGNodeNewWithConfig(elementConfig());
-            YGNodeInsertChild(yogaNode, childYoga, 0);
-            bindLayout(node->firstChild, childYoga);
+            YGNodeInsertChild(parentYoga, childYoga, 0);
+            bindFrom(node->firstChild, childYoga, depth + 1);
         }
         DOMNode* sibling = node->nextSibling;
         YGNodeRef owner = YGNodeGetOwner(yogaNode);
@@ -392,5 +400,29 @@ void bindLayout(DOMNode* node, YGNodeRef yogaNode) {
         YGNodeInsertChild(owner, siblingYoga, YGNodeGetChildCount(owner));
         node = sibling;
         yogaNode = siblingYoga;
+    }
+}
+
+}  // namespace
+
+void bindLayout(DOMNode* node, YGNodeRef yogaNode) {
+    uint32_t depth = 0;
+    for (const DOMNode* up = node != nullptr ? node->parent : nullptr; up != nullptr;
+         up = up->parent) {
+        ++depth;
+    }
+    bindFrom(node, yogaNode, depth);
+}
+
+void freeLayoutTree(YGNodeRef root) {
+    if (root == nullptr) return;
+    std::vector<YGNodeRef> pending{root};
+    while (!pending.empty()) {
+        YGNodeRef node = pending.back();
+        pending.pop_back();
+        const size_t count = YGNodeGetChildCount(node);
+        for (size_t i = 0; i < count; ++i) pending.push_back(YGNodeGetChild(node, i));
+        YGNodeRemoveAllChildren(node);
+        YGNodeFree(node);
     }
 }

@@ -50,4 +50,13 @@ void applyStyles(const StyleAttribute* styles, YGNodeRef node);
 // siblings: sets each Yoga node's context to its DOMNode, applies the styles,
 // gives measured text nodes the text measure function, creates the Yoga nodes
 // of children in document order and copies the layout result pointer down.
+// The children of an element at the depth cap go under a root of their own
+// until CappedLayouts::finish (see capped_layout.h), which the caller runs
+// after laying the tree out.
 void bindLayout(DOMNode* node, YGNodeRef yogaNode);
+
+// Frees a flexbox tree without recursion and in linear time (freeing a node
+// one child at a time, as YGNodeFreeRecursive does, is quadratic on wide
+// nodes): each node's children are detached at once, then the node is freed.
+// Accepts null.
+void freeLayoutTree(YGNodeRef root);

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
-#include <vector>
 
 #include "app/logger.h"
 #include "layout/css_property_ids.h"
@@ -26,21 +25,6 @@ float pageSide(const DOMNode* html, uint32_t property, float fallback) {
     const TokenList* tokens = findStyleById(html, property, true);
     if (tokens == nullptr || tokens->count < 1) return fallback;
     return std::strtof(tokens->tokens[0], nullptr);
-}
-
-// Frees a flexbox tree without recursion and in linear time (freeing a node
-// one child at a time makes wide nodes quadratic): each node's children are
-// detached at once, then the node is freed.
-void freeYogaTree(YGNodeRef root) {
-    std::vector<YGNodeRef> pending{root};
-    while (!pending.empty()) {
-        YGNodeRef node = pending.back();
-        pending.pop_back();
-        const size_t count = YGNodeGetChildCount(node);
-        for (size_t i = 0; i < count; ++i) pending.push_back(YGNodeGetChild(node, i));
-        YGNodeRemoveAllChildren(node);
-        YGNodeFree(node);
-    }
 }
 
 struct ConfigDeleter {
@@ -87,6 +71,7 @@ LayoutResult* runLayoutPipeline(std::string_view html, OFDRoot* root) {
 
     logMessage(LOG_INFO, "begin calculate layout tree");
     YGNodeCalculateLayout(result->yoga, width, NAN, YGDirectionLTR);
+    result->capped.finish();
     logMessage(LOG_INFO, "calculate layout tree is complete");
 
     logMessage(LOG_INFO, "begin render ofd");
@@ -99,6 +84,6 @@ void destroyLayoutResult(LayoutResult* result) {
     if (result == nullptr) return;
     releaseFonts(result->fonts);
     freeDOMTree(result->dom);
-    if (result->yoga != nullptr) freeYogaTree(result->yoga);
+    freeLayoutTree(result->yoga);
     delete result;
 }

@@ -2,6 +2,7 @@
 // no output file (an existing one is left as it was).
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "e2e_support.h"
@@ -186,19 +187,57 @@ TEST(GoodInputEdges, TextAfterANulCharacterIsKept) {
     EXPECT_TRUE(texts[0].ends_with("after")) << texts[0];
 }
 
+// Past the parser's depth cap (512 levels) everything hangs under the element
+// at the cap, in document order: texts at levels above, at and far below the
+// cap come out in the order they were written.
 TEST(GoodInputEdges, HtmlNested100000DeepConvertsCorrectly) {
     TempDir dir;
+    const std::set<int> labelled = {0, 1, 508, 509, 510, 511, 50000, 99999};
+    std::vector<std::string> expected;
     std::string html = "<html><body>";
-    for (int i = 0; i < 100000; ++i) html += "<div>";
+    for (int i = 0; i < 100000; ++i) {
+        html += "<div>";
+        if (labelled.count(i) > 0) {
+            html += "<span>L" + std::to_string(i) + "</span>";
+            expected.push_back("L" + std::to_string(i));
+        }
+    }
     html += "<span>deep</span>";
     for (int i = 0; i < 100000; ++i) html += "</div>";
     html += "<span>after</span></body></html>";
+    expected.insert(expected.end(), {"deep", "after"});
     const std::string templ = dir.write("t.html", html);
     const auto c = e2e::convert(dir, templ, dir.write("d.json", "{}"));
     ASSERT_EQ(c.process.exitStatus, 0) << c.log.substr(0, 2000);
     const auto package = e2e::checkedPackage(c.output);
     ASSERT_EQ(package.pages.size(), 1u);
-    EXPECT_EQ(package.textsInReadingOrder(0), (std::vector<std::string>{"deep", "after"}));
+    EXPECT_EQ(package.textsInReadingOrder(0), expected);
+}
+
+// With a line of text at every level the content under the cap runs over
+// many pages, still in document order.
+TEST(GoodInputEdges, HtmlNestedDeepWithTextAtEveryLevelKeepsItsOrderOverPages) {
+    TempDir dir;
+    const int levels = 3000;
+    std::vector<std::string> expected;
+    std::string html = "<html><body>";
+    for (int i = 0; i < levels; ++i) {
+        expected.push_back("L" + std::to_string(i));
+        html += "<div>" + expected.back();
+    }
+    for (int i = 0; i < levels; ++i) html += "</div>";
+    html += "</body></html>";
+    const std::string templ = dir.write("t.html", html);
+    const auto c = e2e::convert(dir, templ, dir.write("d.json", "{}"));
+    ASSERT_EQ(c.process.exitStatus, 0) << c.log.substr(0, 2000);
+    const auto package = e2e::checkedPackage(c.output);
+    EXPECT_GT(package.pages.size(), 10u);
+    std::vector<std::string> texts;
+    for (size_t page = 0; page < package.pages.size(); ++page) {
+        const auto onPage = package.textsInReadingOrder(page);
+        texts.insert(texts.end(), onPage.begin(), onPage.end());
+    }
+    EXPECT_EQ(texts, expected);
 }
 
 TEST(GoodInputEdges, TemplateErrorLeavesNoFileWhenNoneExisted) {

@@ -49,7 +49,7 @@ class Document {
     ~Document() {
         releaseFonts(result.fonts);
         freeDOMTree(result.dom);
-        if (result.yoga != nullptr) YGNodeFreeRecursive(result.yoga);
+        freeLayoutTree(result.yoga);
         if (config != nullptr) YGConfigFree(config);
     }
     Document(const Document&) = delete;
@@ -106,6 +106,7 @@ class Document {
             YGNodeStyleSetHeight(html, pageHeight);
         }
         YGNodeCalculateLayout(result.yoga, pageWidth, YGUndefined, direction);
+        result.capped.finish();
     }
     YGNodeRef yoga() { return result.yoga; }
 
