@@ -69,4 +69,43 @@ BENCHMARK(BM_ReportConversion)
     ->Arg(8000)
     ->Unit(benchmark::kMillisecond);
 
+// state.range(0) "div" elements, each with a line of text, one after the
+// other (flat) or each inside the one before (deep: the parser caps the
+// nesting at 512 levels and hangs the rest under the deepest allowed one, in
+// document order). Both should grow linearly, the deep one staying within
+// about twice the flat one's time.
+void convertDivs(benchmark::State& state, bool nested) {
+    const int count = static_cast<int>(state.range(0));
+    std::string html = "<html><body>";
+    for (int i = 0; i < count; ++i) html += nested ? "<div>x" : "<div>x</div>";
+    if (nested) {
+        for (int i = 0; i < count; ++i) html += "</div>";
+    }
+    html += "</body></html>";
+    const std::string name = std::string(nested ? "deep-" : "flat-") + std::to_string(count);
+    const std::string templ = (scratch() / (name + ".html")).string();
+    const std::string data = (scratch() / "empty.json").string();
+    std::ofstream(templ) << html;
+    std::ofstream(data) << "{}";
+    convert(state, templ, data);
+}
+
+void BM_FlatDocumentConversion(benchmark::State& state) {
+    convertDivs(state, false);
+}
+BENCHMARK(BM_FlatDocumentConversion)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_DeepDocumentConversion(benchmark::State& state) {
+    convertDivs(state, true);
+}
+BENCHMARK(BM_DeepDocumentConversion)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -130,6 +130,23 @@ TokenList* findStyleById(const DOMNode* node, uint32_t propertyId, bool searchAn
     return findStyleWhere(node, searchAncestors, &matchStyleId, &propertyId);
 }
 
+void findInheritedStyles(const DOMNode* node, const uint32_t* propertyIds, TokenList** found,
+                         size_t count) {
+    for (size_t i = 0; i < count; ++i) found[i] = nullptr;
+    size_t missing = count;
+    for (; node != nullptr && missing > 0; node = node->parent) {
+        for (StyleAttribute* s = node->styles; s != nullptr; s = s->next) {
+            if (s->values == nullptr || s->values->count < 1) continue;
+            for (size_t i = 0; i < count; ++i) {
+                if (found[i] == nullptr && s->propertyId == propertyIds[i]) {
+                    found[i] = s->values;
+                    --missing;
+                }
+            }
+        }
+    }
+}
+
 TokenList* findStyleByName(const DOMNode* node, const char* name, bool searchAncestors) {
     if (name == nullptr) return nullptr;
     return findStyleWhere(node, searchAncestors, &matchStyleName, name);

@@ -121,6 +121,11 @@ TokenList* findStyleWhere(const DOMNode* node, bool searchAncestors, StylePredic
 bool matchStyleId(const StyleAttribute* style, const void* propertyId);  // points to uint32_t
 bool matchStyleName(const StyleAttribute* style, const void* name);      // points to a C string
 TokenList* findStyleById(const DOMNode* node, uint32_t propertyId, bool searchAncestors);
+// findStyleById with searchAncestors for each of count properties at once:
+// found[i] is the nearest declaration of propertyIds[i] (null when none). One
+// walk up the tree serves them all, which counts in deep documents.
+void findInheritedStyles(const DOMNode* node, const uint32_t* propertyIds, TokenList** found,
+                         size_t count);
 TokenList* findStyleByName(const DOMNode* node, const char* name, bool searchAncestors);
 const char* findAttribute(const DOMNode* node, const char* name, bool searchAncestors);
 

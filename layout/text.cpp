@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -33,9 +35,8 @@ struct TextStyle {
     const char* family = nullptr;
 };
 
-// First token of the nearest declaration on the node or its ancestors.
-const char* inheritedToken(const DOMNode* node, uint32_t propertyId) {
-    const TokenList* list = findStyleById(node, propertyId, true);
+// The declaration's first token, or null.
+const char* firstToken(const TokenList* list) {
     return list == nullptr ? nullptr : list->tokens[0];
 }
 
@@ -49,21 +50,26 @@ bool leadingNumber(const char* token, float* value) {
 }
 
 TextStyle readTextStyle(const DOMNode* node) {
+    // The nearest declaration of each, on the node or its ancestors.
+    constexpr uint32_t properties[] = {CSS_LETTER_SPACING, CSS_FONT_SIZE, CSS_LINE_HEIGHT,
+                                       CSS_TEXT_ALIGN, CSS_FONT_FAMILY};
+    TokenList* found[std::size(properties)];
+    findInheritedStyles(node, properties, found, std::size(properties));
     TextStyle style;
-    if (const char* token = inheritedToken(node, CSS_LETTER_SPACING)) {
+    if (const char* token = firstToken(found[0])) {
         style.letterSpacing = 0;
         leadingNumber(token, &style.letterSpacing);
     }
-    if (const char* token = inheritedToken(node, CSS_FONT_SIZE)) {
+    if (const char* token = firstToken(found[1])) {
         style.fontSize = 0;
         leadingNumber(token, &style.fontSize);
     }
     // A factor of the font height whatever the unit; a keyword such as
     // "normal" has no number and means single spacing.
-    if (const char* token = inheritedToken(node, CSS_LINE_HEIGHT)) {
+    if (const char* token = firstToken(found[2])) {
         leadingNumber(token, &style.lineHeightFactor);
     }
-    if (const char* token = inheritedToken(node, CSS_TEXT_ALIGN)) {
+    if (const char* token = firstToken(found[3])) {
         const std::string_view keyword(token);
         if (keyword == "right") {
             style.align = Align::Right;
@@ -73,7 +79,7 @@ TextStyle readTextStyle(const DOMNode* node) {
             style.align = Align::Justify;
         }
     }
-    style.family = inheritedToken(node, CSS_FONT_FAMILY);
+    style.family = firstToken(found[4]);
     return style;
 }
 

@@ -10,18 +10,29 @@
 
 namespace {
 
-// The nearest element (the node or an ancestor) that declares the property,
+// The nearest element (the node or an ancestor) that declares a property,
 // with the declaration's first value; null when none does.
-const DOMNode* nearestDeclaration(const DOMNode* node, const char* property,
-                                  const char** firstValue) {
-    for (; node != nullptr; node = node->parent) {
-        const TokenList* values = findStyleByName(node, property, false);
-        if (values != nullptr) {
-            *firstValue = values->tokens[0];
-            return node;
+struct Declared {
+    const DOMNode* element = nullptr;
+    const char* firstValue = nullptr;
+};
+
+// Both break properties, in one walk up the tree (it counts in deep documents).
+void nearestBreakDeclarations(const DOMNode* node, Declared& after, Declared& before) {
+    for (; node != nullptr && (after.element == nullptr || before.element == nullptr);
+         node = node->parent) {
+        if (node->styles == nullptr) continue;
+        if (after.element == nullptr) {
+            if (const TokenList* values = findStyleByName(node, "page-break-after", false)) {
+                after = {node, values->tokens[0]};
+            }
+        }
+        if (before.element == nullptr) {
+            if (const TokenList* values = findStyleByName(node, "page-break-before", false)) {
+                before = {node, values->tokens[0]};
+            }
         }
     }
-    return nullptr;
 }
 
 bool isAlways(const char* value) {
@@ -53,19 +64,18 @@ void writeDest(xmlNode* action, const ActionTarget& target) {
 
 PageBreakRequest pageBreakRequest(const DOMNode* node) {
     PageBreakRequest request;
-    const char* after = nullptr;
-    const DOMNode* afterElement = nearestDeclaration(node, "page-break-after", &after);
-    if (isAlways(after)) {
+    Declared after;
+    Declared before;
+    nearestBreakDeclarations(node, after, before);
+    if (isAlways(after.firstValue)) {
         request.breakAfter = true;
         request.pageBreak = true;
-        request.element = afterElement;
+        request.element = after.element;
     }
-    const char* before = nullptr;
-    const DOMNode* beforeElement = nearestDeclaration(node, "page-break-before", &before);
-    if (isAlways(before)) {  // a break before wins over one after
+    if (isAlways(before.firstValue)) {  // a break before wins over one after
         request.breakAfter = false;
         request.pageBreak = true;
-        request.element = beforeElement;
+        request.element = before.element;
     }
     return request;
 }

@@ -1,13 +1,51 @@
 #include "ofd/pagination.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <set>
 
 #include "app/logger.h"
 #include "ofd/xml_helpers.h"
 
-std::map<float, float> breakShifts;
+BreakShifts breakShifts;
+
+float& BreakShifts::operator[](float key) {
+    // A NaN key has no place in the order: every sum is made anew.
+    if (!stale || std::isnan(key) || key < staleFrom) {
+        staleFrom = std::isnan(key) ? -INFINITY : key;
+        stale = true;
+    }
+    return shifts[key];
+}
+
+void BreakShifts::clear() {
+    shifts.clear();
+    keys.clear();
+    sums.clear();
+    stale = false;
+}
+
+std::optional<float> BreakShifts::sumUpTo(float y) const {
+    if (stale) {
+        // Drop the sums from the first changed key on and add them up again.
+        const auto keep = std::lower_bound(keys.begin(), keys.end(), staleFrom) - keys.begin();
+        keys.resize(static_cast<size_t>(keep));
+        sums.resize(static_cast<size_t>(keep));
+        float sum = sums.empty() ? 0.0f : sums.back();
+        auto it = keys.empty() ? shifts.begin() : shifts.upper_bound(keys.back());
+        for (; it != shifts.end(); ++it) {
+            sum += it->second;
+            keys.push_back(it->first);
+            sums.push_back(sum);
+        }
+        stale = false;
+    }
+    const auto end = std::upper_bound(keys.begin(), keys.end(), y);
+    if (end == keys.begin()) return std::nullopt;
+    return sums[static_cast<size_t>(std::prev(end) - keys.begin())];
+}
 
 namespace {
 
@@ -33,11 +71,7 @@ void recordShift(float key, float value) {
 }  // namespace
 
 std::optional<float> breakShiftAt(float y) {
-    const auto end = breakShifts.upper_bound(y);
-    if (end == breakShifts.begin()) return std::nullopt;
-    float sum = 0;
-    for (auto it = breakShifts.begin(); it != end; ++it) sum += it->second;
-    return sum;
+    return breakShifts.sumUpTo(y);
 }
 
 bool placeOnPage(const float& pageWidth, const float& pageHeight, const PageMargins& margins,

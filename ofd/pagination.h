@@ -5,8 +5,10 @@
 // layout y where it was recorded, so content after a moved box moves with it.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "app/box.h"
 
@@ -27,9 +29,38 @@ struct PlacementInfo {
     bool fromFooter = false;
 };
 
-// Shifts by layout y (measured from the top of the usable area, before any
-// shift). One conversion runs per process, on the main thread.
-extern std::map<float, float> breakShifts;
+// The shifts: an ordered map from layout y (measured from the top of the
+// usable area, before any shift) to the shift recorded there, which applies
+// to every box at or below that y. Every box placed asks for the sum of the
+// shifts at or above its y, so the running sums are kept in key order and
+// brought up to date from the lowest key written since the last question:
+// shifts are mostly recorded below all earlier ones, so a question costs a
+// binary search (summing the map each time made long documents quadratic).
+// The sums are added up in key order from 0 exactly as a fresh sum would be.
+class BreakShifts {
+  public:
+    // The value at key, inserted as 0 when missing; the reference is for
+    // writing it before the next question.
+    float& operator[](float key);
+    float at(float key) const { return shifts.at(key); }  // throws when missing
+    bool empty() const { return shifts.empty(); }
+    size_t size() const { return shifts.size(); }
+    void clear();
+
+    // Sum of the values at keys equal to or below y; empty when there is none.
+    std::optional<float> sumUpTo(float y) const;
+
+  private:
+    std::map<float, float> shifts;
+    // Keys in order and the running sum up to each; valid below staleFrom.
+    mutable std::vector<float> keys;
+    mutable std::vector<float> sums;
+    mutable float staleFrom = 0;
+    mutable bool stale = false;
+};
+
+// One conversion runs per process, on the main thread.
+extern BreakShifts breakShifts;
 
 // Sum of the shifts recorded at or above y; empty when there is none.
 std::optional<float> breakShiftAt(float y);

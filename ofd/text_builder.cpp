@@ -1,5 +1,7 @@
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "app/logger.h"
 #include "layout/css_property_ids.h"
@@ -47,10 +49,13 @@ void buildTextObject(DOMNode* node, OFDRoot* root, PlacementInfo& placement, boo
         return;
     }
     const char* linkTarget = findAttribute(node, "DIR_A_ID", true);
-    const TokenList* color = findStyleById(node, CSS_COLOR, true);
-    const TokenList* size = findStyleById(node, CSS_FONT_SIZE, true);
-    const TokenList* weight = findStyleById(node, CSS_FONT_WEIGHT, true);
-    const char* family = firstToken(findStyleById(node, CSS_FONT_FAMILY, true));
+    constexpr uint32_t properties[] = {CSS_COLOR, CSS_FONT_SIZE, CSS_FONT_WEIGHT, CSS_FONT_FAMILY};
+    TokenList* found[std::size(properties)];
+    findInheritedStyles(node, properties, found, std::size(properties));
+    const TokenList* color = found[0];
+    const TokenList* size = found[1];
+    const TokenList* weight = found[2];
+    const char* family = firstToken(found[3]);
     FontRecord* font = family != nullptr ? findOrLoadFont(head, family) : head;
     if (font->resourceId == 0) font->resourceId = root->document->maxUnitId++;
     Color textColor;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
+#include <optional>
+#include <utility>
 
 #include "ofd_test_support.h"
 
@@ -105,6 +108,32 @@ TEST_F(Pagination, ShiftsAtOrAboveAYAddUp) {
     EXPECT_FLOAT_EQ(*breakShiftAt(19), 2);
     EXPECT_FLOAT_EQ(*breakShiftAt(20), 5);
     EXPECT_FLOAT_EQ(*breakShiftAt(1000), 5);
+}
+
+TEST_F(Pagination, ShiftSumsFollowWritesInAnyOrder) {
+    // Writes below, between and onto earlier keys, each followed by questions:
+    // every answer is exactly the sum a fresh pass over the shifts in key
+    // order gives.
+    std::map<float, float> written;
+    const std::pair<float, float> writes[] = {{100, 3},     {50, 2},    {300, 7},
+                                              {100, -1},    {75, 0.1f}, {20, 5},
+                                              {300, 1e-3f}, {1000, 4},  {20, 0.3f}};
+    for (const auto& [key, value] : writes) {
+        breakShifts[key] = value;
+        written[key] = value;
+        for (float y : {10.0f, 20.0f, 60.0f, 75.0f, 99.9f, 100.0f, 250.0f, 300.0f, 5000.0f}) {
+            std::optional<float> expected;
+            float sum = 0;
+            for (const auto& [k, v] : written) {
+                if (k > y) break;
+                sum += v;
+                expected = sum;
+            }
+            EXPECT_EQ(breakShiftAt(y), expected) << "at " << y << " after writing " << key;
+        }
+    }
+    clearPagination();
+    EXPECT_FALSE(breakShiftAt(5000).has_value());
 }
 
 // The forced-break rules: a break applies once per declaring element, boxes
