@@ -187,6 +187,14 @@ TEST(GoodInputEdges, TextAfterANulCharacterIsKept) {
     EXPECT_TRUE(texts[0].ends_with("after")) << texts[0];
 }
 
+// "L" and the level's number (built up in place: GCC 12 warns falsely about
+// a string literal plus a temporary string in release builds).
+std::string levelLabel(int level) {
+    std::string label = "L";
+    label += std::to_string(level);
+    return label;
+}
+
 // Past the parser's depth cap (512 levels) everything hangs under the element
 // at the cap, in document order: texts at levels above, at and far below the
 // cap come out in the order they were written.
@@ -198,8 +206,8 @@ TEST(GoodInputEdges, HtmlNested100000DeepConvertsCorrectly) {
     for (int i = 0; i < 100000; ++i) {
         html += "<div>";
         if (labelled.count(i) > 0) {
-            html += "<span>L" + std::to_string(i) + "</span>";
-            expected.push_back("L" + std::to_string(i));
+            expected.push_back(levelLabel(i));
+            html += "<span>" + expected.back() + "</span>";
         }
     }
     html += "<span>deep</span>";
@@ -222,7 +230,7 @@ TEST(GoodInputEdges, HtmlNestedDeepWithTextAtEveryLevelKeepsItsOrderOverPages) {
     std::vector<std::string> expected;
     std::string html = "<html><body>";
     for (int i = 0; i < levels; ++i) {
-        expected.push_back("L" + std::to_string(i));
+        expected.push_back(levelLabel(i));
         html += "<div>" + expected.back();
     }
     for (int i = 0; i < levels; ++i) html += "</div>";
