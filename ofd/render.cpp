@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/logger.h"
+#include "htmlcss/tags.h"
 #include "layout/css_property_ids.h"
 #include "layout/dom.h"
 #include "layout/fonts.h"
@@ -232,7 +233,9 @@ void dumpLayoutTree(YGNodeRef node, int depth) {
     DOMNode* dom = domOf(node);
     if (dom == nullptr) return;
     std::string line(static_cast<size_t>(depth) * 2, ' ');
-    line += "<" + std::to_string(dom->type) + "> at (" + std::to_string(YGNodeLayoutGetLeft(node)) +
+    // Names of elements the parser knows; an unknown element shows its number.
+    const std::string_view name = htmlcss::knownTagName(static_cast<uint32_t>(dom->type));
+    line += "<" + (name.empty() ? std::to_string(dom->type) : std::string(name)) + "> at (" + std::to_string(YGNodeLayoutGetLeft(node)) +
             ", " + std::to_string(YGNodeLayoutGetTop(node)) + ") size (" +
             std::to_string(YGNodeLayoutGetWidth(node)) + " x " +
             std::to_string(YGNodeLayoutGetHeight(node)) + ")";
