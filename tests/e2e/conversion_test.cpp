@@ -218,3 +218,32 @@ TEST(Conversion, WithoutSubfontsFontsAreNamedOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Conversion, HeaderAndFooterRepeatOnEveryPageWithFreshIds) {
+    TempDir dir;
+    const auto c = e2e::convert(dir, e2e::templatePath("header_footer.html"),
+                                e2e::templatePath("header_footer.json"));
+    ASSERT_EQ(c.process.exitStatus, 0) << c.log;
+    const auto package = e2e::checkedPackage(c.output);  // IDs unique across the copies
+    ASSERT_EQ(package.pages.size(), 3u);
+    EXPECT_EQ(package.pageWidth, 148);
+    const std::string header = "Quarterly report — confidential";
+    for (size_t p = 0; p < package.pages.size(); ++p) {
+        const auto texts = package.textsInReadingOrder(p);
+        EXPECT_EQ(e2e::contains(texts, header), p != 0) << "page " << p;  // hide="0"
+        EXPECT_EQ(texts.back(), "Paginor") << "page " << p;
+        const auto* footer = findText(package.pages[p], "Paginor");
+        ASSERT_NE(footer, nullptr);
+        EXPECT_NEAR(footer->y, 195, 0.01);
+        EXPECT_NEAR(footer->x + footer->w / 2, 74, 0.01);  // centred on the page
+    }
+    // The body's paragraphs run on in order over the pages.
+    EXPECT_EQ(package.textsInReadingOrder(0).front(),
+              "段落 0：这是一段用于测试页眉与页脚的正文内容。");
+    EXPECT_TRUE(e2e::contains(package.textsInReadingOrder(2),
+                              "段落 59：这是一段用于测试页眉与页脚的正文内容。"));
+}
+
+}  // namespace
