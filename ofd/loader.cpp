@@ -17,19 +17,16 @@
 
 #include "app/logger.h"
 #include "app/paths.h"
+#include "app/utf8.h"
 #include "ofd/base64.h"
 #include "ofd/download.h"
 
 namespace {
 
-bool startsWith(const std::string& text, std::string_view prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 // Whether path is dir or lies below it; both are canonical.
 bool isWithin(const std::string& path, const std::string& dir) {
     if (dir == "/") return true;
-    if (!startsWith(path, dir)) return false;
+    if (!path.starts_with(dir)) return false;
     return path.size() == dir.size() || path[dir.size()] == '/';
 }
 
@@ -242,7 +239,7 @@ void Loader::processGuarded(const Task& task) noexcept {
 
 void Loader::process(const Task& task) {
     const std::string& source = task.source;
-    if (startsWith(source, "http://") || startsWith(source, "https://")) {
+    if (source.starts_with("http://") || source.starts_with("https://")) {
         DownloadLimits limits;
         limits.connectTimeout = settings.connectTimeout;
         limits.transferTimeout = settings.transferTimeout;
@@ -252,7 +249,7 @@ void Loader::process(const Task& task) {
         addToZip(task.entryName, buffer, size);
         return;
     }
-    if (startsWith(source, "data:image/")) {
+    if (isDataImageUrl(source)) {
         processInline(task);
         return;
     }
