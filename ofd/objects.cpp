@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "app/logger.h"
 #include "layout/dom.h"
@@ -129,14 +130,7 @@ int BaseObject::writeCommon(xmlNode* element, const Page* page, bool strokeColor
     // all four values are 0.
     addProperty(element, "Boundary", formatBox(boundary));
     if (std::fabs(lineWidth) > 1e-6f) addProperty(element, "LineWidth", formatNumber(lineWidth));
-    if (hasCtm) {
-        std::string text;
-        for (int i = 0; i < 6; ++i) {
-            if (i > 0) text += ' ';
-            text += formatNumber(ctm[i]);
-        }
-        addProperty(element, "CTM", text);
-    }
+    if (hasCtm) addProperty(element, "CTM", joinFloats({std::begin(ctm), std::end(ctm)}));
     if (alpha != 255) addProperty(element, "Alpha", std::to_string(alpha));
     if (fillSet) addProperty(element, "Fill", fill ? "true" : "false");
     if (strokeSet) addProperty(element, "Stroke", stroke ? "true" : "false");

@@ -1,26 +1,9 @@
 #include "ofd/text_object.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "app/logger.h"
 #include "ofd/xml_helpers.h"
-
-namespace {
-
-// Fixed point with three decimals, trailing zeros and a bare point removed.
-std::string shortFixed(float value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.3f", static_cast<double>(value));
-    std::string text = buffer;
-    if (text.find('.') != std::string::npos) {
-        while (text.back() == '0') text.pop_back();
-        if (text.back() == '.') text.pop_back();
-    }
-    return text;
-}
-
-}  // namespace
 
 TextObject::TextObject(const DOMNode* node) : BaseObject(node) {
     fill = true;
@@ -112,11 +95,11 @@ std::string encodeDeltas(const std::vector<float>& values) {
             out += "g " + std::to_string(run) + " " + formatNumber(values[i]) + " ";
             i = m;
         } else {
-            out += shortFixed(values[i]) + " ";
+            out += formatFixed(values[i], 3) + " ";
             ++i;
         }
     }
-    out += shortFixed(values[n - 1]);
+    out += formatFixed(values[n - 1], 3);
     return out;
 }
 

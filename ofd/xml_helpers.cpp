@@ -95,6 +95,14 @@ std::string formatExact(float value) {
     return std::string(buffer, result.ptr);
 }
 
+std::string formatFixed(float value, int decimals) {
+    char buffer[64];  // a float has at most 39 integer digits
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, static_cast<double>(value));
+    std::string text = buffer;
+    trimFraction(text);
+    return text;
+}
+
 std::string joinFloats(const std::vector<float>& values) {
     std::string out;
     for (size_t i = 0; i < values.size(); ++i) {

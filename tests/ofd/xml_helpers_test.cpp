@@ -54,6 +54,15 @@ TEST(FormatSignificant, ThreeDigitsAsTextPositionsUseThem) {
     EXPECT_EQ(formatSignificant(0.0000123, 3), "0.0000123");
 }
 
+TEST(FormatFixed, DecimalsWithoutTrailingZeros) {
+    EXPECT_EQ(formatFixed(2.1f, 3), "2.1");
+    EXPECT_EQ(formatFixed(3.0f, 3), "3");
+    EXPECT_EQ(formatFixed(0.0004f, 3), "0");
+    EXPECT_EQ(formatFixed(1.2346f, 3), "1.235");
+    EXPECT_EQ(formatFixed(-0.5f, 3), "-0.5");
+    EXPECT_EQ(formatFixed(120.0f, 0), "120");  // no point: the zeros are digits
+}
+
 TEST(FormatExact, ShortestPlainDecimalOfTheFloat) {
     const struct {
         float value;
