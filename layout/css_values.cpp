@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "htmlcss/color_names.h"
+#include "htmlcss/css_tokenizer.h"
 
 const std::unordered_map<std::string, Color> namedColors = [] {
     std::unordered_map<std::string, Color> colors;
@@ -26,14 +27,6 @@ int32_t clampChannel(double value) {
     if (!(value > 0)) return 0;  // also NaN
     if (value > 255) return 255;
     return static_cast<int32_t>(value);
-}
-
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
 }
 
 int hexDigit(char c) {
@@ -172,7 +165,7 @@ std::vector<Component> componentsFromTokens(const TokenList* tokens, int32_t fro
             parts.back().unit = std::string(token);
             continue;
         }
-        const std::optional<Component> part = componentFromText(lowered(token));
+        const std::optional<Component> part = componentFromText(htmlcss::toAsciiLower(token));
         parts.push_back(part.value_or(Component{}));
     }
     return parts;
@@ -216,7 +209,7 @@ std::optional<Color> colorFromValue(std::string_view text) {
 // Colour text: one value, or the first colour among several values (a
 // "background" shorthand such as "url(a.png) no-repeat #fff").
 std::optional<Color> colorFromText(std::string_view raw) {
-    const std::string text = lowered(raw);
+    const std::string text = htmlcss::toAsciiLower(raw);
     std::vector<std::string_view> values;
     size_t i = 0;
     while (i < text.size()) {
@@ -242,7 +235,7 @@ std::optional<Color> colorFromText(std::string_view raw) {
 void parseColor(const TokenList* tokens, Color& color, int32_t first) {
     if (tokens == nullptr || first < 0 || tokens->count <= first) return;
     if (tokens->tokens[first][0] == 0) return;  // an empty value (padding only)
-    const std::string head = lowered(tokens->tokens[first]);
+    const std::string head = htmlcss::toAsciiLower(tokens->tokens[first]);
     if (head == "#") {
         std::vector<std::string_view> components;
         for (int32_t i = first + 1; i < tokens->count && tokens->tokens[i][0] != 0; ++i) {

@@ -10,6 +10,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "htmlcss/css_tokenizer.h"
 #include "htmlcss/nesting_guard.h"
 
 namespace htmlcss {
@@ -111,14 +112,6 @@ struct GumboOutputDeleter {
 
 bool isAsciiWhitespace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
-
-std::string lowerAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
 }
 
 std::string qualifiedName(const GumboAttribute& attribute) {
@@ -225,7 +218,7 @@ class TreeBuilder {
         } else {
             GumboStringPiece piece = element.original_tag;
             gumbo_tag_from_original_text(&piece);
-            node.name = lowerAscii(std::string_view(piece.data, piece.length));
+            node.name = toAsciiLower(std::string_view(piece.data, piece.length));
         }
         node.localName = node.name;
         if (node.ns == Namespace::Svg) {
