@@ -29,7 +29,7 @@ enum class Align { Left, Right, Center, Justify };
 
 struct TextStyle {
     float letterSpacing = 0;
-    float fontSize = 3.0F;
+    float fontSize = DEFAULT_FONT_SIZE;
     float lineHeightFactor = 1.0F;
     Align align = Align::Left;
     const char* family = nullptr;
@@ -60,10 +60,7 @@ TextStyle readTextStyle(const DOMNode* node) {
         style.letterSpacing = 0;
         leadingNumber(token, &style.letterSpacing);
     }
-    if (const char* token = firstToken(found[1])) {
-        style.fontSize = 0;
-        leadingNumber(token, &style.fontSize);
-    }
+    style.fontSize = textFontSize(found[1]);
     // A factor of the font height whatever the unit; a keyword such as
     // "normal" has no number and means single spacing.
     if (const char* token = firstToken(found[2])) {
@@ -277,6 +274,14 @@ void layOutRun(const char* text, size_t textLength, size_t start, size_t end, hb
 }
 
 }  // namespace
+
+float textFontSize(const TokenList* fontSize) {
+    const char* token = firstToken(fontSize);
+    if (token == nullptr) return DEFAULT_FONT_SIZE;
+    float size = 0;
+    leadingNumber(token, &size);
+    return size;
+}
 
 YGSize measureText(YGNodeConstRef yogaNode, float width, YGMeasureMode widthMode, float /*height*/,
                    YGMeasureMode /*heightMode*/) {

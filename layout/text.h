@@ -4,6 +4,16 @@
 
 #include <yoga/Yoga.h>
 
+struct TokenList;
+
+// The font size of text whose node and ancestors declare none.
+inline constexpr float DEFAULT_FONT_SIZE = 3.0F;
+
+// The size a text is measured at, from the tokens of its nearest "font-size"
+// declaration (null when there is none): the leading number of the first
+// token, 0 when it does not start with one.
+float textFontSize(const TokenList* fontSize);
+
 // The Yoga measure function of every measured text node (textFlags above 7).
 // Replaces the node's lines, records the glyphs used in the font record, and
 // returns the size of the text block. Main thread only: the font faces are

@@ -9,6 +9,7 @@
 #include "layout/dom.h"
 #include "layout/fonts.h"
 #include "layout/layout_result.h"
+#include "layout/text.h"
 #include "ofd/ofd_root.h"
 #include "ofd/text_object.h"
 
@@ -16,16 +17,6 @@ namespace {
 
 const char* firstToken(const TokenList* list) {
     return list != nullptr ? list->tokens[0] : nullptr;
-}
-
-// The size the text was measured at: the leading number of the first
-// "font-size" token (0 when it has none), 3 without the style.
-float measuredFontSize(const TokenList* list) {
-    if (list == nullptr) return 3.0f;
-    const char* token = list->tokens[0];
-    char* end = nullptr;
-    const double parsed = std::strtod(token, &end);
-    return end == token ? 0.0f : static_cast<float>(parsed);
 }
 
 int readWeight(const TokenList* list) {
@@ -60,7 +51,7 @@ void buildTextObject(DOMNode* node, OFDRoot* root, PlacementInfo& placement, boo
     if (font->resourceId == 0) font->resourceId = root->document->maxUnitId++;
     Color textColor;
     if (color != nullptr) parseColor(color, textColor);
-    const float fontSize = measuredFontSize(size);
+    const float fontSize = textFontSize(size);  // the size the text was measured at
     const int fontWeight = readWeight(weight);
     ScrollObject* scroll = findEnclosingScroll(node);
 
