@@ -8,6 +8,7 @@
 #include <libxml/tree.h>
 #include <zip.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -61,6 +62,10 @@ class OFDContainer {
     std::string dataPath;
 
   private:
+    // One part: a new document whose root element (in the OFD namespace) fill
+    // completes, stored under the entry name and freed. 0 when stored, 1 when not.
+    int writePart(zip_t* archive, const char* rootName, const std::string& entryName,
+                  const std::function<void(xmlNode* rootElement)>& fill);
     // One font resource per font that text used; with embedding, one subset task each.
     void registerFonts();
     // Writes every XML part in the package's order; the number of failures.

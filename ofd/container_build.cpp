@@ -70,8 +70,8 @@ void OFDContainer::registerFonts() {
         auto res = std::make_unique<FontRes>();
         res->id = font->resourceId;
         res->fontName = font->name;
-        if (embed) res->fontFile = "font_" + std::to_string(res->id) + ".ttf";
         if (embed) {
+            res->fontFile = "font_" + std::to_string(res->id) + ".ttf";
             Task task;
             task.glyphIds = font->usedGlyphs;
             task.source = font->path;
@@ -87,18 +87,16 @@ int OFDContainer::writeParts() {
     Document& document = *root->document;
     // A page that no content starts on (content taller than a page runs over
     // it) is still a page of the document: it is written blank.
-    if (!document.pages.empty()) {
-        const int last = document.pages.rbegin()->first;
-        for (int index = 0; index < last; ++index) {
-            if (document.pages.count(index) == 0)
-                document.pages.emplace(index, document.newPage(index));
-        }
+    const int lastIndex = document.pages.empty() ? -1 : document.pages.rbegin()->first;
+    for (int index = 0; index < lastIndex; ++index) {
+        if (document.pages.count(index) == 0) document.pages.emplace(index, document.newPage(index));
     }
     int failures = writeOfdXml(zip);
     logMessage(LOG_INFO, "build document struct is complete...");
+    // Writes the blank page of a document without content, so the pages are
+    // counted after it.
     failures += writeDocumentXml(zip);
-    const int lastIndex = document.pages.empty() ? -1 : document.pages.rbegin()->first;
-    for (int index = 0; index <= lastIndex; ++index) failures += writePage(zip, index);
+    for (const auto& [index, page] : document.pages) failures += writePage(zip, index);
     if (!document.fonts.empty()) {
         failures += writePublicRes(zip);
         logMessage(LOG_INFO, "build font is complete...");

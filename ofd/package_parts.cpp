@@ -73,32 +73,31 @@ int OFDContainer::saveXml(zip_t* archive, xmlDoc* doc, const char* entryName) {
     return 0;
 }
 
-int OFDContainer::writeOfdXml(zip_t* archive) {
-    xmlDoc* doc = newXmlDoc("OFD", OFD_NAMESPACE);
+int OFDContainer::writePart(zip_t* archive, const char* rootName, const std::string& entryName,
+                            const std::function<void(xmlNode* rootElement)>& fill) {
+    xmlDoc* doc = newXmlDoc(rootName, OFD_NAMESPACE);
     if (doc == nullptr) return 1;
-    xmlNode* rootNode = xmlDocGetRootElement(doc);
-    addProperty(rootNode, "DocType", root != nullptr ? root->docType : "");
-    addProperty(rootNode, "Version", "1.0");
-    if (root != nullptr) root->writeDocBody(rootNode);
-    const int result = saveXml(archive, doc, "OFD.xml");
+    fill(xmlDocGetRootElement(doc));
+    const int result = saveXml(archive, doc, entryName.c_str());
     xmlFreeDoc(doc);
     return result;
+}
+
+int OFDContainer::writeOfdXml(zip_t* archive) {
+    return writePart(archive, "OFD", "OFD.xml", [this](xmlNode* rootNode) {
+        addProperty(rootNode, "DocType", root != nullptr ? root->docType : "");
+        addProperty(rootNode, "Version", "1.0");
+        if (root != nullptr) root->writeDocBody(rootNode);
+    });
 }
 
 int OFDContainer::writeDocumentXml(zip_t* archive) {
-    xmlDoc* doc = newXmlDoc("Document", OFD_NAMESPACE);
-    if (doc == nullptr) return 1;
-    if (root != nullptr && root->document != nullptr) {
-        root->document->write(xmlDocGetRootElement(doc));
-    }
-    const int result = saveXml(archive, doc, "Doc_0/Document.xml");
-    xmlFreeDoc(doc);
-    return result;
+    return writePart(archive, "Document", "Doc_0/Document.xml", [this](xmlNode* rootNode) {
+        if (root != nullptr && root->document != nullptr) root->document->write(rootNode);
+    });
 }
 
 int OFDContainer::writePage(zip_t* archive, const int& pageIndex) {
-    xmlDoc* doc = newXmlDoc("Page", OFD_NAMESPACE);
-    if (doc == nullptr) return 1;
     Page* page = nullptr;
     if (root != nullptr && root->document != nullptr) {
         const auto found = root->document->pages.find(pageIndex);
@@ -106,12 +105,8 @@ int OFDContainer::writePage(zip_t* archive, const int& pageIndex) {
     }
     if (page == nullptr) {
         logWarnFormat(" miss page:%d", pageIndex);
-        xmlFreeDoc(doc);
         return 1;
     }
-    page->writeContent(xmlDocGetRootElement(doc));
-    const std::string entryName = "Doc_0/" + page->baseLoc;
-    const int result = saveXml(archive, doc, entryName.c_str());
-    xmlFreeDoc(doc);
-    return result;
+    return writePart(archive, "Page", "Doc_0/" + page->baseLoc,
+                     [page](xmlNode* rootNode) { page->writeContent(rootNode); });
 }
