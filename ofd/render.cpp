@@ -235,8 +235,9 @@ void dumpLayoutTree(YGNodeRef node, int depth) {
     std::string line(static_cast<size_t>(depth) * 2, ' ');
     // Names of elements the parser knows; an unknown element shows its number.
     const std::string_view name = htmlcss::knownTagName(static_cast<uint32_t>(dom->type));
-    line += "<" + (name.empty() ? std::to_string(dom->type) : std::string(name)) + "> at (" + std::to_string(YGNodeLayoutGetLeft(node)) +
-            ", " + std::to_string(YGNodeLayoutGetTop(node)) + ") size (" +
+    line += "<" + (name.empty() ? std::to_string(dom->type) : std::string(name)) + "> at (" +
+            std::to_string(YGNodeLayoutGetLeft(node)) + ", " +
+            std::to_string(YGNodeLayoutGetTop(node)) + ") size (" +
             std::to_string(YGNodeLayoutGetWidth(node)) + " x " +
             std::to_string(YGNodeLayoutGetHeight(node)) + ")";
     for (const StyleAttribute* s = dom->styles; s != nullptr; s = s->next) {
