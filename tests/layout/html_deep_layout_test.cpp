@@ -14,6 +14,9 @@
 #include "layout/capped_layout.h"
 #include "layout_fixture.h"
 
+using layouttest::elementById;
+using layouttest::yogaNodeOf;
+
 namespace {
 
 struct Box {
@@ -33,35 +36,6 @@ bool near(const Box& a, const Box& b) {
     auto close = [](float x, float y) { return std::fabs(x - y) < 1e-3f; };
     return close(a.left, b.left) && close(a.top, b.top) && close(a.width, b.width) &&
            close(a.height, b.height);
-}
-
-// The flexbox node bound to the element, found without recursion.
-YGNodeRef yogaOf(YGNodeRef root, const DOMNode* node) {
-    std::vector<YGNodeRef> pending{root};
-    while (!pending.empty()) {
-        YGNodeRef current = pending.back();
-        pending.pop_back();
-        if (YGNodeGetContext(current) == node) return current;
-        for (size_t i = 0; i < YGNodeGetChildCount(current); ++i) {
-            pending.push_back(YGNodeGetChild(current, i));
-        }
-    }
-    return nullptr;
-}
-
-const DOMNode* byId(const DOMNode* root, const char* id) {
-    std::vector<const DOMNode*> pending{root};
-    while (!pending.empty()) {
-        const DOMNode* node = pending.back();
-        pending.pop_back();
-        const char* value = findAttribute(node, "id", false);
-        if (value != nullptr && std::string(value) == id) return node;
-        for (const DOMNode* child = node->firstChild; child != nullptr;
-             child = child->nextSibling) {
-            pending.push_back(child);
-        }
-    }
-    return nullptr;
 }
 
 std::string repeat(const std::string& text, int count) {
@@ -101,7 +75,7 @@ TEST(DeepDocument, HundredThousandLevelsWithTextAtEachLayOutInDocumentOrder) {
     }
     // The capped div holds its own text, then each deeper div (empty) with the
     // text that was in it: 1 + 2 × 99,490 nodes.
-    YGNodeRef cappedYoga = yogaOf(document.yoga(), capped);
+    YGNodeRef cappedYoga = yogaNodeOf(document.yoga(), capped);
     ASSERT_NE(cappedYoga, nullptr);
     EXPECT_FALSE(YGNodeHasMeasureFunc(cappedYoga));
     expectChildrenMirrored(cappedYoga, capped);
@@ -190,16 +164,16 @@ TEST_P(CappedContent, LaysOutAsInPlace) {
     shallow += "</div></div></body></html>";
 
     layouttest::Document deepDocument;
-    const DOMNode* deepCap = byId(deepDocument.parse(deep), "cap");
+    const DOMNode* deepCap = elementById(deepDocument.parse(deep), "cap");
     deepDocument.layOut();
     layouttest::Document shallowDocument;
-    const DOMNode* shallowCap = byId(shallowDocument.parse(shallow), "cap");
+    const DOMNode* shallowCap = elementById(shallowDocument.parse(shallow), "cap");
     shallowDocument.layOut();
     ASSERT_NE(deepCap, nullptr);
     ASSERT_NE(shallowCap, nullptr);
 
-    YGNodeRef deepYoga = yogaOf(deepDocument.yoga(), deepCap);
-    YGNodeRef shallowYoga = yogaOf(shallowDocument.yoga(), shallowCap);
+    YGNodeRef deepYoga = yogaNodeOf(deepDocument.yoga(), deepCap);
+    YGNodeRef shallowYoga = yogaNodeOf(shallowDocument.yoga(), shallowCap);
     ASSERT_NE(deepYoga, nullptr);
     ASSERT_NE(shallowYoga, nullptr);
     expectChildrenMirrored(deepYoga, deepCap);

@@ -5,6 +5,9 @@
 #include <string>
 
 #include "layout/html_parser.h"
+#include "layout_fixture.h"
+
+using layouttest::elementById;
 
 namespace {
 
@@ -160,18 +163,6 @@ std::string styles(const DOMNode* node) {
     return out;
 }
 
-const DOMNode* findById(const DOMNode* node, const char* id) {
-    std::vector<const DOMNode*> stack{node};
-    while (!stack.empty()) {
-        const DOMNode* n = stack.back();
-        stack.pop_back();
-        const char* value = findAttribute(n, "id", false);
-        if (value != nullptr && std::string(value) == id) return n;
-        for (const DOMNode* c = n->firstChild; c != nullptr; c = c->nextSibling) stack.push_back(c);
-    }
-    return nullptr;
-}
-
 class InvoicePage : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -185,7 +176,7 @@ class InvoicePage : public ::testing::Test {
     void TearDown() override { freeDOMTree(root); }
 
     std::string of(const char* id) {
-        const DOMNode* node = findById(root, id);
+        const DOMNode* node = elementById(root, id);
         return node == nullptr ? "<missing>" : styles(node);
     }
 

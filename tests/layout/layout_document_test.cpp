@@ -15,6 +15,8 @@
 #include "layout_fixture.h"
 
 using layouttest::Document;
+using layouttest::elementById;
+using layouttest::yogaNodeOf;
 
 namespace {
 
@@ -31,14 +33,6 @@ std::ostream& operator<<(std::ostream& out, const Box& b) {
     return out << "{" << b.left << ", " << b.top << ", " << b.width << ", " << b.height << "}";
 }
 
-YGNodeRef yogaOf(YGNodeRef root, const DOMNode* node) {
-    if (YGNodeGetContext(root) == node) return root;
-    for (size_t i = 0; i < YGNodeGetChildCount(root); ++i) {
-        if (YGNodeRef found = yogaOf(YGNodeGetChild(root, i), node)) return found;
-    }
-    return nullptr;
-}
-
 std::vector<std::string> lineTexts(const DOMNode* text) {
     std::vector<std::string> texts;
     for (const TextLine& line : text->lines) texts.push_back(line.text);
@@ -47,16 +41,6 @@ std::vector<std::string> lineTexts(const DOMNode* text) {
 
 const float L4 = (986.0F + 304.0F) / 1024 * 4;  // line advance at size 4
 const float H3 = (986.0F + 304.0F) / 1024 * 3;  // one line at size 3
-
-// The element whose "id" attribute is the given one.
-DOMNode* byId(DOMNode* node, const char* id) {
-    for (; node != nullptr; node = node->nextSibling) {
-        const char* value = findAttribute(node, "id", false);
-        if (value != nullptr && std::string(value) == id) return node;
-        if (DOMNode* found = byId(node->firstChild, id)) return found;
-    }
-    return nullptr;
-}
 
 const char* const DOCUMENT = R"(<!DOCTYPE html>
 <html><head><title>发票</title><style>
@@ -91,15 +75,15 @@ TEST(LayoutDocument, BoxesAndLinesFollowTheFlexboxRules) {
     DOMNode* body = html->firstChild;
     while (body != nullptr && body->type != TAG_BODY) body = body->nextSibling;
     ASSERT_NE(body, nullptr);
-    DOMNode* header = byId(root, "header");
-    DOMNode* logo = byId(root, "logo");
-    DOMNode* title = byId(root, "title");
-    DOMNode* row = byId(root, "row");
-    DOMNode* left = byId(root, "left");
-    DOMNode* right = byId(root, "right");
-    DOMNode* p1 = byId(root, "p1");
-    DOMNode* p2 = byId(root, "p2");
-    DOMNode* footer = byId(root, "footer");
+    DOMNode* header = elementById(root, "header");
+    DOMNode* logo = elementById(root, "logo");
+    DOMNode* title = elementById(root, "title");
+    DOMNode* row = elementById(root, "row");
+    DOMNode* left = elementById(root, "left");
+    DOMNode* right = elementById(root, "right");
+    DOMNode* p1 = elementById(root, "p1");
+    DOMNode* p2 = elementById(root, "p2");
+    DOMNode* footer = elementById(root, "footer");
     for (DOMNode* node : {header, logo, title, row, left, right, p1, p2, footer}) {
         ASSERT_NE(node, nullptr);
     }
@@ -115,7 +99,7 @@ TEST(LayoutDocument, BoxesAndLinesFollowTheFlexboxRules) {
 
     doc.layOut(210, 297);
     auto box = [&](const DOMNode* node) {
-        YGNodeRef yoga = yogaOf(doc.yoga(), node);
+        YGNodeRef yoga = yogaNodeOf(doc.yoga(), node);
         EXPECT_NE(yoga, nullptr);
         if (yoga == nullptr) return Box{-1, -1, -1, -1};
         return Box{YGNodeLayoutGetLeft(yoga), YGNodeLayoutGetTop(yoga), YGNodeLayoutGetWidth(yoga),

@@ -3,6 +3,7 @@
 
 #include <yoga/Yoga.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -114,5 +115,39 @@ class Document {
     LayoutResult result;
     YGConfigRef config = nullptr;
 };
+
+// The first element in document order under root (root included) whose "id"
+// attribute is the given one; null when there is none. Walks without
+// recursion, so deep documents are searched too.
+inline const DOMNode* elementById(const DOMNode* root, const char* id) {
+    for (const DOMNode* node = root; node != nullptr;) {
+        const char* value = findAttribute(node, "id", false);
+        if (value != nullptr && std::strcmp(value, id) == 0) return node;
+        if (node->firstChild != nullptr) {
+            node = node->firstChild;
+            continue;
+        }
+        while (node != root && node->nextSibling == nullptr) node = node->parent;
+        node = node == root ? nullptr : node->nextSibling;
+    }
+    return nullptr;
+}
+inline DOMNode* elementById(DOMNode* root, const char* id) {
+    return const_cast<DOMNode*>(elementById(static_cast<const DOMNode*>(root), id));
+}
+
+// The flexbox node bound to the DOM node in the tree under root; null when none.
+inline YGNodeRef yogaNodeOf(YGNodeRef root, const DOMNode* node) {
+    std::vector<YGNodeRef> pending{root};
+    while (!pending.empty()) {
+        YGNodeRef current = pending.back();
+        pending.pop_back();
+        if (YGNodeGetContext(current) == node) return current;
+        for (size_t i = 0; i < YGNodeGetChildCount(current); ++i) {
+            pending.push_back(YGNodeGetChild(current, i));
+        }
+    }
+    return nullptr;
+}
 
 }  // namespace layouttest

@@ -12,10 +12,13 @@
 #include "app/logger.h"
 #include "layout/dom.h"
 #include "layout/fonts.h"
+#include "layout/layout_fixture.h"
 #include "ofd/document.h"
 #include "ofd/layout_pipeline.h"
 #include "ofd/ofd_root.h"
 #include "support/temp_dir.h"
+
+using layouttest::elementById;
 
 namespace {
 
@@ -43,15 +46,6 @@ Rendered render(const std::string& html) {
     r.layout.reset(runLayoutPipeline(html, r.root.get()));
     EXPECT_NE(r.layout, nullptr);
     return r;
-}
-
-DOMNode* findById(DOMNode* node, const char* id) {
-    for (; node != nullptr; node = node->nextSibling) {
-        const char* value = findAttribute(node, "id", false);
-        if (value != nullptr && std::string(value) == id) return node;
-        if (DOMNode* found = findById(node->firstChild, id)) return found;
-    }
-    return nullptr;
 }
 
 TEST(RenderWalk, PageSizeComesFromTheHtmlElement) {
@@ -120,9 +114,9 @@ TEST(RenderWalk, ParagraphsAndNoblockElementsHaveNoHeightForPlacement) {
         "<html><body><p id=\"p\">text</p><div id=\"nb\" noblock style=\"height: 400mm\">x</div>"
         "<div id=\"d\" style=\"height: 7mm\"></div></body></html>");
     DOMNode* dom = r.layout->dom;
-    EXPECT_FLOAT_EQ(findById(dom, "p")->box.height, 0);
-    EXPECT_FLOAT_EQ(findById(dom, "nb")->box.height, 0);
-    EXPECT_FLOAT_EQ(findById(dom, "d")->box.height, 7);
+    EXPECT_FLOAT_EQ(elementById(dom, "p")->box.height, 0);
+    EXPECT_FLOAT_EQ(elementById(dom, "nb")->box.height, 0);
+    EXPECT_FLOAT_EQ(elementById(dom, "d")->box.height, 7);
 }
 
 TEST(RenderWalk, BorderWidths) {
@@ -130,9 +124,9 @@ TEST(RenderWalk, BorderWidths) {
         "<html><body><div id=\"all\" style=\"border: 2mm solid red; border-left: 5mm solid\"></div>"
         "<div id=\"sides\" style=\"border-left: 1mm solid; border-bottom: 3mm solid\"></div>"
         "</body></html>");
-    const float* all = findById(r.layout->dom, "all")->borderWidths;
+    const float* all = elementById(r.layout->dom, "all")->borderWidths;
     for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(all[i], 2) << i;  // "border" alone decides
-    const float* sides = findById(r.layout->dom, "sides")->borderWidths;
+    const float* sides = elementById(r.layout->dom, "sides")->borderWidths;
     EXPECT_FLOAT_EQ(sides[0], 1);
     EXPECT_FLOAT_EQ(sides[1], 0);
     EXPECT_FLOAT_EQ(sides[2], 0);
@@ -187,11 +181,11 @@ TEST(RenderWalk, ElementBoxesAreAbsoluteOnTheirPage) {
         "<div id=\"inner\" style=\"margin-left: 7mm; height: 4mm\"></div></div>"
         "<div id=\"abs\" style=\"position: absolute; left: 50mm; top: 60mm; width: 5mm; height: "
         "5mm\"></div></body></html>");
-    const DOMNode* inner = findById(r.layout->dom, "inner");
+    const DOMNode* inner = elementById(r.layout->dom, "inner");
     EXPECT_FLOAT_EQ(inner->box.x, 10 + 5 + 7);
     EXPECT_FLOAT_EQ(inner->box.y, 10 + 3);
     // An absolutely positioned element keeps its box relative to its parent.
-    const DOMNode* absolute = findById(r.layout->dom, "abs");
+    const DOMNode* absolute = elementById(r.layout->dom, "abs");
     EXPECT_FLOAT_EQ(absolute->box.x, 50);
     EXPECT_FLOAT_EQ(absolute->box.y, 60);
 }
