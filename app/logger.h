@@ -110,7 +110,3 @@ template <typename... Args>
 void logErrorFormat(const std::string& format, Args... args) {
     logging_detail::logFormatted(LOG_ERROR, format, args...);
 }
-template <typename... Args>
-void logDebugFormat(const std::string& format, Args... args) {
-    logging_detail::logFormatted(LOG_DEBUG, format, args...);
-}

@@ -35,11 +35,4 @@ const Node* Node::previousElementSibling() const {
     return nullptr;
 }
 
-const Node* Node::nextElementSibling() const {
-    for (const Node* n = nextSibling; n != nullptr; n = n->nextSibling) {
-        if (n->isElement()) return n;
-    }
-    return nullptr;
-}
-
 }  // namespace htmlcss

@@ -85,7 +85,6 @@ struct Node {
         return parent != nullptr && parent->isElement() ? parent : nullptr;
     }
     const Node* previousElementSibling() const;
-    const Node* nextElementSibling() const;
 };
 
 }  // namespace htmlcss

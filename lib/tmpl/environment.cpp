@@ -46,9 +46,6 @@ void Environment::setTrimBlocks(bool trim) {
 void Environment::setLstripBlocks(bool lstrip) {
     state->lexer.lstripBlocks = lstrip;
 }
-const LexerConfig& Environment::lexerConfig() const {
-    return state->lexer;
-}
 
 void Environment::setSearchIncludedTemplatesInFiles(bool search) {
     state->searchIncludedTemplatesInFiles = search;

@@ -55,7 +55,6 @@ class Environment {
     void setLineStatement(const std::string& open);
     void setTrimBlocks(bool trim);
     void setLstripBlocks(bool lstrip);
-    const LexerConfig& lexerConfig() const;
 
     // Look for included templates as files relative to the including one (default on).
     void setSearchIncludedTemplatesInFiles(bool search);
