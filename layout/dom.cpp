@@ -163,6 +163,15 @@ const char* findAttribute(const DOMNode* node, const char* name, bool searchAnce
     return nullptr;
 }
 
+const char* firstToken(const TokenList* tokens) {
+    return tokens != nullptr && tokens->count >= 1 ? tokens->tokens[0] : nullptr;
+}
+
+float firstTokenNumber(const TokenList* tokens, float fallback) {
+    const char* token = firstToken(tokens);
+    return token != nullptr ? std::strtof(token, nullptr) : fallback;
+}
+
 TokenList* createTokenList() {
     return new (std::nothrow) TokenList();
 }

@@ -129,6 +129,12 @@ void findInheritedStyles(const DOMNode* node, const uint32_t* propertyIds, Token
 TokenList* findStyleByName(const DOMNode* node, const char* name, bool searchAncestors);
 const char* findAttribute(const DOMNode* node, const char* name, bool searchAncestors);
 
+// The first token of a declaration's values; null for no list or an empty one.
+const char* firstToken(const TokenList* tokens);
+// The leading decimal number of the first token (0 when the token does not
+// start with one); fallback when there is no token.
+float firstTokenNumber(const TokenList* tokens, float fallback);
+
 // Token list building, for the parser and for tests.
 TokenList* createTokenList();
 // Appends a NUL-terminated copy of the bytes; false when memory cannot be had.

@@ -35,11 +35,6 @@ struct TextStyle {
     const char* family = nullptr;
 };
 
-// The declaration's first token, or null.
-const char* firstToken(const TokenList* list) {
-    return list == nullptr ? nullptr : list->tokens[0];
-}
-
 // The token's leading number; false when it does not start with one.
 bool leadingNumber(const char* token, float* value) {
     char* end = nullptr;

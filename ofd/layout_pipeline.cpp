@@ -1,7 +1,6 @@
 #include "ofd/layout_pipeline.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <new>
 
@@ -18,14 +17,6 @@ namespace {
 
 constexpr float DEFAULT_PAGE_WIDTH = 210;
 constexpr float DEFAULT_PAGE_HEIGHT = 297;
-
-// The leading number of the html element's width or height; the unit is
-// ignored (every length is in the layout unit).
-float pageSide(const DOMNode* html, uint32_t property, float fallback) {
-    const TokenList* tokens = findStyleById(html, property, true);
-    if (tokens == nullptr || tokens->count < 1) return fallback;
-    return std::strtof(tokens->tokens[0], nullptr);
-}
 
 struct ConfigDeleter {
     void operator()(YGConfigRef config) const { YGConfigFree(config); }
@@ -57,8 +48,12 @@ LayoutResult* runLayoutPipeline(std::string_view html, OFDRoot* root) {
     logMessage(LOG_INFO, "bind layout is complete");
 
     const DOMNode* htmlElement = result->dom->firstChild;
-    float width = pageSide(htmlElement, CSS_WIDTH, DEFAULT_PAGE_WIDTH);
-    float height = pageSide(htmlElement, CSS_HEIGHT, DEFAULT_PAGE_HEIGHT);
+    // The leading numbers of its width and height: the unit is ignored (every
+    // length is in the layout unit).
+    float width =
+        firstTokenNumber(findStyleById(htmlElement, CSS_WIDTH, true), DEFAULT_PAGE_WIDTH);
+    float height =
+        firstTokenNumber(findStyleById(htmlElement, CSS_HEIGHT, true), DEFAULT_PAGE_HEIGHT);
     if (root->createDocument(width, height) != 0) return nullptr;  // refused and logged
     logInfoFormat("set document size:%f %f", static_cast<double>(width),
                   static_cast<double>(height));

@@ -1,7 +1,6 @@
 #include "ofd/render.h"
 
 #include <climits>
-#include <cstdlib>
 #include <string>
 
 #include "app/logger.h"
@@ -24,12 +23,6 @@ DOMNode* domOf(YGNodeRef node) {
 
 bool parentIs(const DOMNode* node, uintptr_t type) {
     return node->parent != nullptr && node->parent->type == type;
-}
-
-// Leading decimal number of a declaration's first token (0 without one).
-float leadingNumber(const TokenList* tokens) {
-    if (tokens == nullptr || tokens->count < 1) return 0;
-    return std::strtof(tokens->tokens[0], nullptr);
 }
 
 // Places the element's own box and makes sure its page exists, so that
@@ -194,7 +187,7 @@ void applyMetaElement(const DOMNode* meta, OFDRoot* root) {
 
 void readBorderWidths(DOMNode* node) {
     if (const TokenList* border = findStyleById(node, CSS_BORDER, false)) {
-        const float width = leadingNumber(border);
+        const float width = firstTokenNumber(border, 0);
         for (float& side : node->borderWidths) side = width;
         return;
     }
@@ -202,7 +195,7 @@ void readBorderWidths(DOMNode* node) {
                                CSS_BORDER_BOTTOM};
     for (int i = 0; i < 4; ++i) {
         if (const TokenList* side = findStyleById(node, sides[i], false)) {
-            node->borderWidths[i] = leadingNumber(side);
+            node->borderWidths[i] = firstTokenNumber(side, 0);
         }
     }
 }

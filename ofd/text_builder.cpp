@@ -15,10 +15,6 @@
 
 namespace {
 
-const char* firstToken(const TokenList* list) {
-    return list != nullptr ? list->tokens[0] : nullptr;
-}
-
 int readWeight(const TokenList* list) {
     if (list == nullptr) return 0;
     const char* token = list->tokens[0];
