@@ -22,6 +22,10 @@ void bind_fun(tmpl::Environment& env);
 // include error:<name>" and supplies the text "not found <name>".
 std::optional<std::string> includeCallback(const std::string& path, const std::string& name);
 
+// A number argument of a template function: booleans count as 0 and 1; any
+// other kind that is no number raises the JSON library's type error.
+double numberArgument(const FifoJson& value);
+
 // "now": the local time in a pattern where YYYY, MM, DD, HH, mm and SS stand
 // for year, month, day, hour, minute and second; everything else is a
 // put_time pattern (a literal percent sign must be doubled).

@@ -107,10 +107,7 @@ std::optional<std::string> formatChineseAmount(double amount) {
 
 FifoJson rmbCallback(tmpl::Arguments& args) {
     const FifoJson& value = *args[0];
-    // Booleans count as 0 and 1; other kinds that are no number raise the
-    // JSON library's type error.
-    const double amount =
-        value.is_boolean() ? (value.get<bool>() ? 1.0 : 0.0) : value.get<double>();
+    const double amount = numberArgument(value);
     std::optional<std::string> words = formatChineseAmount(amount);
     if (!words) {
         if (!std::isfinite(amount)) jsonValueErrorExit("rmb: the amount is not a finite number");

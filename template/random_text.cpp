@@ -36,8 +36,7 @@ std::string randomChineseText(int n) {
 
 FifoJson randcnCallback(tmpl::Arguments& args) {
     const FifoJson& value = *args[0];
-    const double count =
-        std::trunc(value.is_boolean() ? (value.get<bool>() ? 1.0 : 0.0) : value.get<double>());
+    const double count = std::trunc(numberArgument(value));
     if (std::isnan(count) || count < 1) return "";
     // A huge count would allocate without bound.
     if (count > RANDCN_MAX_COUNT) {

@@ -1,4 +1,4 @@
-// "now", "log", "firststr" and "substr".
+// "now", "log", "firststr" and "substr", and how number arguments are read.
 #include <cmath>
 #include <ctime>
 #include <iomanip>
@@ -48,6 +48,11 @@ std::string encode(const std::wstring& text, size_t from, size_t count) {
 }
 
 }  // namespace
+
+double numberArgument(const FifoJson& value) {
+    if (value.is_boolean()) return value.get<bool>() ? 1.0 : 0.0;
+    return value.get<double>();
+}
 
 std::string formatNow(const std::string& pattern) {
     const std::time_t now = std::time(nullptr);
