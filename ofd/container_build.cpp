@@ -89,7 +89,8 @@ int OFDContainer::writeParts() {
     // it) is still a page of the document: it is written blank.
     const int lastIndex = document.pages.empty() ? -1 : document.pages.rbegin()->first;
     for (int index = 0; index < lastIndex; ++index) {
-        if (document.pages.count(index) == 0) document.pages.emplace(index, document.newPage(index));
+        if (document.pages.count(index) == 0)
+            document.pages.emplace(index, document.newPage(index));
     }
     int failures = writeOfdXml(zip);
     logMessage(LOG_INFO, "build document struct is complete...");

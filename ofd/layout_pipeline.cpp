@@ -50,8 +50,7 @@ LayoutResult* runLayoutPipeline(std::string_view html, OFDRoot* root) {
     const DOMNode* htmlElement = result->dom->firstChild;
     // The leading numbers of its width and height: the unit is ignored (every
     // length is in the layout unit).
-    float width =
-        firstTokenNumber(findStyleById(htmlElement, CSS_WIDTH, true), DEFAULT_PAGE_WIDTH);
+    float width = firstTokenNumber(findStyleById(htmlElement, CSS_WIDTH, true), DEFAULT_PAGE_WIDTH);
     float height =
         firstTokenNumber(findStyleById(htmlElement, CSS_HEIGHT, true), DEFAULT_PAGE_HEIGHT);
     if (root->createDocument(width, height) != 0) return nullptr;  // refused and logged
