@@ -353,6 +353,14 @@ void applyStyles(const StyleAttribute* styles, YGNodeRef node) {
     }
 }
 
+YGConfigRef newRootConfig() {
+    YGConfigRef config = YGConfigNew();
+    YGConfigSetPointScaleFactor(config, 2.0f);
+    YGConfigSetErrata(config, YGErrataAll);
+    YGConfigSetUseWebDefaults(config, true);
+    return config;
+}
+
 namespace {
 
 // The configuration of every element node: Yoga's defaults (column layout,

@@ -55,6 +55,11 @@ void applyStyles(const StyleAttribute* styles, YGNodeRef node);
 // after laying the tree out.
 void bindLayout(DOMNode* node, YGNodeRef yogaNode);
 
+// A new configuration for the root node of a page's flexbox tree: point scale
+// factor 2, every erratum of the engine, web defaults. The caller frees it
+// (YGConfigFree); the nodes that bindLayout adds use a configuration of their own.
+YGConfigRef newRootConfig();
+
 // Frees a flexbox tree without recursion and in linear time (freeing a node
 // one child at a time, as YGNodeFreeRecursive does, is quadratic on wide
 // nodes): each node's children are detached at once, then the node is freed.

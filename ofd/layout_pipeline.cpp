@@ -37,10 +37,7 @@ LayoutResult* runLayoutPipeline(std::string_view html, OFDRoot* root) {
     result->fonts = createFontManager();
     if (result->fonts == nullptr) return nullptr;  // logged by the font manager
 
-    const std::unique_ptr<YGConfig, ConfigDeleter> config(YGConfigNew());
-    YGConfigSetPointScaleFactor(config.get(), 2.0f);
-    YGConfigSetErrata(config.get(), YGErrataAll);
-    YGConfigSetUseWebDefaults(config.get(), true);
+    const std::unique_ptr<YGConfig, ConfigDeleter> config(newRootConfig());
     result->yoga = YGNodeNewWithConfig(config.get());
 
     logMessage(LOG_INFO, "begin bind layout");

@@ -90,15 +90,12 @@ class Document {
         return node;
     }
 
-    // Binds and lays out the tree as the pipeline does: a root with scale
-    // factor 2, every erratum and web defaults; the html element (the root's
-    // first child) gets the page size.
+    // Binds and lays out the tree as the pipeline does: a root with the
+    // pipeline's configuration; the html element (the root's first child)
+    // gets the page size.
     void layOut(float pageWidth = 210, float pageHeight = 297,
                 YGDirection direction = YGDirectionLTR) {
-        config = YGConfigNew();
-        YGConfigSetPointScaleFactor(config, 2.0F);
-        YGConfigSetErrata(config, YGErrataAll);
-        YGConfigSetUseWebDefaults(config, true);
+        config = newRootConfig();
         result.yoga = YGNodeNewWithConfig(config);
         bindLayout(result.dom, result.yoga);
         if (YGNodeGetChildCount(result.yoga) > 0) {
