@@ -135,7 +135,7 @@ TEST(Conversion, NestedFlexBoxesLandWhereFlexboxPutsThem) {
         const auto* item = findText(page, e.text);
         ASSERT_NE(item, nullptr) << e.text;
         if (std::string(e.text) == "end") {
-            // The span's box is rounded to the layout grid (0.5); the text keeps its width.
+            // Right-aligned by the row: the text ends at the content box's right edge.
             EXPECT_NEAR(item->x + item->w, 190, 0.25);
         } else {
             EXPECT_NEAR(item->x, e.x, 0.01) << e.text;
