@@ -9,6 +9,7 @@
 #include "layout/dom.h"
 #include "layout/fonts.h"
 #include "layout/layout_result.h"
+#include "ofd/builders.h"
 #include "ofd/doc_info.h"
 #include "ofd/document.h"
 #include "ofd/objects.h"
@@ -64,18 +65,43 @@ void addNamedDestinations(const DOMNode* dom, OFDRoot* root, const PlacementInfo
     }
 }
 
-void buildKindSpecific(DOMNode* dom, OFDRoot* root, PlacementInfo& placement) {
+// The builder of the element's kind. Builders that make page objects take the
+// walk's placement record; those that make document records take the
+// element's own placement.
+void buildKindSpecific(DOMNode* dom, OFDRoot* root, PlacementInfo& placement,
+                       const PlacementInfo& own, const ScrollObject* scroll) {
     switch (dom->type) {
         case TAG_P:
         case TAG_TEXT:
         case TAG_SPAN:
+            // Inside a scroll block the box stayed relative to the parent.
+            if (scroll != nullptr && dom->parent != nullptr)
+                translateBox(dom->box, dom->parent->box);
             if (!dom->lines.empty()) {
                 buildTextObject(dom, root, placement, &root->lastWasPageInfo, &root->lastPageInfo);
             }
             break;
+        case TAG_IMAGE:
+        case TAG_IMG:
+            buildImageObject(dom, root, placement);
+            break;
+        case TAG_SVG:
+            buildSvg(dom, root, placement);
+            break;
+        case TAG_AUDIO:
+        case TAG_VIDEO:
+            buildMediaObject(dom, root);
+            break;
+        case TAG_EMBED:
+            buildAttachment(dom, root);
+            break;
+        case TAG_OBJECT:
+            buildEngineeringObject(dom, root, own);
+            break;
+        case TAG_NAV:
+            buildNav(dom, root);
+            break;
         default:
-            // Images, inline SVG, media, attachments, engineering objects and
-            // the table of contents have no builder in this version.
             break;
     }
 }
@@ -159,10 +185,24 @@ void renderNode(YGNodeRef node, OFDRoot* root, PlacementInfo& placement) {
         translateBox(dom->box, dom->parent->box);
     }
 
-    if (dom->type != TAG_HEAD && dom->type != TAG_BODY) placeElement(dom, root, placement);
+    buildScrollContainer(dom, root, placement);
 
-    buildKindSpecific(dom, root, placement);
-    addNamedDestinations(dom, root, placement);
+    if (dom->type != TAG_HEAD && dom->type != TAG_BODY) placeElement(dom, root, placement);
+    // The element's own placement: anchors, outline items, tags and
+    // engineering objects point here, whatever the builders place after it.
+    const PlacementInfo own = placement;
+
+    if (dom->styles != nullptr) {
+        drawBackground(dom, root, placement);
+        drawBorders(dom, root, placement);
+    }
+    buildKindSpecific(dom, root, placement, own, scroll);
+    // embed and object elements make their "id" a destination of their own kind.
+    if (dom->type != TAG_EMBED && dom->type != TAG_OBJECT) addNamedDestinations(dom, root, own);
+
+    buildBarcode(dom, root, placement);
+    applyCustomTag(dom, root, own, 0);
+    buildOutlineItem(dom, root, own);
 }
 
 void applyPageSettings(YGNodeRef htmlNode, OFDRoot* root, DOMNode* html) {

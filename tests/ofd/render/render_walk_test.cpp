@@ -16,37 +16,12 @@
 #include "ofd/document.h"
 #include "ofd/layout_pipeline.h"
 #include "ofd/ofd_root.h"
-#include "support/temp_dir.h"
+#include "render/render_fixture.h"
 
 using layouttest::elementById;
+using rendertest::render;
 
 namespace {
-
-// The pipeline reads the process-wide configuration; the log goes to a file.
-class PipelineEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        Config::init(std::string(PAGINOR_SOURCE_DIR) + "/config/config.json");
-        Logger::init(logDir.file("render_test.log"), LOG_DEBUG);
-    }
-    testsupport::TempDir logDir;
-};
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new PipelineEnvironment);
-
-struct Rendered {
-    std::unique_ptr<OFDRoot> root = std::make_unique<OFDRoot>();
-    std::unique_ptr<LayoutResult, decltype(&destroyLayoutResult)> layout{nullptr,
-                                                                         &destroyLayoutResult};
-    Document& document() const { return *root->document; }
-};
-
-// Lays out and renders the HTML as a conversion does (the loader is not needed).
-Rendered render(const std::string& html) {
-    Rendered r;
-    r.layout.reset(runLayoutPipeline(html, r.root.get()));
-    EXPECT_NE(r.layout, nullptr);
-    return r;
-}
 
 TEST(RenderWalk, PageSizeComesFromTheHtmlElement) {
     const struct {
