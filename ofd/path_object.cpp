@@ -1,0 +1,131 @@
+#include "ofd/path_object.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/logger.h"
+#include "ofd/xml_helpers.h"
+
+namespace {
+
+// Added to every corner radius.
+constexpr float RADIUS_BIAS = 0.083333336f;
+// Distance of a corner's control points from the corner, per unit of radius:
+// small, so the curve hugs the corner.
+constexpr float CORNER_CONTROL = 0.047715247f;
+
+}  // namespace
+
+Path::Path(const DOMNode* node) : BaseObject(node) {}
+
+Path::~Path() = default;
+
+bool Path::append(const char* command, std::initializer_list<PathPoint> points) {
+    if (refused) return false;
+    for (const PathPoint& point : points) {
+        if (!std::isfinite(point.x) || !std::isfinite(point.y)) {
+            refused = true;
+            logErrorFormat("path point (%f, %f) is not a finite number; the path is left out",
+                           static_cast<double>(point.x), static_cast<double>(point.y));
+            return false;
+        }
+    }
+    commandList.emplace_back(command);
+    for (const PathPoint& point : points) {
+        commandList.push_back(formatNumber(point.x));
+        commandList.push_back(formatNumber(point.y));
+    }
+    return true;
+}
+
+bool Path::moveTo(PathPoint point) {
+    return append("M", {point});
+}
+
+bool Path::lineTo(PathPoint point) {
+    return append("L", {point});
+}
+
+bool Path::bezierTo(PathPoint, PathPoint control1, PathPoint control2, PathPoint end) {
+    return append("B", {control1, control2, end});
+}
+
+void Path::close() {
+    if (!refused) commandList.emplace_back("C");
+}
+
+bool Path::line(float x1, float y1, float x2, float y2) {
+    return moveTo({x1, y1}) && lineTo({x2, y2});
+}
+
+bool Path::boxOutline(const Box& rect, float radius) {
+    if (radius > 0 && !isNearZero(radius)) return roundedRect(rect, radius);
+    const float x = rect.x;
+    const float y = rect.y;
+    const float right = x + rect.width;
+    const float bottom = y + rect.height;
+    const bool done =
+        moveTo({x, y}) && lineTo({right, y}) && lineTo({right, bottom}) && lineTo({x, bottom});
+    close();
+    return done;
+}
+
+bool Path::roundedRect(const Box& rect, float radius) {
+    const float x = rect.x;
+    const float y = rect.y;
+    const float w = rect.width;
+    const float h = rect.height;
+    // A radius above half a side would make the straight parts run backwards
+    // and the outline cross itself.
+    const float limit = std::min(std::fabs(w), std::fabs(h)) / 2;
+    const float r = std::min(radius + RADIUS_BIAS, limit);
+    const float k = CORNER_CONTROL * r;
+    const bool done =
+        moveTo({x + r, y}) && lineTo({x + w - r, y}) &&
+        bezierTo({x + w - r, y}, {x + w - k, y}, {x + w, y + k}, {x + w, y + r}) &&
+        lineTo({x + w, y + h - r}) &&
+        bezierTo({x + w, y + h - r}, {x + w, y + h - k}, {x + w - k, y + h}, {x + w - r, y + h}) &&
+        lineTo({x + r, y + h}) &&
+        bezierTo({x + r, y + h}, {x + k, y + h}, {x, y + h - k}, {x, y + h - r}) &&
+        lineTo({x, y + r}) && bezierTo({x, y + r}, {x, y + k}, {x + k, y}, {x + r, y});
+    close();
+    return done;
+}
+
+void Path::joinCommands(std::string& out) const {
+    for (const std::string& token : commandList) {
+        out += token;
+        out += ' ';
+    }
+}
+
+bool Path::hasFiniteNumbers() const {
+    return !refused && BaseObject::hasFiniteNumbers();
+}
+
+int Path::write(xmlNode* parent, const Page* page) {
+    return writeAs(parent, page, "Path");
+}
+
+int Path::writeAs(xmlNode* parent, const Page* page, const char* name) {
+    if (!hasFiniteNumbers()) {
+        logErrorFormat("path object %d has a number that is not finite; left out", id);
+        return 0;
+    }
+    xmlNode* element = createChild(parent, name, "");
+    if (element == nullptr) return 0;
+    writeCommon(element, page, true);
+    std::string data;
+    joinCommands(data);
+    // The schema requires the element, also for a path without commands.
+    createChild(element, "AbbreviatedData", data);
+    return 0;
+}
+
+PathObject::PathObject(const DOMNode* node) : Path(node) {}
+
+PathObject::~PathObject() = default;
+
+int PathObject::write(xmlNode* parent, const Page* page) {
+    return writeAs(parent, page, "PathObject");
+}
