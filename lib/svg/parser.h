@@ -1,0 +1,25 @@
+// Reading SVG text into an Image.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "svg/image.h"
+
+namespace svg {
+
+struct ParseResult {
+    Image image;
+    std::string error;  // empty when the text was read
+    bool ok() const { return error.empty(); }
+};
+
+// Parses SVG text: the root element must be "svg"; elements are matched by
+// their local name, whatever their namespace. Nothing outside the text is
+// ever read: no DTD is loaded, no external entity is fetched or expanded and
+// nothing goes to the network. Text that is not well-formed XML gives an
+// error and no shapes. Text, images, markers, clip paths, masks, patterns
+// and symbols are left out; gradients paint with their first stop.
+ParseResult parse(std::string_view text);
+
+}  // namespace svg
