@@ -232,31 +232,27 @@ std::optional<Color> colorFromText(std::string_view raw) {
 
 }  // namespace
 
-void parseColor(const TokenList* tokens, Color& color, int32_t first) {
-    if (tokens == nullptr || first < 0 || tokens->count <= first) return;
-    if (tokens->tokens[first][0] == 0) return;  // an empty value (padding only)
+bool parseColor(const TokenList* tokens, Color& color, int32_t first) {
+    if (tokens == nullptr || first < 0 || tokens->count <= first) return false;
+    if (tokens->tokens[first][0] == 0) return false;  // an empty value (padding only)
     const std::string head = htmlcss::toAsciiLower(tokens->tokens[first]);
+    std::optional<Color> parsed;
     if (head == "#") {
         std::vector<std::string_view> components;
         for (int32_t i = first + 1; i < tokens->count && tokens->tokens[i][0] != 0; ++i) {
             components.push_back(tokens->tokens[i]);
         }
-        if (components.size() < 3) return;
-        if (std::optional<Color> parsed = hexColor(components)) {
-            color = *parsed;
-        } else {
-            color = Color{};
-        }
-        return;
-    }
-    if (head == "rgb(" || head == "rgba(" || head == "hsl(" || head == "hsla(") {
+        if (components.size() < 3) return false;
+        parsed = hexColor(components);
+    } else if (head == "rgb(" || head == "rgba(" || head == "hsl(" || head == "hsla(") {
         const std::vector<Component> parts = componentsFromTokens(tokens, first + 1);
-        if (parts.size() < 3) return;
-        color = functionColor(std::string_view(head).substr(0, head.size() - 1), parts)
-                    .value_or(Color{});
-        return;
+        if (parts.size() < 3) return false;
+        parsed = functionColor(std::string_view(head).substr(0, head.size() - 1), parts);
+    } else {
+        parsed = colorFromText(head);
     }
-    color = colorFromText(head).value_or(Color{});
+    color = parsed.value_or(Color{});
+    return parsed.has_value();
 }
 
 bool splitNumberUnit(const std::string& text, float& number, std::string& unit) {

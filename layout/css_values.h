@@ -33,10 +33,13 @@ extern const std::unordered_map<std::string, Color> namedColors;
 //   or a colour name, in any case; in text of several values (a "background"
 //   shorthand) the first value that is a colour counts. Text without any
 //   colour gives opaque black.
-// The colour is left unchanged when there is no token (or only empty ones), when "#" is followed by
-// fewer than three components and when a function has fewer than three.
-// Components are held within 0..255.
-void parseColor(const TokenList* tokens, Color& color, int32_t first = 0);
+// The colour is left unchanged when there is no token (or only empty ones),
+// when "#" is followed by fewer than three components and when a function has
+// fewer than three. Components are held within 0..255.
+// Returns true when the tokens named a colour (also one with alpha 0); false
+// when the colour was left unchanged or set to opaque black for text that
+// names none ("none", "inherit", "url(a.png)", a misspelt name).
+bool parseColor(const TokenList* tokens, Color& color, int32_t first = 0);
 
 // Splits a length written as one text ("12.5mm", "-2.5pt", "50%", "3") into
 // its number and the rest of the text as unit. False, with number and unit

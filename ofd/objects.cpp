@@ -49,16 +49,17 @@ void writeColor(xmlNode* element, const char* name, const Color& color) {
     if (node != nullptr) addProperty(node, "Value", rgbText(color));
 }
 
-void writeDest(xmlNode* action, const ActionTarget& target) {
+xmlNode* writeDest(xmlNode* action, const ActionTarget& target) {
     xmlNode* gotoNode = createChild(action, "Goto", "");
-    if (gotoNode == nullptr) return;
+    if (gotoNode == nullptr) return nullptr;
     xmlNode* dest = createChild(gotoNode, "Dest", "");
-    if (dest == nullptr) return;
+    if (dest == nullptr) return nullptr;
     addProperty(dest, "Left", formatNumber(target.left));
     addProperty(dest, "Top", formatNumber(target.top));
     addProperty(dest, "PageID", std::to_string(target.pageId));
     addProperty(dest, "Type", "XYZ");
     addProperty(dest, "Zoom", "1");
+    return gotoNode;
 }
 
 }  // namespace
@@ -163,60 +164,68 @@ int BaseObject::writeCommon(xmlNode* element, const Page* page, bool strokeColor
 }
 
 void BaseObject::writeAction(xmlNode* element) const {
-    xmlNode* actions = createChild(element, "Actions", "");
-    if (actions == nullptr) return;
+    // The schema wants at least one Action in Actions, and one action element
+    // in each Action: nothing is written unless the link leads somewhere.
     const std::string& href = linkHref;
+    const ActionTarget* target = nullptr;
+    std::string suffix;
     if (href.size() > 1 && href[0] == '#') {
         const size_t at = href.find('@');
         const std::string name = at == std::string::npos ? href : href.substr(0, at);
-        const std::string suffix = at == std::string::npos ? "" : href.substr(at + 1);
+        suffix = at == std::string::npos ? "" : href.substr(at + 1);
         if (document == nullptr) return;
         const auto found = document->namedDestinations.find(name);
         if (found == document->namedDestinations.end()) return;
-        const ActionTarget& target = found->second;
-        xmlNode* action = createChild(actions, "Action", "");
-        if (action == nullptr) return;
-        addProperty(action, "Event", "CLICK");
-        switch (target.kind) {
-            case ACTION_GOTO:
-                writeDest(action, target);
-                break;
-            case ACTION_GOTOA: {
-                xmlNode* node = createChild(action, "GotoA", "");
-                if (node == nullptr) break;
-                addProperty(node, "AttachID", std::to_string(target.id));
-                addProperty(node, "NewWindow", "true");
-                break;
-            }
-            case ACTION_MOVIE:
-            case ACTION_SOUND: {
-                xmlNode* node =
-                    createChild(action, target.kind == ACTION_MOVIE ? "Movie" : "Sound", "");
-                if (node != nullptr) addProperty(node, "ResourceID", std::to_string(target.id));
-                break;
-            }
-            case ACTION_ENGINEERING:
-                if (suffix.empty()) {
-                    writeDest(action, target);
-                } else {
-                    // The element is named by the link; createChild leaves it
-                    // out (with a warning) when the name is not a valid one.
-                    xmlNode* node = createChild(action, suffix, "");
-                    if (node == nullptr) break;
-                    addProperty(node, "Eid", std::to_string(target.id));
-                    if (!linkValue.empty()) addProperty(node, "Value", linkValue);
-                }
-                break;
-            default:
-                break;
-        }
-        return;
+        target = &found->second;
     }
+    xmlNode* actions = createChild(element, "Actions", "");
+    if (actions == nullptr) return;
     xmlNode* action = createChild(actions, "Action", "");
-    if (action == nullptr) return;
-    addProperty(action, "Event", "CLICK");
-    xmlNode* uri = createChild(action, "URI", "");
-    if (uri != nullptr) addProperty(uri, "URI", href);
+    xmlNode* body = nullptr;
+    if (action != nullptr) {
+        addProperty(action, "Event", "CLICK");
+        body = target != nullptr ? writeActionBody(action, *target, suffix)
+                                 : createChild(action, "URI", "");
+        if (target == nullptr && body != nullptr) addProperty(body, "URI", href);
+    }
+    if (body == nullptr) {
+        xmlUnlinkNode(actions);
+        xmlFreeNode(actions);
+    }
+}
+
+xmlNode* BaseObject::writeActionBody(xmlNode* action, const ActionTarget& target,
+                                     const std::string& suffix) const {
+    switch (target.kind) {
+        case ACTION_GOTO:
+            return writeDest(action, target);
+        case ACTION_GOTOA: {
+            xmlNode* node = createChild(action, "GotoA", "");
+            if (node == nullptr) return nullptr;
+            addProperty(node, "AttachID", std::to_string(target.id));
+            addProperty(node, "NewWindow", "true");
+            return node;
+        }
+        case ACTION_MOVIE:
+        case ACTION_SOUND: {
+            xmlNode* node =
+                createChild(action, target.kind == ACTION_MOVIE ? "Movie" : "Sound", "");
+            if (node != nullptr) addProperty(node, "ResourceID", std::to_string(target.id));
+            return node;
+        }
+        case ACTION_ENGINEERING: {
+            if (suffix.empty()) return writeDest(action, target);
+            // The element is named by the link; createChild leaves it out
+            // (with a warning) when the name is not a valid one.
+            xmlNode* node = createChild(action, suffix, "");
+            if (node == nullptr) return nullptr;
+            addProperty(node, "Eid", std::to_string(target.id));
+            if (!linkValue.empty()) addProperty(node, "Value", linkValue);
+            return node;
+        }
+        default:
+            return nullptr;
+    }
 }
 
 ImageObject::ImageObject(const DOMNode* node) : BaseObject(node) {}

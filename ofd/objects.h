@@ -98,7 +98,12 @@ class BaseObject {
     int writeCommon(xmlNode* element, const Page* page, bool strokeColorFirst);
 
   private:
+    // "Actions" with the link's one Action, or nothing when the link leads
+    // nowhere (an unknown name, or an action element that cannot be made).
     void writeAction(xmlNode* element) const;
+    // The action element for a named destination; null when none is written.
+    xmlNode* writeActionBody(xmlNode* action, const ActionTarget& target,
+                             const std::string& suffix) const;
 };
 
 class ImageObject : public BaseObject {

@@ -14,6 +14,18 @@ constexpr float RADIUS_BIAS = 0.083333336f;
 // small, so the curve hugs the corner.
 constexpr float CORNER_CONTROL = 0.047715247f;
 
+// The corner radius actually drawn: the bias added, then held between 0 and
+// half the smaller side (more would make the straight parts run backwards and
+// the outline cross itself).
+float cornerRadius(const Box& rect, float radius) {
+    const float limit = std::min(std::fabs(rect.width), std::fabs(rect.height)) / 2;
+    return std::clamp(radius + RADIUS_BIAS, 0.0f, limit);
+}
+
+bool isRounded(float radius) {
+    return radius > 0 && !isNearZero(radius);
+}
+
 }  // namespace
 
 Path::Path(const DOMNode* node) : BaseObject(node) {}
@@ -59,7 +71,7 @@ bool Path::line(float x1, float y1, float x2, float y2) {
 }
 
 bool Path::boxOutline(const Box& rect, float radius) {
-    if (radius > 0 && !isNearZero(radius)) return roundedRect(rect, radius);
+    if (isRounded(radius)) return roundedRect(rect, radius);
     const float x = rect.x;
     const float y = rect.y;
     const float right = x + rect.width;
@@ -75,10 +87,7 @@ bool Path::roundedRect(const Box& rect, float radius) {
     const float y = rect.y;
     const float w = rect.width;
     const float h = rect.height;
-    // A radius above half a side would make the straight parts run backwards
-    // and the outline cross itself.
-    const float limit = std::min(std::fabs(w), std::fabs(h)) / 2;
-    const float r = std::min(radius + RADIUS_BIAS, limit);
+    const float r = cornerRadius(rect, radius);
     const float k = CORNER_CONTROL * r;
     const bool done =
         moveTo({x + r, y}) && lineTo({x + w - r, y}) &&
@@ -90,6 +99,22 @@ bool Path::roundedRect(const Box& rect, float radius) {
         lineTo({x, y + r}) && bezierTo({x, y + r}, {x, y + k}, {x + k, y}, {x + r, y});
     close();
     return done;
+}
+
+bool Path::openBottomOutline(const Box& rect, float radius) {
+    const float x = rect.x;
+    const float y = rect.y;
+    const float w = rect.width;
+    const float h = rect.height;
+    if (!isRounded(radius)) {
+        return moveTo({x, y + h}) && lineTo({x, y}) && lineTo({x + w, y}) && lineTo({x + w, y + h});
+    }
+    const float r = cornerRadius(rect, radius);
+    const float k = CORNER_CONTROL * r;
+    return moveTo({x, y + h}) && lineTo({x, y + r}) &&
+           bezierTo({x, y + r}, {x, y + k}, {x + k, y}, {x + r, y}) && lineTo({x + w - r, y}) &&
+           bezierTo({x + w - r, y}, {x + w - k, y}, {x + w, y + k}, {x + w, y + r}) &&
+           lineTo({x + w, y + h});
 }
 
 void Path::joinCommands(std::string& out) const {

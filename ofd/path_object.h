@@ -65,6 +65,13 @@ class Path : public BaseObject {
     // control points lie close to the corner.
     bool roundedRect(const Box& rect, float radius);
 
+    // A box cut off at its bottom edge (one that runs on past the end of its
+    // page): up the left side from the bottom-left corner, across the top and
+    // down the right side, the top corners rounded as roundedRect rounds them
+    // (square for a radius of 0 or less). Not closed: close() makes it the
+    // filled area of such a box.
+    bool openBottomOutline(const Box& rect, float radius);
+
     // Appends every command token followed by one blank ("M 0 0 L 4 0 ").
     void joinCommands(std::string& out) const;
 

@@ -9,6 +9,7 @@
 #include "layout/dom.h"
 #include "layout/fonts.h"
 #include "layout/layout_result.h"
+#include "ofd/border_builder.h"
 #include "ofd/builders.h"
 #include "ofd/doc_info.h"
 #include "ofd/document.h"
@@ -226,8 +227,9 @@ void applyMetaElement(const DOMNode* meta, OFDRoot* root) {
 }
 
 void readBorderWidths(DOMNode* node) {
+    // The width is read by kind, like the rest of the value: its leading number.
     if (const TokenList* border = findStyleById(node, CSS_BORDER, false)) {
-        const float width = firstTokenNumber(border, 0);
+        const float width = parseBorderValue(border).width;
         for (float& side : node->borderWidths) side = width;
         return;
     }
@@ -235,7 +237,7 @@ void readBorderWidths(DOMNode* node) {
                                CSS_BORDER_BOTTOM};
     for (int i = 0; i < 4; ++i) {
         if (const TokenList* side = findStyleById(node, sides[i], false)) {
-            node->borderWidths[i] = firstTokenNumber(side, 0);
+            node->borderWidths[i] = parseBorderValue(side).width;
         }
     }
 }

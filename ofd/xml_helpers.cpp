@@ -21,7 +21,37 @@ void trimFraction(std::string& text) {
     if (!text.empty() && text.back() == '.') text.pop_back();
 }
 
+// Length of the forbidden character at text[i], 0 when there is none there.
+size_t forbiddenAt(std::string_view text, size_t i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20) return byte == '\t' || byte == '\n' || byte == '\r' ? 0 : 1;
+    // U+FFFE and U+FFFF are EF BF BE and EF BF BF.
+    if (byte == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+        (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
+        return 3;
+    }
+    return 0;
+}
+
 }  // namespace
+
+std::string stripXmlForbidden(std::string_view text) {
+    std::string out;
+    size_t kept = 0;  // text[kept, i) is still to be copied
+    for (size_t i = 0; i < text.size();) {
+        const size_t skip = forbiddenAt(text, i);
+        if (skip == 0) {
+            ++i;
+            continue;
+        }
+        out.append(text.substr(kept, i - kept));
+        i += skip;
+        kept = i;
+    }
+    if (kept == 0) return std::string(text);
+    out.append(text.substr(kept));
+    return out;
+}
 
 xmlNode* createChild(xmlNode* parent, const std::string& name, const std::string& text) {
     if (parent == nullptr) {
@@ -41,17 +71,18 @@ xmlNode* createChild(xmlNode* parent, const std::string& name, const std::string
     }
     // xmlNodeAddContent stores the text as it is; xmlNodeSetContent would parse
     // "&" as the start of an entity reference and lose or mangle such text.
-    if (!text.empty()) xmlNodeAddContent(node, xml(text));
+    if (!text.empty()) xmlNodeAddContent(node, xml(stripXmlForbidden(text)));
     xmlAddChild(parent, node);
     return node;
 }
 
 xmlAttr* addProperty(xmlNode* node, const std::string& name, const std::string& value) {
-    if (node == nullptr || name.empty() || value.empty()) {
+    const std::string clean = stripXmlForbidden(value);
+    if (node == nullptr || name.empty() || clean.empty()) {
         logErrorFormat("Invalid arguments to add property: %s\n", name.c_str());
         return nullptr;
     }
-    return xmlNewProp(node, xml(name), xml(value));
+    return xmlNewProp(node, xml(name), xml(clean));
 }
 
 bool isValidXmlName(const std::string& name) {

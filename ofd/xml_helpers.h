@@ -7,6 +7,7 @@
 #include <libxml/tree.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/box.h"
@@ -14,16 +15,22 @@
 // The namespace of GB/T 33190 documents; every part's root is put into it.
 inline constexpr const char* OFD_NAMESPACE = "http://www.ofdspec.org/2016";
 
+// The text without the characters XML 1.0 forbids in a document: C0 controls
+// other than tab, line feed and carriage return (NUL included), U+FFFE and
+// U+FFFF. Text from templates and data must never make a part unreadable.
+std::string stripXmlForbidden(std::string_view text);
+
 // A new element in the parent's namespace, appended as its last child, with
 // the text as its content when the text is not empty (the text is escaped on
-// output, never read as markup). Null when the parent is null, when the name
-// is not a valid XML name (logged as a warning: names can come from the
+// output, never read as markup, and loses what stripXmlForbidden removes). Null when the parent is
+// null, when the name is not a valid XML name (logged as a warning: names can come from the
 // document) or when libxml2 cannot make the element (logged as an error).
 xmlNode* createChild(xmlNode* parent, const std::string& name, const std::string& text);
 
-// Adds the attribute (without namespace) and returns it; null, after logging
-// "Invalid arguments to add property: %s\n", when the element is null or the
-// name or the value is empty.
+// Adds the attribute (without namespace) and returns it; the value loses what
+// stripXmlForbidden removes. Null, after logging "Invalid arguments to add
+// property: %s\n", when the element is null or the name or the value is empty
+// (also when nothing of the value is left).
 xmlAttr* addProperty(xmlNode* node, const std::string& name, const std::string& value);
 
 // True when the text can stand as an element name without a prefix (an XML

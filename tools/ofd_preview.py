@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Renders the pages of an OFD package written by Paginor to PNG images, for a
 quick look at what a reader would show. Draws text objects (glyphs by ID from
-the configured font files, through FreeType), and the outlines of every graphic
-unit's Boundary in light grey.
+the configured font files, through FreeType), path objects (fill and stroke
+with their colours, alpha, line width, dash pattern and CTM), and the outlines
+of every graphic unit's Boundary in light grey (left out with --no-boundaries).
 
-Usage: tools/ofd_preview.py FILE.ofd CONFIG.json OUTPUT_PREFIX [DPI]
+Usage: tools/ofd_preview.py FILE.ofd CONFIG.json OUTPUT_PREFIX [DPI] [--no-boundaries]
 """
+import math
 import ctypes
 import ctypes.util
 import json
@@ -66,6 +68,215 @@ def write_png(path, width, height, rgb):
                   + chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
 
 
+# ---- path objects ----
+
+def path_subpaths(data):
+    """The subpaths of abbreviated path data: lists of points, closed or not.
+    Curves are flattened into short lines."""
+    items = data.split()
+    subpaths = []
+    points = []
+    closed = False
+    start = (0.0, 0.0)
+    i = 0
+
+    def num(k):
+        return float(items[k])
+
+    def finish():
+        nonlocal points, closed
+        if len(points) > 1:
+            subpaths.append((points, closed))
+        points, closed = [], False
+
+    while i < len(items):
+        op = items[i]
+        if op in ("M", "S"):
+            finish()
+            start = (num(i + 1), num(i + 2))
+            points = [start]
+            i += 3
+        elif op == "L":
+            points.append((num(i + 1), num(i + 2)))
+            i += 3
+        elif op in ("B", "Q"):
+            count = 3 if op == "B" else 2
+            p0 = points[-1] if points else start
+            ctrl = [(num(i + 1 + 2 * k), num(i + 2 + 2 * k)) for k in range(count)]
+            for step in range(1, 17):
+                t = step / 16
+                if op == "B":
+                    (x1, y1), (x2, y2), (x3, y3) = ctrl
+                    u = 1 - t
+                    points.append((u**3 * p0[0] + 3 * u * u * t * x1 + 3 * u * t * t * x2 + t**3 * x3,
+                                   u**3 * p0[1] + 3 * u * u * t * y1 + 3 * u * t * t * y2 + t**3 * y3))
+                else:
+                    (x1, y1), (x2, y2) = ctrl
+                    u = 1 - t
+                    points.append((u * u * p0[0] + 2 * u * t * x1 + t * t * x2,
+                                   u * u * p0[1] + 2 * u * t * y1 + t * t * y2))
+            i += 1 + 2 * count
+        elif op == "A":  # arcs: drawn as a line to their end point
+            points.append((num(i + 6), num(i + 7)))
+            i += 8
+        elif op == "C":
+            if points:
+                closed = True
+                points.append(points[0])
+                finish()
+            i += 1
+        else:
+            raise SystemExit("unknown path command " + op)
+    finish()
+    return subpaths
+
+
+def dashed(points, pattern, offset):
+    """Splits a polyline into its dashes (lists of points)."""
+    if not pattern or sum(pattern) <= 0:
+        return [points]
+    out = []
+    k = 0
+    left = pattern[0]
+    on = True
+    skip = offset % sum(pattern)
+    while skip > 0:  # the offset moves the pattern's start
+        step = min(skip, left)
+        skip -= step
+        left -= step
+        if left <= 0:
+            k = (k + 1) % len(pattern)
+            left, on = pattern[k], not on
+    current = [points[0]] if on else []
+    for (x0, y0), (x1, y1) in zip(points, points[1:]):
+        length = math.hypot(x1 - x0, y1 - y0)
+        done = 0.0
+        while length - done > left:
+            done += left
+            t = done / length
+            p = (x0 + (x1 - x0) * t, y0 + (y1 - y0) * t)
+            if on:
+                current.append(p)
+                out.append(current)
+                current = []
+            else:
+                current = [p]
+            k = (k + 1) % len(pattern)
+            left, on = pattern[k], not on
+        left -= length - done
+        if on:
+            current.append((x1, y1))
+    if on and len(current) > 1:
+        out.append(current)
+    return out
+
+
+def stroke_polygons(points, closed, half):
+    """Quads along each segment of a polyline, and squares over the joins
+    (a miter for right angles), all turning the same way."""
+    polys = []
+    for (x0, y0), (x1, y1) in zip(points, points[1:]):
+        length = math.hypot(x1 - x0, y1 - y0)
+        if length == 0:
+            continue
+        nx, ny = -(y1 - y0) / length * half, (x1 - x0) / length * half
+        polys.append([(x0 + nx, y0 + ny), (x1 + nx, y1 + ny), (x1 - nx, y1 - ny), (x0 - nx, y0 - ny)])
+    joins = points[1:-1] + ([points[0]] if closed else [])
+    for x, y in joins:
+        polys.append([(x - half, y - half), (x + half, y - half), (x + half, y + half), (x - half, y + half)])
+    oriented = []
+    for poly in polys:
+        area = sum(ax * by - bx * ay for (ax, ay), (bx, by) in zip(poly, poly[1:] + poly[:1]))
+        oriented.append(poly if area >= 0 else poly[::-1])
+    return oriented
+
+
+def fill_spans(polygons, width, height, even_odd=False):
+    """Pixel spans (row, first, last) whose centres lie inside the polygons."""
+    edges = []
+    for poly in polygons:
+        for (x0, y0), (x1, y1) in zip(poly, poly[1:] + poly[:1]):
+            if y0 != y1:
+                edges.append((x0, y0, x1, y1, 1 if y1 > y0 else -1))
+    if not edges:
+        return []
+    top = max(0, int(min(min(e[1], e[3]) for e in edges)))
+    bottom = min(height - 1, int(max(max(e[1], e[3]) for e in edges)) + 1)
+    spans = []
+    for row in range(top, bottom + 1):
+        yc = row + 0.5
+        crossings = []
+        for x0, y0, x1, y1, winding in edges:
+            if (y0 <= yc < y1) or (y1 <= yc < y0):
+                crossings.append((x0 + (yc - y0) * (x1 - x0) / (y1 - y0), winding))
+        crossings.sort()
+        count = 0
+        for k, (x, winding) in enumerate(crossings):
+            before = count
+            count = count + 1 if even_odd else count + winding
+            inside_before = (before % 2 == 1) if even_odd else before != 0
+            if inside_before and k > 0:
+                first = max(0, math.ceil(crossings[k - 1][0] - 0.5))
+                last = min(width - 1, math.ceil(x - 0.5) - 1)
+                if first <= last:
+                    spans.append((row, first, last))
+    return spans
+
+
+def paint(rgb, width, spans, color, alpha):
+    r, g, b = color
+    rows = {}
+    for row, first, last in spans:
+        rows.setdefault(row, []).append((first, last))
+    for row, runs in rows.items():
+        runs.sort()
+        merged = [list(runs[0])]
+        for first, last in runs[1:]:  # overlapping spans are painted once
+            if first <= merged[-1][1] + 1:
+                merged[-1][1] = max(merged[-1][1], last)
+            else:
+                merged.append([first, last])
+        for first, last in merged:
+            k0, k1 = (row * width + first) * 3, (row * width + last + 1) * 3
+            if alpha >= 255:
+                rgb[k0:k1] = bytes((r, g, b)) * (last + 1 - first)
+                continue
+            for k in range(k0, k1, 3):
+                for c, v in enumerate((r, g, b)):
+                    rgb[k + c] = (rgb[k + c] * (255 - alpha) + v * alpha) // 255
+
+
+def draw_path(unit, x, y, scale, rgb, width, height):
+    data = unit.find(f"{NS}AbbreviatedData")
+    if data is None or not data.text:
+        return
+    a, b, c, d, e, f = (float(v) for v in unit.get("CTM", "1 0 0 1 0 0").split())
+
+    def to_pixels(px, py):
+        return ((x + a * px + c * py + e) * scale, (y + b * px + d * py + f) * scale)
+
+    alpha = int(unit.get("Alpha", "255"))
+    subpaths = path_subpaths(data.text)
+    if unit.get("Fill", "false") == "true":
+        colour = unit.find(f"{NS}FillColor")
+        value = tuple(int(v) for v in colour.get("Value").split()) if colour is not None else (0, 0, 0)
+        polygons = [[to_pixels(*p) for p in points] for points, _ in subpaths]
+        paint(rgb, width, fill_spans(polygons, width, height, unit.get("Rule") == "Even-Odd"), value, alpha)
+    if unit.get("Stroke", "true") == "true":
+        colour = unit.find(f"{NS}StrokeColor")
+        value = tuple(int(v) for v in colour.get("Value").split()) if colour is not None else (0, 0, 0)
+        line_width = float(unit.get("LineWidth", "0.353")) * math.sqrt(abs(a * d - b * c))
+        pattern = [float(v) for v in unit.get("DashPattern", "").split()]
+        offset = float(unit.get("DashOffset", "0"))
+        half = max(line_width * scale, 1.0) / 2  # a reader draws at least one pixel
+        polygons = []
+        for points, closed in subpaths:
+            for dash in dashed(points, pattern, offset):
+                pixels = [to_pixels(*p) for p in dash]
+                polygons += stroke_polygons(pixels, closed and len(pattern) == 0, half)
+        paint(rgb, width, fill_spans(polygons, width, height), value, alpha)
+
+
 def deltas(text):
     out = []
     items = text.split()
@@ -81,10 +292,12 @@ def deltas(text):
 
 
 def main():
-    if len(sys.argv) < 4:
+    args = [a for a in sys.argv[1:] if a != "--no-boundaries"]
+    boundaries = len(args) == len(sys.argv) - 1
+    if len(args) < 3:
         raise SystemExit(__doc__)
-    package, config, prefix = sys.argv[1:4]
-    dpi = float(sys.argv[4]) if len(sys.argv) > 4 else 100
+    package, config, prefix = args[:3]
+    dpi = float(args[3]) if len(args) > 3 else 100
     scale = dpi / 25.4
     families = {e["name"]: e["path"] for e in json.load(open(config))["font"]["list"]}
     z = zipfile.ZipFile(package)
@@ -104,10 +317,13 @@ def main():
             if b is None:
                 continue
             x, y, w, h = (float(v) for v in b.split())
-            for px in range(int(x * scale), min(width, int((x + w) * scale) + 1)):
+            for px in range(int(x * scale), min(width, int((x + w) * scale) + 1)) if boundaries else ():
                 for py in (int(y * scale), int((y + h) * scale)):
                     if 0 <= py < height and 0 <= px:
                         rgb[(py * width + px) * 3:(py * width + px) * 3 + 3] = b"\xdd\xdd\xdd"
+            if unit.tag == f"{NS}PathObject":
+                draw_path(unit, x, y, scale, rgb, width, height)
+                continue
             if unit.tag != f"{NS}TextObject" or fonts.get(unit.get("Font")) is None:
                 continue
             face = ft.face(fonts[unit.get("Font")])

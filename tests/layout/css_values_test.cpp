@@ -114,6 +114,37 @@ TEST(ParseColor, StartsAtTheGivenToken) {
     EXPECT_EQ(show(untouched), "9,9,9,9");
 }
 
+TEST(ParseColor, ReportsWhetherTheTokensNamedAColour) {
+    const struct {
+        std::vector<std::string> tokens;
+        bool found;
+    } cases[] = {
+        {{"red"}, true},
+        {{"transparent"}, true},  // a colour, with alpha 0
+        {{"#", "f", "0", "0"}, true},
+        {{"rgba(", "0", "0", "0", "0", ")"}, true},
+        {{"url(a.png) #fff"}, true},
+        {{"none"}, false},
+        {{"inherit"}, false},
+        {{"currentcolor"}, false},
+        {{"url(a.png)"}, false},
+        {{"notacolour"}, false},
+        {{"#xyz"}, false},
+        {{"#", "g", "0", "0"}, false},
+        {{"#", "f"}, false},
+        {{"rgb(", "1", "2", ")"}, false},
+        {{"lab(", "50", "%", "40", "30", ")"}, false},
+        {{}, false},
+    };
+    for (const auto& c : cases) {
+        Tokens list(c.tokens);
+        Color color{1, 2, 3, 4};
+        EXPECT_EQ(parseColor(list.list, color), c.found) << (c.tokens.empty() ? "" : c.tokens[0]);
+    }
+    Color color;
+    EXPECT_FALSE(parseColor(nullptr, color));
+}
+
 TEST(NamedColors, FullTableWithStandardValues) {
     EXPECT_EQ(namedColors.size(), 149u);  // 148 names and "transparent"
     EXPECT_EQ(show(namedColors.at("green")), "0,128,0,255");

@@ -88,6 +88,7 @@ class LinkAction : public ::testing::Test {
         document.namedDestinations["#film"] = ActionTarget{ACTION_MOVIE, 0, 0, 3, 0, 12};
         document.namedDestinations["#song"] = ActionTarget{ACTION_SOUND, 0, 0, 3, 0, 13};
         document.namedDestinations["#eo1"] = ActionTarget{ACTION_ENGINEERING, 5, 6, 3, 0, 9};
+        document.namedDestinations["#odd"] = ActionTarget{7, 5, 6, 3, 0, 9};
     }
 
     Document document;
@@ -120,7 +121,10 @@ TEST_F(LinkAction, ActionsByKindOfDestination) {
         {"#eo1", "90",
          "<ofd:Actions><ofd:Action Event=\"CLICK\"><ofd:Goto><ofd:Dest Left=\"5\" Top=\"6\" "
          "PageID=\"3\" Type=\"XYZ\" Zoom=\"1\"/></ofd:Goto></ofd:Action></ofd:Actions>"},
-        {"#nowhere", "", "<ofd:Actions/>"},
+        // The schema wants an Action in Actions: a link that leads nowhere writes none.
+        {"#nowhere", "", ""},
+        {"#nowhere@Rotate", "90", ""},
+        {"#odd", "", ""},  // a kind without an action element
         {"https://example.com/a?b=1&c=2", "",
          "<ofd:Actions><ofd:Action Event=\"CLICK\"><ofd:URI URI=\"https://example.com/a?b=1&amp;"
          "c=2\"/></ofd:Action></ofd:Actions>"},
@@ -132,10 +136,7 @@ TEST_F(LinkAction, ActionsByKindOfDestination) {
 }
 
 TEST_F(LinkAction, SuffixThatIsNoXmlNameIsLeftOutWithAWarning) {
-    const std::string log = ofdtest::logOf([this] {
-        return linkTo("#eo1@a\"/><x y=\"") ==
-               "<ofd:Actions><ofd:Action Event=\"CLICK\"/></ofd:Actions>";
-    });
+    const std::string log = ofdtest::logOf([this] { return linkTo("#eo1@a\"/><x y=\"").empty(); });
     EXPECT_NE(log.find("[LOG_WARN] element name 'a\"/><x y=\"' is not a valid XML name"),
               std::string::npos)
         << log;

@@ -100,6 +100,17 @@ TEST(PathCommands, WhatEachOperationAppends) {
          "L 16 22 B 16 23.9046 15.9046 24 14 24 "
          "L 12 24 B 10.0954 24 10 23.9046 10 22 "
          "L 10 22 B 10 20.0954 10.0954 20 12 20 C "},
+        {"box cut at its bottom",
+         [](Path& p) {
+             p.openBottomOutline({1, 2, 10, 5}, 0);
+         },
+         "M 1 7 L 1 2 L 11 2 L 11 7 "},
+        {"box cut at its bottom, rounded top corners",
+         [](Path& p) {
+             p.openBottomOutline({0, 0, 40, 10}, 100);
+         },
+         "M 0 10 L 0 5 B 0 0.238576 0.238576 0 5 0 L 35 0 B 39.7614 0 40 0.238576 40 5 "
+         "L 40 10 "},
     };
     for (const auto& c : cases) {
         PathObject path(nullptr);

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+
+#include <libxml/parser.h>
 
 #include "ofd_test_support.h"
 
@@ -137,6 +140,48 @@ TEST(AddProperty, EmptyValueOrNameIsRefusedAndLogged) {
     });
     EXPECT_EQ(ofdtest::countOf(log, "[LOG_ERROR] Invalid arguments to add property: "), 3) << log;
     EXPECT_NE(log.find("add property: DocType\n"), std::string::npos) << log;
+}
+
+TEST(StripXmlForbidden, ControlsAndNonCharactersGoEverythingElseStays) {
+    using namespace std::string_literals;
+    const struct {
+        std::string text;
+        std::string clean;
+    } cases[] = {
+        {"plain", "plain"},
+        {"a\tb\nc\rd", "a\tb\nc\rd"},  // the three allowed controls
+        {"\x01x\x08\x0b\x0c\x0e\x1f", "x"},
+        {"a\0b"s, "ab"},
+        {"\x7f\u00a0\u4e2d", "\x7f\u00a0\u4e2d"},                  // DEL, NBSP and CJK are fine
+        {"x\xef\xbf\xbey\xef\xbf\xbfz", "xyz"},                    // U+FFFE, U+FFFF
+        {"\xef\xbf\xbd\xef\xbf\xbc", "\xef\xbf\xbd\xef\xbf\xbc"},  // U+FFFD, U+FFFC
+        {"\xef\xbf", "\xef\xbf"},                                  // cut short: not U+FFFF
+        {"\x01", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(stripXmlForbidden(c.text), c.clean) << c.text;
+}
+
+// Text and attribute values from templates and data reach the part through
+// these two helpers only: what XML forbids never makes a part unreadable.
+TEST(CreateChild, TextAndAttributeValuesLoseWhatXmlForbids) {
+    const std::string log = logOf([] {
+        XmlPart part;
+        xmlNode* node = createChild(part.root, "Title", "a\x01" "b\xef\xbf\xbf");
+        addProperty(node, "Value", "x\x02y");
+        const bool refused = addProperty(node, "Empty", "\x03") == nullptr;
+        xmlBuffer* buffer = xmlBufferCreate();
+        xmlNodeDump(buffer, part.doc, part.root, 0, 0);
+        const std::string dumped = reinterpret_cast<const char*>(xmlBufferContent(buffer));
+        xmlBufferFree(buffer);
+        // What was written reads back as well-formed XML.
+        xmlDoc* reread = xmlReadMemory(dumped.data(), static_cast<int>(dumped.size()), nullptr,
+                                       nullptr, XML_PARSE_NONET);
+        const bool wellFormed = reread != nullptr;
+        if (reread != nullptr) xmlFreeDoc(reread);
+        return refused && wellFormed && part.children() == "<ofd:Title Value=\"xy\">ab</ofd:Title>";
+    });
+    EXPECT_NE(log.find("Invalid arguments to add property: Empty"), std::string::npos) << log;
 }
 
 }  // namespace
