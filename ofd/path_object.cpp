@@ -140,6 +140,7 @@ int Path::writeAs(xmlNode* parent, const Page* page, const char* name) {
     xmlNode* element = createChild(parent, name, "");
     if (element == nullptr) return 0;
     writeCommon(element, page, true);
+    if (evenOdd) addProperty(element, "Rule", "Even-Odd");
     std::string data;
     joinCommands(data);
     // The schema requires the element, also for a path without commands.

@@ -76,6 +76,11 @@ class Path : public BaseObject {
     void joinCommands(std::string& out) const;
 
     const std::vector<std::string>& commands() const { return commandList; }
+
+    // Fills with the even-odd rule ("Rule" = "Even-Odd") instead of the
+    // default non-zero one: an area inside two subpaths is left open.
+    bool evenOdd = false;
+
     // True once a coordinate was refused.
     bool broken() const { return refused; }
 
