@@ -1,7 +1,113 @@
-// Barcodes: an element with a "barcode" attribute draws its symbol.
-#include "ofd/builders.h"
+// Barcodes: an element with a "barcode" attribute draws that text, encoded in
+// the symbology its "type" names, as one filled path scaled into its box.
+#include <cstdio>
+#include <string>
 
+#include "app/logger.h"
+#include "app/utf8.h"
+#include "layout/css_property_ids.h"
+#include "layout/css_values.h"
 #include "layout/dom.h"
+#include "ofd/barcode.h"
+#include "ofd/builders.h"
 #include "ofd/ofd_root.h"
+#include "ofd/path_object.h"
 
-void buildBarcode(DOMNode*, OFDRoot*, PlacementInfo&) {}
+namespace {
+
+// How much of a refused text the log shows.
+constexpr size_t LOGGED_TEXT_CHARACTERS = 40;
+
+// The start of the text for a log line: at most LOGGED_TEXT_CHARACTERS
+// characters, "..." when there was more, control characters (a line break
+// would split the line) and broken bytes shown as "?".
+std::string textForLog(const std::string& text) {
+    std::string out;
+    size_t characters = 0;
+    for (size_t pos = 0; pos < text.size();) {
+        if (characters == LOGGED_TEXT_CHARACTERS) return out + "...";
+        char32_t codePoint = 0;
+        const size_t length = utf8Decode(text.data(), text.size(), pos, &codePoint);
+        if (length == 0 || codePoint < 0x20 || codePoint == 0x7f) {
+            out += '?';
+            pos += length == 0 ? 1 : length;
+        } else {
+            out.append(text, pos, length);
+            pos += length;
+        }
+        ++characters;
+    }
+    return out;
+}
+
+void logRefusal(const std::string& text, const std::string& type, const std::string& reason) {
+    logMessage(LOG_ERROR, "Barcode not drawn (type " + type + ", text \"" + textForLog(text) +
+                              "\"): " + reason);
+}
+
+}  // namespace
+
+void buildBarcode(DOMNode* node, OFDRoot* root, PlacementInfo& placement) {
+    if (node == nullptr || root == nullptr) return;
+    const char* text = findAttribute(node, "barcode", false);
+    if (text == nullptr) return;
+
+    int symbology = DEFAULT_BARCODE_TYPE;
+    std::string typeName = DEFAULT_BARCODE_TYPE_NAME;
+    if (const char* type = findAttribute(node, "type", false)) {
+        const auto found = barcodeTypes.find(type);
+        if (found == barcodeTypes.end()) {
+            logErrorFormat("Unknown barcode type: %s", type);
+        } else {
+            symbology = found->second;
+            typeName = type;
+        }
+    }
+    Color color;
+    if (const TokenList* tokens = findStyleById(node, CSS_COLOR, true)) parseColor(tokens, color);
+
+    const EncodedBarcode encoded = encodeBarcode(text, symbology);
+    switch (encoded.status) {
+        case BarcodeStatus::CREATE_FAILED:
+            logMessage(LOG_ERROR, "Failed to create Zint symbol.");
+            return;
+        case BarcodeStatus::ENCODE_FAILED:
+            logRefusal(text, typeName, encoded.message);
+            return;
+        case BarcodeStatus::VECTOR_FAILED:
+            std::fputs("Failed to print barcode to memory.\n", stderr);
+            logRefusal(text, typeName, encoded.message);
+            return;
+        case BarcodeStatus::VECTOR_EMPTY:
+            std::fputs("Vector data is empty.\n", stderr);
+            logRefusal(text, typeName, "the symbol has no size");
+            return;
+        case BarcodeStatus::ENCODED:
+            if (!encoded.message.empty()) {
+                logMessage(LOG_WARN, "Barcode drawn with a warning (type " + typeName +
+                                         ", text \"" + textForLog(text) +
+                                         "\"): " + encoded.message);
+            }
+            break;
+    }
+
+    auto* path = new PathObject(node);
+    copyAnchorLink(node, path);
+    path->fill = true;
+    path->fillSet = true;
+    path->stroke = false;
+    path->strokeSet = true;
+    path->fillColor = color;
+    path->alpha = 255;  // the colour's own alpha is not applied
+    // The symbol's own size includes its quiet zones, guard bars and bearers:
+    // scaled from it, every shape stays inside the box.
+    const zint_vector& vector = *encoded.symbol->vector;
+    path->setScaleCTM(node->box.width / vector.width, node->box.height / vector.height);
+    if (barcodeToPath(encoded.symbol.get(), path)) path->evenOdd = true;
+
+    if (ScrollObject* scroll = findEnclosingScroll(node)) {
+        scroll->addChild(DRAW_ORDER_BACK, path);
+    } else {
+        root->addObject(DRAW_ORDER_BACK, path, placement);
+    }
+}
