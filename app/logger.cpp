@@ -1,6 +1,9 @@
 #include "app/logger.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <utility>
 
 std::unique_ptr<Logger> Logger::instance;
@@ -27,8 +30,37 @@ bool LogQueue::empty() {
     return lines.empty();
 }
 
-LogThread::LogThread(LogQueue* queue, std::string fileName)
-    : queue(queue), fileName(std::move(fileName)) {}
+namespace {
+
+int openLogFile(const std::string& fileName, int* error) {
+    // Non-blocking, so that a FIFO without a reader fails (ENXIO) instead of
+    // waiting for one; writes block again once it is open.
+    const int fd = open(fileName.c_str(),
+                        O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        *error = errno;
+        return -1;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+// One line in one write, so that lines never interleave with another writer
+// of the same file. A failed write drops the rest of the line.
+void writeLine(int fd, const std::string& line) {
+    size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t n = write(fd, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+}  // namespace
+
+LogThread::LogThread(LogQueue* queue, int fd) : queue(queue), fd(fd) {}
 
 void LogThread::start() {
     thread = std::thread(&LogThread::writeLoop, this);
@@ -41,31 +73,31 @@ void LogThread::stop() {
 }
 
 void LogThread::writeLoop() {
-    // A file that cannot be opened leaves the stream failed: lines are dropped.
-    std::ofstream out(fileName, std::ios::out | std::ios::app);
     for (;;) {
         if (!running.load() && queue->empty()) break;
         std::string line = queue->pop();
-        if (!line.empty()) {
-            out << line << '\n';
-            out.flush();
+        if (!line.empty() && fd >= 0) {
+            line += '\n';
+            writeLine(fd, line);
         }
         if (!running.load() && line.empty()) break;
     }
 }
 
 Logger::Logger(const std::string& fileName, int minLevel)
-    : logThread(&queue, fileName), minLevel(minLevel) {
+    : fd(openLogFile(fileName, &openErrno)), logThread(&queue, fd), minLevel(minLevel) {
     logThread.start();
 }
 
 Logger::~Logger() {
     logThread.stop();
+    if (fd >= 0) close(fd);
 }
 
-void Logger::init(const std::string& fileName, int minLevel) {
+bool Logger::init(const std::string& fileName, int minLevel) {
     std::lock_guard<std::mutex> lock(initMutex);
     if (!instance) instance = std::make_unique<Logger>(fileName, minLevel);
+    return instance->fileDescriptor() >= 0;
 }
 
 void Logger::log(int level, const std::string& message) {

@@ -34,7 +34,8 @@ class LogQueue {
 
 class LogThread {
   public:
-    LogThread(LogQueue* queue, std::string fileName);
+    // Writes to fd (not owned; -1 drops every line).
+    LogThread(LogQueue* queue, int fd);
     void start();
     void stop();
 
@@ -44,19 +45,27 @@ class LogThread {
     std::thread thread;
     LogQueue* queue;
     std::atomic<bool> running{true};
-    std::string fileName;
+    int fd;
 };
 
 class Logger {
   public:
+    // Opens the file at once on the calling thread, created or appended,
+    // without blocking (a FIFO that no process reads is refused, not waited
+    // for). A file that cannot be opened drops every line.
     Logger(const std::string& fileName, int minLevel);
     ~Logger();
     Logger(const Logger&) = delete;
     Logger& operator=(const Logger&) = delete;
 
-    static void init(const std::string& fileName, int minLevel);
+    // Creates the process-wide logger once; true when its file is open.
+    static bool init(const std::string& fileName, int minLevel);
     // Null until init; set once on the main thread before any other thread logs.
     static Logger* getInstance() { return instance.get(); }
+
+    // The open log file, or -1; openError() is then the reason (an errno).
+    int fileDescriptor() const { return fd; }
+    int openError() const { return openErrno; }
 
     void log(int level, const std::string& message);
     void debug(const std::string& message) { log(LOG_DEBUG, message); }
@@ -68,6 +77,8 @@ class Logger {
 
   private:
     LogQueue queue;
+    int openErrno = 0;  // before fd, which the constructor opens and which sets it
+    int fd = -1;
     LogThread logThread;
     int minLevel;
 

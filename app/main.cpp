@@ -6,6 +6,9 @@
 #include "app/paths.h"
 #include "ofd/container.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 
 int main(int argc, char** argv) {
@@ -15,7 +18,13 @@ int main(int argc, char** argv) {
 
     setTemplateDir(options->templatePath);
     Config::init(options->configPath);
-    Logger::init(options->logPath, LOG_DEBUG);
+    if (!Logger::init(options->logPath, LOG_DEBUG)) {
+        // Nothing is converted without a log to report to.
+        const int error = Logger::getInstance()->openError();
+        std::fprintf(stderr, "paginor: cannot open the log file %s: %s\n", options->logPath.c_str(),
+                     error == ENXIO ? "no process reads it" : std::strerror(error));
+        return 1;
+    }
 
     int result = 1;
     try {

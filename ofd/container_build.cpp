@@ -33,6 +33,20 @@ FifoJson readData(const std::string& path) {
     return data;
 }
 
+// A font whose subset did not reach the archive (the font file could not be
+// read or subset: the loader logged why) is named by its family only, so
+// that no font resource names a file the package lacks.
+void dropMissingFontFiles(zip_t* archive, Document& document) {
+    for (const auto& font : document.fonts) {
+        if (font->fontFile.empty()) continue;
+        const std::string entry = "Doc_0/Res/" + font->fontFile;
+        if (archive != nullptr && zip_name_locate(archive, entry.c_str(), 0) >= 0) continue;
+        logWarnFormat("font %s is not embedded, readers find it by its name",
+                      font->fontName.c_str());
+        font->fontFile.clear();
+    }
+}
+
 }  // namespace
 
 OFDContainer::OFDContainer(std::string templatePath, std::string dataPath,
@@ -122,6 +136,7 @@ int OFDContainer::build(std::string_view html) {
     }
     registerFonts();
     root->loader->stop();
+    dropMissingFontFiles(zip, *root->document);
 
     const int failures = writeParts();
     if (failures != 0) {

@@ -84,7 +84,12 @@ void Loader::subsetFont(const Task& task) {
     // Of a collection, the first face.
     FacePtr face(hb_face_create(blob.get(), 0));
     const unsigned glyphCount = hb_face_get_glyph_count(face.get());
-    if (glyphCount == 0) return;  // not a font
+    if (glyphCount == 0) {
+        // A Type 1 font, for one, measures through FreeType but cannot be subset.
+        logErrorFormat("font cannot be embedded, not a TrueType or OpenType font: %s",
+                       path.c_str());
+        return;
+    }
 
     InputPtr input(hb_subset_input_create_or_fail());
     if (!input) {
@@ -116,6 +121,7 @@ void Loader::subsetFont(const Task& task) {
     if (outputData == nullptr || outputLength == 0) {
         std::printf("LOCAL_FILE error %s\n", path.c_str());
         std::fflush(stdout);
+        logErrorFormat("font cannot be embedded, its subset is empty: %s", path.c_str());
         return;
     }
     void* buffer = std::malloc(outputLength);

@@ -10,7 +10,8 @@ lib_deps=(libfreetype-dev libharfbuzz-dev libxml2-dev libzip-dev libcurl4-openss
           libzint-dev libstb-dev nlohmann-json3-dev libgumbo-dev uuid-dev)
 runtime_deps=(fonts-wqy-zenhei)
 test_deps=(ninja-build libgtest-dev libbenchmark-dev libxml2-utils python3 clang libclang-rt-14-dev
-           fonts-dejavu-core fonts-noto-cjk fonts-freefont-ttf zbar-tools)
+           fonts-dejavu-core fonts-noto-cjk fonts-freefont-ttf zbar-tools
+           xfonts-scalable)  # Type 1 (.pfb) fonts, which cannot be subset
 node_deps=()
 command -v npm >/dev/null 2>&1 || node_deps=(npm)
 

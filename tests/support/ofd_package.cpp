@@ -82,6 +82,10 @@ void collect(const xmlNode* node, std::vector<int>& ids, PageView* page) {
                     item.text = content(code);
                     item.deltaX = attr(code, "DeltaX");
                 }
+                if (const xmlNode* transform = child(n, "CGTransform")) {
+                    if (const xmlNode* glyphs = child(transform, "Glyphs"))
+                        item.glyphs = content(glyphs);
+                }
                 page->texts.push_back(item);
             }
         }

@@ -16,6 +16,7 @@ struct TextItem {
     double size = 0;                    // Size
     int font = 0;                       // Font
     std::string deltaX;                 // DeltaX as written
+    std::string glyphs;                 // the CGTransform's Glyphs as written
 };
 
 struct PageView {

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +13,7 @@ struct ProcessResult {
     int exitStatus = -1;  // the process's exit status, or 128 + signal when it was killed
     std::string out;
     std::string err;
+    bool timedOut = false;  // killed at the time limit
 };
 
 // Runs a program with arguments (no shell), in a working directory when one
@@ -18,6 +23,35 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
 
 // Runs the paginor binary under test.
 ProcessResult runPaginor(const std::vector<std::string>& args, const std::string& workingDir = "");
+
+// As runProcess and runPaginor, but a process still running at the time limit
+// is killed and reported as timed out, so that a hang fails instead of stalling.
+ProcessResult runProcessWithin(std::chrono::milliseconds limit, const std::string& program,
+                               const std::vector<std::string>& args);
+ProcessResult runPaginorWithin(std::chrono::milliseconds limit,
+                               const std::vector<std::string>& args);
+
+// A process running beside the test, its output discarded; killed and reaped
+// at destruction when it is still running.
+class BackgroundProcess {
+  public:
+    BackgroundProcess(const std::string& program, const std::vector<std::string>& args);
+    ~BackgroundProcess();
+    BackgroundProcess(const BackgroundProcess&) = delete;
+    BackgroundProcess& operator=(const BackgroundProcess&) = delete;
+
+    // Sends a signal; false when the process has already ended.
+    bool signal(int signalNumber);
+    // True when the process has ended (it is then reaped).
+    bool ended();
+    // Waits for the end: the exit status (128 + signal when killed by one),
+    // or nullopt when it still runs at the time limit.
+    std::optional<int> wait(std::chrono::milliseconds limit);
+
+  private:
+    pid_t pid = -1;
+    std::optional<int> status;
+};
 
 // Runs ../shared/tools/ofd-check on a package.
 ProcessResult runOfdCheck(const std::string& ofdPath);

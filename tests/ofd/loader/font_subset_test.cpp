@@ -256,7 +256,11 @@ TEST(FontSubset, TwoFontsAtOnceAndFailuresThatEndOnlyTheirTask) {
     EXPECT_EQ(
         countContaining(lines, "[LOG_ERROR] font file not a regular file: " + dir.path().string()),
         1);
-    EXPECT_EQ(lines.size(), 2u);
+    EXPECT_EQ(countContaining(
+                  lines, "[LOG_ERROR] font cannot be embedded, not a TrueType or OpenType font: " +
+                             notAFont),
+              1);
+    EXPECT_EQ(lines.size(), 3u);
 }
 
 }  // namespace

@@ -1,0 +1,208 @@
+// Inputs a hostile or careless user gives the binary: fonts that cannot be
+// embedded, log paths that are no regular file, text sizes out of range.
+// Every run has a time limit, so that a hang fails the test.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+using testsupport::TempDir;
+
+namespace {
+
+constexpr auto TIME_LIMIT = std::chrono::seconds(60);
+
+const std::string WQY_ZENHEI = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
+const std::string DEJAVU_SANS = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// Bitstream Charter in Type 1 (xfonts-scalable).
+const std::string CHARTER_TYPE1 = "/usr/share/fonts/X11/Type1/c0648bt_.pfb";
+
+struct Run {
+    testsupport::ProcessResult process;
+    std::string log;
+};
+
+Run convertWithin(const std::string& templ, const std::string& data, const std::string& output,
+                  const std::string& logPath, const std::string& config) {
+    Run run;
+    run.process = testsupport::runPaginorWithin(
+        TIME_LIMIT, {"-t", templ, "-d", data, "-o", output, "-l", logPath, "-c", config});
+    EXPECT_FALSE(run.process.timedOut) << "still running after the time limit";
+    run.log = testsupport::readFile(logPath);
+    return run;
+}
+
+std::string fontConfig(const std::string& family, const std::string& path) {
+    return R"({"font":{"default":"WenQuanYi Zen Hei","list":[)"
+           R"({"name":"WenQuanYi Zen Hei","path":")" +
+           WQY_ZENHEI + R"("},{"name":")" + family + R"(","path":")" + path + R"("}]}})";
+}
+
+// The FontFile of every font resource, by family name ("" when it has none).
+std::map<std::string, std::string> fontFiles(const testsupport::OfdPackage& package) {
+    std::map<std::string, std::string> files;
+    const std::string& res = package.part("Doc_0/PublicRes.xml");
+    for (size_t at = res.find("<ofd:Font "); at != std::string::npos;
+         at = res.find("<ofd:Font ", at + 1)) {
+        const size_t nameAt = res.find("FontName=\"", at) + 10;
+        const std::string name = res.substr(nameAt, res.find('"', nameAt) - nameAt);
+        const size_t end = res.find("</ofd:Font>", at);
+        const size_t fileAt = res.find("<ofd:FontFile>", at);
+        std::string file;
+        if (fileAt != std::string::npos && fileAt < end) {
+            file = res.substr(fileAt + 14, res.find('<', fileAt + 14) - fileAt - 14);
+        }
+        files[name] = file;
+    }
+    return files;
+}
+
+std::string glyphsOf(const testsupport::OfdPackage& package, const std::string& text) {
+    for (const auto& item : package.pages.at(0).texts) {
+        if (item.text == text) return item.glyphs;
+    }
+    ADD_FAILURE() << "no text object \"" << text << "\"";
+    return {};
+}
+
+// A font file that can be measured with but not subset: the package is still
+// written, the font is named by its family only (no FontFile: a reader falls
+// back to the font of that name), its text keeps its glyph IDs, and an ERROR
+// line names the font file.
+struct FontCase {
+    const char* name;
+    // Puts the font in the folder and returns its path; "" skips the row.
+    std::string (*prepare)(const TempDir& dir);
+    const char* errorLine;  // followed by the font's path
+};
+
+void PrintTo(const FontCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FontThatCannotBeEmbedded : public ::testing::TestWithParam<FontCase> {};
+
+TEST_P(FontThatCannotBeEmbedded, IsNamedOnlyAndThePackageStaysValid) {
+    const auto& p = GetParam();
+    TempDir dir;
+    const std::string fontPath = p.prepare(dir);
+    if (fontPath.empty()) GTEST_SKIP() << "the font of this row is not installed";
+    const std::string body =
+        "<body><div><span>Hello 你好</span>"
+        "<span style=\"font-family: Odd\">Odd text</span></div></body></html>";
+    const std::string config = dir.write("config.json", fontConfig("Odd", fontPath));
+    const std::string data = dir.write("d.json", "{}");
+    const auto embedded =
+        convertWithin(dir.write("t.html", "<html style=\"subfonts: true\">" + body), data,
+                      dir.file("out.ofd"), dir.file("run.log"), config);
+    ASSERT_EQ(embedded.process.exitStatus, 0) << embedded.log;
+    EXPECT_NE(embedded.log.find(std::string("[LOG_ERROR] ") + p.errorLine + fontPath),
+              std::string::npos)
+        << embedded.log;
+    const auto package = e2e::checkedPackage(dir.file("out.ofd"));  // ofd-check: LOC-EXIST
+    const auto files = fontFiles(package);
+    ASSERT_EQ(files.count("Odd"), 1u);
+    EXPECT_EQ(files.at("Odd"), "");
+    // The other font is embedded as before, and every named file is there.
+    EXPECT_NE(files.at("WenQuanYi Zen Hei"), "");
+    for (const auto& [family, file] : files) {
+        if (!file.empty()) {
+            EXPECT_TRUE(package.has("Doc_0/Res/" + file)) << family;
+        }
+    }
+
+    const auto named = convertWithin(dir.write("plain.html", "<html>" + body), data,
+                                     dir.file("plain.ofd"), dir.file("plain.log"), config);
+    ASSERT_EQ(named.process.exitStatus, 0) << named.log;
+    const auto plain = e2e::checkedPackage(dir.file("plain.ofd"));
+    EXPECT_EQ(glyphsOf(package, "Odd text"), glyphsOf(plain, "Odd text"));
+    EXPECT_FALSE(glyphsOf(package, "Odd text").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FontThatCannotBeEmbedded,
+    ::testing::Values(FontCase{"type1_pfb",
+                               [](const TempDir&) {
+                                   return std::filesystem::exists(CHARTER_TYPE1) ? CHARTER_TYPE1
+                                                                                 : std::string();
+                               },
+                               "font cannot be embedded, not a TrueType or OpenType font: "},
+                      // FreeType measures with it, but the loader does not read a font file
+                      // of more than 2 GiB (here a sparse copy that takes no space).
+                      FontCase{"loader_refuses_to_read",
+                               [](const TempDir& dir) {
+                                   const std::string path = dir.file("huge.ttf");
+                                   std::filesystem::copy_file(DEJAVU_SANS, path);
+                                   std::filesystem::resize_file(path,
+                                                                (std::uintmax_t{2} << 30) + 1);
+                                   return path;
+                               },
+                               "font file too large: "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The log is opened before any work and without blocking: a path that cannot
+// be written at once ends the run with a message and writes no package.
+struct LogCase {
+    const char* name;
+    std::string (*prepare)(const TempDir& dir);  // returns the -l path
+    int status;
+    const char* message;  // on standard error; null: none
+};
+
+void PrintTo(const LogCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LogPath : public ::testing::TestWithParam<LogCase> {};
+
+TEST_P(LogPath, IsOpenedAtOnceOrEndsTheRun) {
+    const auto& p = GetParam();
+    TempDir dir;
+    const std::string logPath = p.prepare(dir);
+    const std::string output = dir.file("out/out.ofd");
+    std::filesystem::create_directory(dir.file("out"));
+    const auto run = testsupport::runPaginorWithin(
+        TIME_LIMIT,
+        {"-t", dir.write("t.html", "<html><body><span>x</span></body></html>"), "-d",
+         dir.write("d.json", "{}"), "-o", output, "-l", logPath, "-c", e2e::defaultConfig()});
+    ASSERT_FALSE(run.timedOut) << "still running after the time limit";
+    EXPECT_EQ(run.exitStatus, p.status) << run.err;
+    if (p.message != nullptr) {
+        EXPECT_NE(run.err.find("paginor: cannot open the log file " + logPath + ": "),
+                  std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find(p.message), std::string::npos) << run.err;
+        EXPECT_TRUE(std::filesystem::is_empty(dir.file("out")));
+    } else {
+        e2e::checkedPackage(output);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LogPath,
+    ::testing::Values(
+        LogCase{"fifo_without_reader",
+                [](const TempDir& dir) {
+                    const std::string path = dir.file("log.fifo");
+                    EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+                    return path;
+                },
+                1, "no process reads it"},
+        LogCase{"directory",
+                [](const TempDir& dir) {
+                    std::filesystem::create_directory(dir.file("logs"));
+                    return dir.file("logs");
+                },
+                1, "Is a directory"},
+        LogCase{"missing_folder", [](const TempDir& dir) { return dir.file("no/such/run.log"); }, 1,
+                "No such file or directory"},
+        LogCase{"dev_null", [](const TempDir&) { return std::string("/dev/null"); }, 0, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
