@@ -84,7 +84,12 @@ void sanitizeUtf8(char* text, size_t* length) {
         size_t k = 1;
         // Stops at the first byte that is no continuation, the terminator included.
         while (len > 1 && k < len && isContinuation(bytes[read + k])) ++k;
-        if (len > 1 && k == len) {
+        const bool nonCharacter =
+            len == 3 && k == 3 && byte == 0xEF && bytes[read + 1] == 0xBF &&
+            (bytes[read + 2] == 0xBE || bytes[read + 2] == 0xBF);  // U+FFFE, U+FFFF
+        if (nonCharacter) {
+            read += len;
+        } else if (len > 1 && k == len) {
             for (size_t i = 0; i < len; ++i) bytes[write++] = bytes[read + i];
             read += len;
         } else {

@@ -7,7 +7,9 @@
 #include <string>
 
 // Cleans text in place: drops a leading byte-order mark, control bytes other
-// than newline, and every byte that is not part of a complete UTF-8 sequence.
+// than newline, the non-characters U+FFFE and U+FFFF (no XML part may hold
+// them, and text is measured as it will be written), and every byte that is
+// not part of a complete UTF-8 sequence.
 // Writes the terminating zero and stores the new length in *length.
 void sanitizeUtf8(char* text, size_t* length);
 

@@ -35,6 +35,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SanitizeCase{"\xF0\x9F\x98\x80!", "\xF0\x9F\x98\x80!"},  // outside the BMP
                       SanitizeCase{"a\xEF\xBB\xBF", "a\xEF\xBB\xBF"},  // BOM only skipped at start
                       SanitizeCase{"\xE4\xB8", ""},                    // cut short at the end
+                      SanitizeCase{"a\xEF\xBF\xBE"
+                                   "b\xEF\xBF\xBF"
+                                   "c\xEF\xBF\xBD",
+                                   "ab"
+                                   "c\xEF\xBF\xBD"},  // U+FFFE, U+FFFF go; U+FFFD stays
                       SanitizeCase{"", ""}));
 
 TEST(Utf8, IsAllWhitespace) {

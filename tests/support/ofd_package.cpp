@@ -57,6 +57,32 @@ const xmlNode* child(const xmlNode* node, const char* name) {
     return nullptr;
 }
 
+PathItem pathItem(const xmlNode* n, const std::string& id, const std::string& boundary) {
+    PathItem item;
+    item.id = id.empty() ? 0 : std::stoi(id);
+    const auto box = numbers(boundary);
+    if (box.size() == 4) {
+        item.x = box[0];
+        item.y = box[1];
+        item.w = box[2];
+        item.h = box[3];
+    }
+    item.fill = attr(n, "Fill");
+    item.stroke = attr(n, "Stroke");
+    item.lineWidth = attr(n, "LineWidth");
+    item.alpha = attr(n, "Alpha");
+    item.dashPattern = attr(n, "DashPattern");
+    item.ctm = attr(n, "CTM");
+    for (const xmlNode* c = n->children; c != nullptr; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE) continue;
+        item.children.emplace_back(reinterpret_cast<const char*>(c->name));
+        if (named(c, "FillColor")) item.fillColor = attr(c, "Value");
+        if (named(c, "StrokeColor")) item.strokeColor = attr(c, "Value");
+        if (named(c, "AbbreviatedData")) item.data = content(c);
+    }
+    return item;
+}
+
 // Every ID attribute in the subtree, and the graphic units of a page.
 void collect(const xmlNode* node, std::vector<int>& ids, PageView* page) {
     for (const xmlNode* n = node; n != nullptr; n = n->next) {
@@ -88,6 +114,7 @@ void collect(const xmlNode* node, std::vector<int>& ids, PageView* page) {
                 }
                 page->texts.push_back(item);
             }
+            if (named(n, "PathObject")) page->paths.push_back(pathItem(n, id, boundary));
         }
         collect(n->children, ids, page);
     }

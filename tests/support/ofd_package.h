@@ -19,10 +19,23 @@ struct TextItem {
     std::string glyphs;                 // the CGTransform's Glyphs as written
 };
 
+// A PathObject as written: attributes left out are empty (their schema
+// default applies), colours are the "Value" texts.
+struct PathItem {
+    int id = 0;
+    double x = 0, y = 0, w = 0, h = 0;  // Boundary
+    std::string fill, stroke;           // "true", "false" or empty
+    std::string lineWidth, alpha, dashPattern, ctm;
+    std::string fillColor, strokeColor;
+    std::string data;                   // AbbreviatedData
+    std::vector<std::string> children;  // element names in document order
+};
+
 struct PageView {
     int id = 0;
     std::string baseLoc;  // from Document.xml
     std::vector<TextItem> texts;
+    std::vector<PathItem> paths;  // in the order they are drawn
     // Boundaries of every graphic unit on the page (x, y, width, height).
     std::vector<std::vector<double>> boundaries;
     std::string xml;
