@@ -50,7 +50,7 @@ TEST(Conversion, BundledInvoiceExample) {
           "*办公用品*文件收纳盒", "*信息技术服务*设备安装调试"}) {
         const auto* text = findText(page, item);
         ASSERT_NE(text, nullptr) << item;
-        EXPECT_DOUBLE_EQ(text->x, 14);  // the page's left margin
+        EXPECT_DOUBLE_EQ(text->x, 14 + 2);  // the page's left margin and the row's padding
         rowTops.push_back(text->y);
     }
     const double spacing = rowTops[1] - rowTops[0];

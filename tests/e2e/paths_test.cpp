@@ -140,4 +140,33 @@ TEST(Paths, BorderedElementTallerThanAPage) {
     EXPECT_TRUE(e2e::contains(last, "after the box"));
 }
 
+TEST(Paths, InvoiceExampleDrawsItsGridAndBands) {
+    TempDir dir;
+    const std::string example = std::string(PAGINOR_SOURCE_DIR) + "/examples/invoice/";
+    const auto c = e2e::convert(dir, example + "invoice.html", example + "invoice.json");
+    ASSERT_EQ(c.process.exitStatus, 0) << c.log;
+    const auto package = e2e::checkedPackage(c.output);
+    ASSERT_EQ(package.pages.size(), 1u);
+    int frames = 0;  // closed outlines in the invoice's red
+    int rules = 0;   // single lines in it
+    int bands = 0;   // shaded fills
+    for (const PathItem& path : package.pages[0].paths) {
+        expectSchemaOrder(path);
+        const bool closed = path.data.find('C') != std::string::npos;
+        if (path.fill == "true") {
+            ++bands;
+            EXPECT_EQ(path.fillColor, "246 233 233");
+        } else if (path.strokeColor == "155 28 28") {
+            ++(closed ? frames : rules);
+        }
+    }
+    // Buyer and seller, the item table and the remark are framed; the title
+    // band, the seller's cell and the table's rows are ruled off; the title,
+    // the two party labels, the table header, the grand total and the remark
+    // label are shaded.
+    EXPECT_EQ(frames, 3);
+    EXPECT_GE(rules, 6);
+    EXPECT_EQ(bands, 6);
+}
+
 }  // namespace
