@@ -154,8 +154,7 @@ TEST(Paths, InvoiceExampleDrawsItsGridAndBands) {
         expectSchemaOrder(path);
         const bool closed = path.data.find('C') != std::string::npos;
         if (path.fill == "true") {
-            ++bands;
-            EXPECT_EQ(path.fillColor, "246 233 233");
+            bands += path.fillColor == "246 233 233";  // (the QR code is filled too)
         } else if (path.strokeColor == "155 28 28") {
             ++(closed ? frames : rules);
         }
