@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "app/interrupt.h"
+
 std::unique_ptr<Logger> Logger::instance;
 std::mutex Logger::initMutex;
 
@@ -63,6 +65,8 @@ void writeLine(int fd, const std::string& line) {
 LogThread::LogThread(LogQueue* queue, int fd) : queue(queue), fd(fd) {}
 
 void LogThread::start() {
+    // The interrupt signals are the main thread's to take.
+    const InterruptsBlocked blocked;
     thread = std::thread(&LogThread::writeLoop, this);
 }
 

@@ -2,6 +2,7 @@
 #include "app/command_line.h"
 #include "app/config.h"
 #include "app/error_policy.h"
+#include "app/interrupt.h"
 #include "app/logger.h"
 #include "app/paths.h"
 #include "ofd/container.h"
@@ -12,6 +13,8 @@
 #include <exception>
 
 int main(int argc, char** argv) {
+    // Before any thread exists: only this thread takes SIGINT, SIGTERM, SIGHUP.
+    installInterruptHandlers();
     installJsonErrorPolicy();
     const auto options = parseCommandLine(argc, argv);
     if (!options) return 1;
@@ -25,6 +28,7 @@ int main(int argc, char** argv) {
                      error == ENXIO ? "no process reads it" : std::strerror(error));
         return 1;
     }
+    logInterruptsTo(Logger::getInstance()->fileDescriptor());
 
     int result = 1;
     try {

@@ -22,9 +22,6 @@
 
 namespace {
 
-// Beyond this the 26.6 size no longer fits FreeType's limits.
-constexpr float MAX_FONT_SIZE = 10000.0F;
-
 enum class Align { Left, Right, Center, Justify };
 
 struct TextStyle {
@@ -291,7 +288,7 @@ YGSize measureText(YGNodeConstRef yogaNode, float width, YGMeasureMode widthMode
                                                : node->layout->fonts;
     // The face is set to the exact CSS size (26.6 fixed point), not a whole
     // number of units.
-    if (!(style.fontSize >= 0 && style.fontSize <= MAX_FONT_SIZE)) return {0, 0};
+    if (!isMeasurableFontSize(style.fontSize)) return {0, 0};
     const auto charSize = static_cast<FT_F26Dot6>(std::lround(style.fontSize * 64.0F));
     if (FT_Set_Char_Size(font->face, 0, charSize, 0, 0) != 0) return {0, 0};
     hb_font_t* hbFont = remakeShapingFont(font);

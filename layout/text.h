@@ -9,6 +9,15 @@ struct TokenList;
 // The font size of text whose node and ancestors declare none.
 inline constexpr float DEFAULT_FONT_SIZE = 3.0F;
 
+// Beyond this the 26.6 size no longer fits FreeType's limits.
+inline constexpr float MAX_FONT_SIZE = 10000.0F;
+
+// Whether text of this size is measured (and so drawn) at all: finite, from
+// 0 to MAX_FONT_SIZE.
+inline bool isMeasurableFontSize(float size) {
+    return size >= 0 && size <= MAX_FONT_SIZE;
+}
+
 // The size a text is measured at, from the tokens of its nearest "font-size"
 // declaration (null when there is none): the leading number of the first
 // token, 0 when it does not start with one.

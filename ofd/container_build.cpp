@@ -13,6 +13,7 @@
 #include "ofd/layout_pipeline.h"
 #include "ofd/loader.h"
 #include "ofd/ofd_root.h"
+#include "ofd/output_archive.h"
 #include "ofd/resources.h"
 #include "template/render.h"
 
@@ -52,10 +53,13 @@ void dropMissingFontFiles(zip_t* archive, Document& document) {
 OFDContainer::OFDContainer(std::string templatePath, std::string dataPath,
                            const std::string& outputPath)
     : templatePath(std::move(templatePath)), dataPath(std::move(dataPath)), ownsArchive(true) {
-    // Nothing reaches the output path before the archive is closed: libzip
-    // writes a temporary file beside it and renames it into place.
-    zip = zip_open(outputPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
-    if (zip == nullptr) logMessage(LOG_ERROR, "Error creating ZIP file");
+    // Nothing reaches the output path before the archive is closed: it is
+    // written beside it under a temporary name and renamed into place.
+    zip_error_t error;
+    zip_error_init(&error);
+    zip = openOutputArchive(outputPath, &error);
+    if (zip == nullptr) logErrorFormat("Error creating ZIP file: %s", zip_error_strerror(&error));
+    zip_error_fini(&error);
 }
 
 int OFDContainer::run(bool useTemplateEngine) {
@@ -146,7 +150,8 @@ int OFDContainer::build(std::string_view html) {
         return failures;
     }
     if (zip == nullptr || zip_close(zip) < 0) {
-        logMessage(LOG_ERROR, "finalizing ZIP file");
+        logErrorFormat("finalizing ZIP file: %s",
+                       zip != nullptr ? zip_strerror(zip) : "the archive could not be created");
         xmlCleanupParser();
         return 1;
     }

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/interrupt.h"
 #include "app/logger.h"
 #include "app/paths.h"
 #include "app/utf8.h"
@@ -152,6 +153,9 @@ Loader::Loader(zip_t* zip, std::mutex* zipMutex, size_t workerCount, LoaderSetti
     : zip(zip), zipMutex(zipMutex), settings(settings) {
     // The transfer library's global set-up is not safe to race with transfers.
     initDownloads();
+    // The interrupt signals are the main thread's to take: the workers (and
+    // the resolver threads of their downloads) start with them blocked.
+    const InterruptsBlocked blocked;
     workers.reserve(workerCount);
     for (size_t i = 0; i < workerCount; ++i) {
         try {

@@ -78,9 +78,7 @@ void buildKindSpecific(DOMNode* dom, OFDRoot* root, PlacementInfo& placement,
             // Inside a scroll block the box stayed relative to the parent.
             if (scroll != nullptr && dom->parent != nullptr)
                 translateBox(dom->box, dom->parent->box);
-            if (!dom->lines.empty()) {
-                buildTextObject(dom, root, placement, &root->lastWasPageInfo, &root->lastPageInfo);
-            }
+            buildTextObject(dom, root, placement, &root->lastWasPageInfo, &root->lastPageInfo);
             break;
         case TAG_IMAGE:
         case TAG_IMG:

@@ -2,8 +2,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
+#include <string_view>
 
 #include "app/logger.h"
+#include "app/utf8.h"
+#include "htmlcss/tags.h"
 #include "layout/css_property_ids.h"
 #include "layout/css_values.h"
 #include "layout/dom.h"
@@ -23,12 +27,43 @@ int readWeight(const TokenList* list) {
     return value > 0 && value <= 100000 ? static_cast<int>(value) : 0;
 }
 
+// The element a text belongs to, as "<span id="x">" (a text node names its
+// parent element).
+std::string describeElement(const DOMNode* node) {
+    if (node->type == TAG_TEXT && node->parent != nullptr) node = node->parent;
+    const std::string_view name = htmlcss::knownTagName(static_cast<uint32_t>(node->type));
+    std::string text = "<" + (name.empty() ? std::to_string(node->type) : std::string(name));
+    if (const char* id = findAttribute(node, "id", false))
+        text += " id=\"" + std::string(id) + "\"";
+    return text + ">";
+}
+
+// Measuring gives no lines to text whose size is out of range: it is left
+// out, and said so once, here, where every text element is visited once.
+void warnIfSizeOutOfRange(const DOMNode* node) {
+    if (node->text == nullptr || node->text[0] == 0 || node->textFlags < TEXT_PLAIN) return;
+    constexpr uint32_t properties[] = {CSS_FONT_SIZE};
+    TokenList* found[1];
+    findInheritedStyles(node, properties, found, 1);
+    const float size = textFontSize(found[0]);
+    if (isMeasurableFontSize(size)) return;
+    std::string start = utf8Prefix(node->text, 20).value_or("");
+    if (utf8Length(node->text) > 20) start += "...";
+    logWarnFormat("font size %g of %s is out of range (0 to %g): its text \"%s\" is left out",
+                  static_cast<double>(size), describeElement(node).c_str(),
+                  static_cast<double>(MAX_FONT_SIZE), start.c_str());
+}
+
 }  // namespace
 
 void buildTextObject(DOMNode* node, OFDRoot* root, PlacementInfo& placement, bool* lastWasPageInfo,
                      PageInfoObject** lastPageInfo) {
     (void)lastPageInfo;
-    if (node == nullptr || root == nullptr || node->lines.empty()) return;
+    if (node == nullptr || root == nullptr) return;
+    if (node->lines.empty()) {
+        warnIfSizeOutOfRange(node);
+        return;
+    }
     if (root->document == nullptr) return;
     FontRecord* head = node->layout != nullptr ? node->layout->fonts : nullptr;
     if (head == nullptr) {

@@ -43,6 +43,8 @@ struct PlacementInfo;
 // line lies at the node's y plus the line's top; the node's lines are changed
 // in place (top becomes the ascent, the alignment offset 0). The two last
 // arguments carry the page-number state of the render walk between calls.
+// Text left without lines because its font size is out of range is reported
+// with a warning.
 void buildTextObject(DOMNode* node, OFDRoot* root, PlacementInfo& placement, bool* lastWasPageInfo,
                      PageInfoObject** lastPageInfo);
 

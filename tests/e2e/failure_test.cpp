@@ -140,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "{\"name\":\"x\"}",
                     nullptr,
                     "no/such/dir/",
-                    {"[LOG_ERROR] finalizing ZIP file"}}),
+                    {"[LOG_ERROR] finalizing ZIP file: Failure to create temporary file: No "
+                     "such file or directory"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GoodInputEdges, MissingDataFileRendersWithAnEmptyObjectAndWarns) {

@@ -1,8 +1,13 @@
 // Inputs a hostile or careless user gives the binary: fonts that cannot be
-// embedded, log paths that are no regular file, text sizes out of range.
+// embedded, log paths that are no regular file, text sizes out of range, an
+// output folder that runs full.
 // Every run has a time limit, so that a hang fails the test.
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <chrono>
 #include <filesystem>
@@ -204,5 +209,121 @@ INSTANTIATE_TEST_SUITE_P(
                 "No such file or directory"},
         LogCase{"dev_null", [](const TempDir&) { return std::string("/dev/null"); }, 0, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Text whose size is out of range is not measured and so not drawn: one
+// warning names the element and the size, and the rest of the page is kept.
+struct SizeCase {
+    const char* name;
+    const char* fontSize;
+    const char* warning;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TextSize : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(TextSize, OutOfRangeIsLeftOutWithOneWarning) {
+    const auto& p = GetParam();
+    TempDir dir;
+    const std::string templ =
+        dir.write("t.html", std::string("<html><body><div><span>kept</span>"
+                                        "<span id=\"big\" style=\"font-size: ") +
+                                p.fontSize + "\">Too big</span></div></body></html>");
+    const auto run = convertWithin(templ, dir.write("d.json", "{}"), dir.file("out.ofd"),
+                                   dir.file("run.log"), e2e::defaultConfig());
+    ASSERT_EQ(run.process.exitStatus, 0) << run.log;
+    const std::string warning = std::string("[LOG_WARN] font size ") + p.warning +
+                                " of <span id=\"big\"> is out of range (0 to 10000): its text "
+                                "\"Too big\" is left out\n";
+    const size_t at = run.log.find(warning);
+    EXPECT_NE(at, std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("[LOG_WARN] font size", at + 1), std::string::npos) << run.log;
+    const auto package = e2e::checkedPackage(dir.file("out.ofd"));
+    EXPECT_EQ(package.textsInReadingOrder(0), std::vector<std::string>{"kept"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextSize,
+                         ::testing::Values(SizeCase{"above_10000", "20000px", "20000"},
+                                           SizeCase{"not_finite", "1e39px", "inf"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A tmpfs of a few pages, mounted for the test and unmounted after it.
+class SmallTmpfs {
+  public:
+    explicit SmallTmpfs(const std::string& dir) : dir(dir) {
+        if (geteuid() != 0) {
+            why = "not running as root";
+        } else if (mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16k") != 0) {
+            why = std::string("mount failed: ") + std::strerror(errno);
+        } else {
+            mounted = true;
+        }
+    }
+    ~SmallTmpfs() {
+        if (mounted) umount2(dir.c_str(), MNT_DETACH);
+    }
+    SmallTmpfs(const SmallTmpfs&) = delete;
+    SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+
+    bool ok() const { return mounted; }
+    const std::string& reason() const { return why; }
+
+  private:
+    std::string dir;
+    bool mounted = false;
+    std::string why;
+};
+
+// The package (forty pages, some 30 KB) does not fit: the failure says why,
+// and the folder keeps only what was there.
+TEST(FullDisk, FinalizingTheArchiveSaysWhy) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("small"));
+    const SmallTmpfs tmpfs(dir.file("small"));
+    if (!tmpfs.ok()) GTEST_SKIP() << "no small tmpfs for this test (" << tmpfs.reason() << ")";
+    const std::string output = dir.write("small/out.ofd", "an earlier package");
+    std::string html = "<html><body>";
+    for (int page = 0; page < 40; ++page) {
+        html += "<div style=\"page-break-after: always\"><span>Page " + std::to_string(page) +
+                ": 发票 full disk</span></div>";
+    }
+    const std::string templ = dir.write("t.html", html + "</body></html>");
+    const auto run = convertWithin(templ, dir.write("d.json", "{}"), output, dir.file("run.log"),
+                                   e2e::defaultConfig());
+    EXPECT_EQ(run.process.exitStatus, 1);
+    EXPECT_NE(run.log.find("[LOG_ERROR] finalizing ZIP file: Write error: No space left on device"),
+              std::string::npos)
+        << run.log;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.file("small")))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"out.ofd"});
+    EXPECT_EQ(testsupport::readFile(output), "an earlier package");
+}
+
+// The package is written beside the output under a temporary name and renamed
+// into place: a new file gets the usual permissions, an earlier one's are kept.
+TEST(OutputFile, ANewFileFollowsTheUmaskAndAReplacedOneKeepsItsPermissions) {
+    TempDir dir;
+    const std::string templ = dir.write("t.html", "<html><body><span>x</span></body></html>");
+    const std::string data = dir.write("d.json", "{}");
+    const std::string replaced = dir.write("replaced.ofd", "an earlier package");
+    ASSERT_EQ(chmod(replaced.c_str(), 0640), 0);
+    const mode_t mask = umask(022);
+    for (const std::string& output : {dir.file("new.ofd"), replaced}) {
+        const auto run =
+            convertWithin(templ, data, output, dir.file("run.log"), e2e::defaultConfig());
+        EXPECT_EQ(run.process.exitStatus, 0) << run.log;
+    }
+    umask(mask);
+    struct stat status {};
+    ASSERT_EQ(stat(dir.file("new.ofd").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0644u);
+    ASSERT_EQ(stat(replaced.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    e2e::checkedPackage(replaced);
+}
 
 }  // namespace

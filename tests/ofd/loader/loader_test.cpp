@@ -12,6 +12,7 @@
 #include "http_server.h"
 #include "loader_fixture.h"
 #include "support/temp_dir.h"
+#include "support/thread_signals.h"
 
 using loadertest::countContaining;
 using loadertest::HttpServer;
@@ -275,6 +276,16 @@ TEST(LoaderLifecycle, WithoutArchiveEveryTaskStillRuns) {
     const auto lines = log.lines();
     EXPECT_EQ(countContaining(lines, "LOCAL_FILE error missing-file.png"), 1);
     EXPECT_EQ(countContaining(lines, "adding file to ZIP"), 0);
+}
+
+TEST(LoaderLifecycle, WorkersNeverTakeTheInterruptSignals) {
+    const auto before = testsupport::threadsBlockingInterrupts();
+    std::mutex zipMutex;
+    Loader loader(nullptr, &zipMutex, 2);
+    const auto started = testsupport::newThreads(before, testsupport::threadsBlockingInterrupts());
+    loader.stop();
+    EXPECT_EQ(started.count, 2);
+    EXPECT_EQ(started.blocking, 2);
 }
 
 }  // namespace

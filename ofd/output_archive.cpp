@@ -1,0 +1,218 @@
+#include "ofd/output_archive.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <new>
+
+#include "app/interrupt.h"
+
+namespace {
+
+// The state of the libzip source that stands for the output file.
+class OutputFile {
+  public:
+    explicit OutputFile(std::string finalPath) : finalPath(std::move(finalPath)) {
+        zip_error_init(&error);
+    }
+    ~OutputFile() {
+        discard();
+        zip_error_fini(&error);
+    }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command);
+
+  private:
+    zip_int64_t fail(int zipError, int systemError) {
+        zip_error_set(&error, zipError, systemError);
+        return -1;
+    }
+    zip_int64_t begin();
+    zip_int64_t write(const void* data, zip_uint64_t length);
+    zip_int64_t seek(void* data, zip_uint64_t length);
+    zip_int64_t tell();
+    zip_int64_t commit();
+    // Closes and removes the temporary file, when there is one.
+    void discard();
+
+    std::string finalPath;
+    std::string temporaryPath;
+    int fd = -1;
+    zip_error_t error;
+};
+
+zip_int64_t OutputFile::handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    switch (command) {
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(
+                ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_WRITE,
+                ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_COMMIT_WRITE,
+                ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_REMOVE, -1);
+        case ZIP_SOURCE_STAT:
+            // The archive is always made anew: to libzip there is none yet.
+            return fail(ZIP_ER_READ, ENOENT);
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&error, data, length);
+        case ZIP_SOURCE_BEGIN_WRITE:
+            return begin();
+        case ZIP_SOURCE_WRITE:
+            return write(data, length);
+        case ZIP_SOURCE_SEEK_WRITE:
+            return seek(data, length);
+        case ZIP_SOURCE_TELL_WRITE:
+            return tell();
+        case ZIP_SOURCE_COMMIT_WRITE:
+            return commit();
+        case ZIP_SOURCE_ROLLBACK_WRITE:
+            discard();
+            return 0;
+        case ZIP_SOURCE_REMOVE:
+            // Asked for when an archive without entries is closed: an earlier
+            // file is left alone and nothing is written.
+            return 0;
+        case ZIP_SOURCE_CLOSE:
+            return 0;
+        case ZIP_SOURCE_FREE:
+            delete this;
+            return 0;
+        default:
+            // Reading: an archive that was never written has nothing to read.
+            return fail(ZIP_ER_OPNOTSUPP, 0);
+    }
+}
+
+// Six random letters or digits for a temporary name; empty when the system
+// gives no random bytes.
+std::string randomSuffix() {
+    static constexpr char ALPHABET[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[6] = {};
+    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return {};
+    std::string suffix;
+    for (const unsigned char byte : bytes) suffix += ALPHABET[byte % (sizeof ALPHABET - 1)];
+    return suffix;
+}
+
+zip_int64_t OutputFile::begin() {
+    discard();
+    // Created and registered as one step: an interrupt never finds a file it
+    // does not know.
+    const InterruptsBlocked blocked;
+    std::string path;
+    int created = -1;
+    for (int attempt = 0; attempt < 100 && created < 0; ++attempt) {
+        const std::string suffix = randomSuffix();
+        if (suffix.empty()) return fail(ZIP_ER_TMPOPEN, errno);
+        path = finalPath + ".part-" + suffix;
+        // 0666 less the umask, as any new file.
+        created = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (created < 0 && errno != EEXIST) return fail(ZIP_ER_TMPOPEN, errno);
+    }
+    if (created < 0) return fail(ZIP_ER_TMPOPEN, EEXIST);
+    if (!registerTemporaryFile(path)) {
+        close(created);
+        unlink(path.c_str());
+        return fail(ZIP_ER_TMPOPEN, ENAMETOOLONG);
+    }
+    fd = created;
+    temporaryPath = path;
+    // The package that replaces an earlier file keeps its permissions.
+    struct stat earlier {};
+    if (stat(finalPath.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode) &&
+        fchmod(fd, earlier.st_mode & 07777) != 0) {
+        const int why = errno;
+        discard();
+        return fail(ZIP_ER_TMPOPEN, why);
+    }
+    return 0;
+}
+
+zip_int64_t OutputFile::write(const void* data, zip_uint64_t length) {
+    const auto* bytes = static_cast<const char*>(data);
+    zip_uint64_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::write(fd, bytes + done, length - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail(ZIP_ER_WRITE, errno);
+        if (n == 0) return fail(ZIP_ER_WRITE, ENOSPC);
+        done += static_cast<zip_uint64_t>(n);
+    }
+    return static_cast<zip_int64_t>(length);
+}
+
+zip_int64_t OutputFile::seek(void* data, zip_uint64_t length) {
+    const auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &error);
+    if (args == nullptr) return -1;
+    if (lseek(fd, static_cast<off_t>(args->offset), args->whence) < 0) {
+        return fail(ZIP_ER_SEEK, errno);
+    }
+    return 0;
+}
+
+zip_int64_t OutputFile::tell() {
+    const off_t position = lseek(fd, 0, SEEK_CUR);
+    if (position < 0) return fail(ZIP_ER_TELL, errno);
+    return static_cast<zip_int64_t>(position);
+}
+
+zip_int64_t OutputFile::commit() {
+    // A failed close can be the first report of a failed write (NFS, quotas).
+    const int closed = close(fd);
+    const int closeError = errno;
+    fd = -1;
+    if (closed != 0) {
+        discard();
+        return fail(ZIP_ER_WRITE, closeError);
+    }
+    if (const int renameError = moveIntoPlace(temporaryPath, finalPath)) {
+        discard();
+        return fail(ZIP_ER_RENAME, renameError);
+    }
+    temporaryPath.clear();
+    return 0;
+}
+
+void OutputFile::discard() {
+    const InterruptsBlocked blocked;
+    if (fd >= 0) {
+        close(fd);
+        fd = -1;
+    }
+    if (!temporaryPath.empty()) {
+        unlink(temporaryPath.c_str());
+        unregisterTemporaryFile(temporaryPath);
+        temporaryPath.clear();
+    }
+}
+
+zip_int64_t outputFileCallback(void* state, void* data, zip_uint64_t length,
+                               zip_source_cmd_t command) {
+    return static_cast<OutputFile*>(state)->handle(data, length, command);
+}
+
+}  // namespace
+
+zip_t* openOutputArchive(const std::string& outputPath, zip_error_t* error) {
+    auto* file = new (std::nothrow) OutputFile(outputPath);
+    if (file == nullptr) {
+        zip_error_set(error, ZIP_ER_MEMORY, 0);
+        return nullptr;
+    }
+    zip_source_t* source = zip_source_function_create(outputFileCallback, file, error);
+    if (source == nullptr) {
+        delete file;
+        return nullptr;
+    }
+    // From here the source owns the file state (it is freed with the source).
+    zip_t* archive = zip_open_from_source(source, ZIP_CREATE | ZIP_TRUNCATE, error);
+    if (archive == nullptr) zip_source_free(source);
+    return archive;
+}
