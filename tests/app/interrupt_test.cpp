@@ -107,8 +107,9 @@ TEST_F(InterruptHandler, TheLogWriterAndThreadsStartedBlockedNeverTakeThem) {
     }
     const auto started = testsupport::newThreads(before, testsupport::threadsBlockingInterrupts());
     other.join();
-    EXPECT_EQ(started.count, 2);
-    EXPECT_EQ(started.blocking, 2);
+    // Sanitizer runtimes may start a thread of their own with the first one.
+    EXPECT_GE(started.count, 2);
+    EXPECT_EQ(started.blocking, started.count);
     // The calling thread takes them again.
     sigset_t mine;
     pthread_sigmask(SIG_SETMASK, nullptr, &mine);
