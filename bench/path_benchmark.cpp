@@ -23,7 +23,7 @@ void BM_PathAppendRectangles(benchmark::State& state) {
     for (auto _ : state) {
         PathObject path(nullptr);
         fillSymbol(path, side);
-        benchmark::DoNotOptimize(path.commands().data());
+        benchmark::DoNotOptimize(path);
     }
     state.SetItemsProcessed(state.iterations() * side * side / 2);
 }

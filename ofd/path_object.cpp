@@ -42,10 +42,13 @@ bool Path::append(const char* command, std::initializer_list<PathPoint> points) 
             return false;
         }
     }
-    commandList.emplace_back(command);
+    commandText += command;
+    commandText += ' ';
     for (const PathPoint& point : points) {
-        commandList.push_back(formatNumber(point.x));
-        commandList.push_back(formatNumber(point.y));
+        commandText += formatNumber(point.x);
+        commandText += ' ';
+        commandText += formatNumber(point.y);
+        commandText += ' ';
     }
     return true;
 }
@@ -63,7 +66,7 @@ bool Path::bezierTo(PathPoint, PathPoint control1, PathPoint control2, PathPoint
 }
 
 void Path::close() {
-    if (!refused) commandList.emplace_back("C");
+    if (!refused) commandText += "C ";
 }
 
 bool Path::line(float x1, float y1, float x2, float y2) {
@@ -118,10 +121,18 @@ bool Path::openBottomOutline(const Box& rect, float radius) {
 }
 
 void Path::joinCommands(std::string& out) const {
-    for (const std::string& token : commandList) {
-        out += token;
-        out += ' ';
+    out += commandText;
+}
+
+std::vector<std::string> Path::commands() const {
+    std::vector<std::string> tokens;
+    size_t start = 0;
+    for (size_t blank = commandText.find(' '); blank != std::string::npos;
+         blank = commandText.find(' ', start)) {
+        tokens.push_back(commandText.substr(start, blank - start));
+        start = blank + 1;
     }
+    return tokens;
 }
 
 bool Path::hasFiniteNumbers() const {
@@ -141,10 +152,8 @@ int Path::writeAs(xmlNode* parent, const Page* page, const char* name) {
     if (element == nullptr) return 0;
     writeCommon(element, page, true);
     if (evenOdd) addProperty(element, "Rule", "Even-Odd");
-    std::string data;
-    joinCommands(data);
     // The schema requires the element, also for a path without commands.
-    createChild(element, "AbbreviatedData", data);
+    createChild(element, "AbbreviatedData", commandText);
     return 0;
 }
 

@@ -75,7 +75,8 @@ class Path : public BaseObject {
     // Appends every command token followed by one blank ("M 0 0 L 4 0 ").
     void joinCommands(std::string& out) const;
 
-    const std::vector<std::string>& commands() const { return commandList; }
+    // The command tokens one by one (a copy, for inspection).
+    std::vector<std::string> commands() const;
 
     // Fills with the even-odd rule ("Rule" = "Even-Odd") instead of the
     // default non-zero one: an area inside two subpaths is left open.
@@ -93,7 +94,8 @@ class Path : public BaseObject {
   private:
     bool append(const char* command, std::initializer_list<PathPoint> points);
 
-    std::vector<std::string> commandList;
+    // The tokens as written: each followed by one blank.
+    std::string commandText;
     bool refused = false;
 };
 

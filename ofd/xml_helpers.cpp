@@ -35,6 +35,13 @@ size_t forbiddenAt(std::string_view text, size_t i) {
 
 }  // namespace
 
+bool hasXmlForbidden(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (forbiddenAt(text, i) != 0) return true;
+    }
+    return false;
+}
+
 std::string stripXmlForbidden(std::string_view text) {
     std::string out;
     size_t kept = 0;  // text[kept, i) is still to be copied
@@ -71,7 +78,9 @@ xmlNode* createChild(xmlNode* parent, const std::string& name, const std::string
     }
     // xmlNodeAddContent stores the text as it is; xmlNodeSetContent would parse
     // "&" as the start of an entity reference and lose or mangle such text.
-    if (!text.empty()) xmlNodeAddContent(node, xml(stripXmlForbidden(text)));
+    if (!text.empty()) {
+        xmlNodeAddContent(node, hasXmlForbidden(text) ? xml(stripXmlForbidden(text)) : xml(text));
+    }
     xmlAddChild(parent, node);
     return node;
 }
@@ -95,10 +104,13 @@ std::string formatSignificant(double value, int digits) {
         logErrorFormat("non-finite number %f cannot be written", value);
         return "";
     }
+    // std::to_chars writes what "%.<digits>g" writes, several times faster
+    // (path data holds thousands of numbers).
     char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
-    std::string text = buffer;
-    if (text.find('e') == std::string::npos) return text;
+    const auto general =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
+    std::string text(buffer, general.ec == std::errc() ? general.ptr : buffer);
+    if (general.ec == std::errc() && text.find('e') == std::string::npos) return text;
     // Exponent form: write the same value as a plain decimal. Large values get
     // all their integer digits; small ones enough decimals for the requested
     // significant digits. A float is below 3.5e38 and above 1e-45 in magnitude,

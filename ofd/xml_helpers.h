@@ -19,6 +19,8 @@ inline constexpr const char* OFD_NAMESPACE = "http://www.ofdspec.org/2016";
 // other than tab, line feed and carriage return (NUL included), U+FFFE and
 // U+FFFF. Text from templates and data must never make a part unreadable.
 std::string stripXmlForbidden(std::string_view text);
+// True when stripXmlForbidden would remove something.
+bool hasXmlForbidden(std::string_view text);
 
 // A new element in the parent's namespace, appended as its last child, with
 // the text as its content when the text is not empty (the text is escaped on
