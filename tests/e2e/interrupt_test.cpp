@@ -74,7 +74,14 @@ bool waitForPhase(testsupport::BackgroundProcess& run, Phase phase, const std::s
                     return true;
                 break;
             case Phase::ArchiveClose:
-                if (hasTemporaryFile(outputDir)) return true;
+                // The temporary file appears when the archive starts closing;
+                // the log line is waited for too, because the log is written
+                // by its own thread and a line still queued when the signal
+                // comes is not written.
+                if (hasTemporaryFile(outputDir) &&
+                    testsupport::readFile(logPath).find("build font is complete") !=
+                        std::string::npos)
+                    return true;
                 break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
