@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "htmlcss/css_tokenizer.h"
 #include "htmlcss/nesting_guard.h"
@@ -128,13 +129,76 @@ std::string qualifiedName(const GumboAttribute& attribute) {
     }
 }
 
+// Decodes attributes taken out of a start tag (character references, the
+// case of names, the names and namespaces of foreign content) by letting
+// gumbo parse them in groups small enough that its comparison of every name
+// with the earlier ones of its tag stays cheap. The first of equal names
+// wins, as within one tag.
+std::vector<Attribute> decodeTakenAttributes(const std::vector<std::string_view>& raw,
+                                             GumboNamespaceEnum ns) {
+    constexpr size_t GROUP = 128;
+    std::string text = ns == GUMBO_NAMESPACE_SVG      ? "<svg>"
+                       : ns == GUMBO_NAMESPACE_MATHML ? "<math>"
+                                                      : "";
+    for (size_t i = 0; i < raw.size(); i += GROUP) {
+        text += "<paginor-attributes";
+        for (size_t j = i; j < raw.size() && j < i + GROUP; ++j) {
+            text += ' ';
+            text += raw[j];
+        }
+        text += "></paginor-attributes>";
+    }
+    GumboMemory memory;
+    GumboOptions options = kGumboDefaultOptions;
+    options.allocator = &GumboMemory::allocate;
+    options.deallocator = &GumboMemory::release;
+    options.userdata = &memory;
+    options.max_errors = 0;
+    std::unique_ptr<GumboOutput, GumboOutputDeleter> output(
+        gumbo_parse_with_options(&options, text.data(), text.size()), GumboOutputDeleter{&options});
+    std::vector<Attribute> attributes;
+    if (!output || output->document == nullptr) return attributes;
+    attributes.reserve(raw.size());
+    std::unordered_set<std::string> seen;
+    std::vector<const GumboNode*> pending{output->document};
+    while (!pending.empty()) {
+        const GumboNode* node = pending.back();
+        pending.pop_back();
+        const GumboVector* children = nullptr;
+        if (node->type == GUMBO_NODE_DOCUMENT) {
+            children = &node->v.document.children;
+        } else if (node->type == GUMBO_NODE_ELEMENT) {
+            const GumboElement& element = node->v.element;
+            children = &element.children;
+            if (element.tag == GUMBO_TAG_UNKNOWN) {
+                for (unsigned i = 0; i < element.attributes.length; ++i) {
+                    const auto* attribute =
+                        static_cast<const GumboAttribute*>(element.attributes.data[i]);
+                    if (attribute->name == nullptr) continue;
+                    std::string name = qualifiedName(*attribute);
+                    if (!seen.insert(name).second) continue;
+                    attributes.push_back(
+                        {std::move(name), attribute->value != nullptr ? attribute->value : ""});
+                }
+            }
+        }
+        if (children == nullptr) continue;
+        // Last child first, so that the groups come off the stack in order.
+        for (unsigned i = children->length; i > 0; --i) {
+            pending.push_back(static_cast<const GumboNode*>(children->data[i - 1]));
+        }
+    }
+    return attributes;
+}
+
 }  // namespace
 
 // Copies gumbo's tree into the document's nodes, capping the depth, and parses
 // the CSS it meets on the way.
 class TreeBuilder {
   public:
-    explicit TreeBuilder(Document& document) : doc(document) {}
+    TreeBuilder(Document& document, const GuardedHtml& guarded, const char* text)
+        : doc(document), guarded(guarded), text(text) {}
 
     void build(const GumboNode* gumboDocument) {
         struct Frame {
@@ -228,6 +292,13 @@ class TreeBuilder {
         }
         node.tag = doc.tags.numberOf(node.name);
 
+        const auto taken =
+            element.original_tag.length == 0 || guarded.attributes.empty()
+                ? guarded.attributes.end()
+                : guarded.attributes.find(static_cast<size_t>(element.original_tag.data - text));
+        if (taken != guarded.attributes.end()) {
+            node.attributes = decodeTakenAttributes(taken->second, element.tag_namespace);
+        }
         node.attributes.reserve(element.attributes.length);
         for (unsigned i = 0; i < element.attributes.length; ++i) {
             const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
@@ -270,7 +341,11 @@ class TreeBuilder {
         for (std::string_view klass : element.classes) filter.add(selectorHash('.', klass));
     }
 
+    // The distinct class names in their first order. A few are compared in a
+    // row; past that a set keeps the work linear in their number.
     static void splitClasses(std::string_view value, std::vector<std::string_view>& classes) {
+        constexpr size_t FEW = 16;
+        std::unordered_set<std::string_view> seen;
         size_t i = 0;
         while (i < value.size()) {
             while (i < value.size() && isAsciiWhitespace(value[i])) ++i;
@@ -278,9 +353,14 @@ class TreeBuilder {
             while (end < value.size() && !isAsciiWhitespace(value[end])) ++end;
             if (end > i) {
                 const std::string_view name = value.substr(i, end - i);
-                if (std::find(classes.begin(), classes.end(), name) == classes.end()) {
-                    classes.push_back(name);
+                bool known = false;
+                if (classes.size() < FEW) {
+                    known = std::find(classes.begin(), classes.end(), name) != classes.end();
+                } else {
+                    if (seen.empty()) seen.insert(classes.begin(), classes.end());
+                    known = !seen.insert(name).second;
                 }
+                if (!known) classes.push_back(name);
             }
             i = end;
         }
@@ -303,6 +383,8 @@ class TreeBuilder {
     }
 
     Document& doc;
+    const GuardedHtml& guarded;
+    const char* text;  // the text gumbo parsed, which original_tag points into
     std::unordered_map<uint32_t, uint32_t> typeCounts;
 };
 
@@ -339,8 +421,8 @@ ParseStatus Document::parse(std::string_view html, std::string_view builtInSheet
     try {
         reset();
         sheets.push_back(parseStyleSheet(builtInSheet, properties));
-        const std::optional<std::string> rewritten = limitNesting(html, GUARD_LIMIT);
-        const std::string_view text = rewritten ? std::string_view(*rewritten) : html;
+        const GuardedHtml guarded = guardHtml(html, GUARD_LIMIT, MAX_TAG_ATTRIBUTES);
+        const std::string_view text = guarded.text ? std::string_view(*guarded.text) : html;
         GumboMemory memory;
         GumboOptions options = kGumboDefaultOptions;
         options.allocator = &GumboMemory::allocate;
@@ -354,7 +436,7 @@ ParseStatus Document::parse(std::string_view html, std::string_view builtInSheet
             reset();
             return ParseStatus::ParserFailed;
         }
-        TreeBuilder(*this).build(output->document);
+        TreeBuilder(*this, guarded, text.data()).build(output->document);
         output.reset();
         bool first = true;
         for (const StyleSheet& sheet : sheets) {

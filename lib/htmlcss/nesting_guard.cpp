@@ -186,16 +186,19 @@ char lower(char c) {
 
 struct TagInfo {
     std::string name;
-    size_t end = 0;  // just past the ">"
+    size_t nameEnd = 0;
+    size_t end = 0;                            // just past the ">"
+    std::vector<std::string_view> attributes;  // each as written
     bool selfClosing = false;
     bool fontAttributes = false;  // color, face or size: a "font" that leaves SVG
 };
 
 class Guard {
   public:
-    Guard(std::string_view html, size_t limit) : s(html), limit(limit) {}
+    Guard(std::string_view html, size_t limit, size_t attributeLimit)
+        : s(html), limit(limit), attributeLimit(attributeLimit) {}
 
-    std::optional<std::string> run() {
+    GuardedHtml run() {
         const size_t n = s.size();
         while (pos < n) {
             const size_t lt = s.find('<', pos);
@@ -220,9 +223,12 @@ class Guard {
                 ++pos;
             }
         }
-        if (!rewriting) return std::nullopt;
+        GuardedHtml result;
+        result.attributes = std::move(takenAttributes);
+        if (!rewriting) return result;
         copyUpTo(s.size());
-        return std::move(out);
+        result.text = std::move(out);
+        return result;
     }
 
   private:
@@ -234,6 +240,7 @@ class Guard {
     }
 
     void copyUpTo(size_t end) {
+        if (end <= copied) return;
         out.append(s.substr(copied, end - copied));
         copied = end;
     }
@@ -284,6 +291,7 @@ class Guard {
         size_t i = nameStart;
         while (i < n && !isSpace(s[i]) && s[i] != '/' && s[i] != '>')
             tag.name.push_back(lower(s[i++]));
+        tag.nameEnd = i;
         for (;;) {
             while (i < n && isSpace(s[i])) ++i;
             if (i >= n) return false;
@@ -320,7 +328,20 @@ class Guard {
                     while (i < n && !isSpace(s[i]) && s[i] != '>') ++i;
                 }
             }
+            tag.attributes.push_back(s.substr(nameBegin, i - nameBegin));
         }
+    }
+
+    // A tag with more attributes than the limit is written without them; a
+    // start tag's are kept apart under the offset of its "<" in the output.
+    void takeAttributes(size_t tagStart, const TagInfo& tag, bool startTag) {
+        if (tag.attributes.size() <= attributeLimit) return;
+        copyUpTo(tagStart);
+        if (startTag) takenAttributes.emplace(out.size(), tag.attributes);
+        out.append(s.substr(tagStart, tag.nameEnd - tagStart));
+        out += tag.selfClosing ? "/>" : ">";
+        copied = tag.end;
+        rewriting = true;
     }
 
     uint16_t flagsOf(uint32_t tag) const { return tag < TAG_FIRST_UNKNOWN ? tagFlags()[tag] : 0; }
@@ -443,11 +464,13 @@ class Guard {
 
     void startTag() {
         TagInfo info;
+        const size_t start = pos;
         if (!readTag(pos + 1, info)) {
             pos = s.size();
             return;
         }
         pos = info.end;
+        takeAttributes(start, info, true);
         const uint32_t tag = tags.numberOf(info.name);
         const uint16_t flags = flagsOf(tag);
         if (inForeignContent()) {
@@ -481,8 +504,10 @@ class Guard {
         }
         pos = info.end;
         const uint32_t tag = tags.numberOf(info.name);
-        if (flagsOf(tag) & IGNORED) return;
-        if (tag >= counts.size() || counts[tag] == 0) return;
+        if ((flagsOf(tag) & IGNORED) || tag >= counts.size() || counts[tag] == 0) {
+            takeAttributes(start, info, false);
+            return;
+        }
         auto index = static_cast<int32_t>(stack.size()) - 1;
         while (stack[static_cast<size_t>(index)].tag != tag) --index;
         const bool flattened = stack[static_cast<size_t>(index)].flattened;
@@ -491,11 +516,15 @@ class Guard {
             copyUpTo(start);
             copied = info.end;
             rewriting = true;
+        } else {
+            takeAttributes(start, info, false);
         }
     }
 
     std::string_view s;
     size_t limit;
+    size_t attributeLimit;
+    std::unordered_map<size_t, std::vector<std::string_view>> takenAttributes;
     size_t pos = 0;
     std::string out;
     size_t copied = 0;
@@ -508,8 +537,12 @@ class Guard {
 
 }  // namespace
 
+GuardedHtml guardHtml(std::string_view html, size_t nestingLimit, size_t attributeLimit) {
+    return Guard(html, nestingLimit, attributeLimit).run();
+}
+
 std::optional<std::string> limitNesting(std::string_view html, size_t limit) {
-    return Guard(html, limit).run();
+    return Guard(html, limit, SIZE_MAX).run().text;
 }
 
 }  // namespace htmlcss

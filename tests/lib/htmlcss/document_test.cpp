@@ -173,5 +173,54 @@ TEST(NestingGuard, ClosesElementsBeyondTheLimitInPlace) {
               "<div><div><template><b></b>x</template></div></div>");
 }
 
+// Tags with more attributes than the tokenizer handles cheaply keep every
+// attribute, decoded as the tokenizer would: character references, the case
+// of names, the first of two equal names, and the names of SVG.
+TEST(AttributeGuard, ManyAttributesAreKeptAndDecoded) {
+    std::string html = "<div ID=\"top\" class='c1 c2 c1' style=color:red hidden";
+    for (size_t i = 0; i < MAX_TAG_ATTRIBUTES + 50; ++i) {
+        html += " A" + std::to_string(i) + "=\"x&amp;" + std::to_string(i) + "\"";
+    }
+    html += " a5=\"second\"><p>child</p></div";
+    for (size_t i = 0; i < MAX_TAG_ATTRIBUTES + 1; ++i) html += " e" + std::to_string(i);
+    html += "><svg viewbox=\"0 0 1 1\" xlink:href=\"#x\"";
+    for (size_t i = 0; i < MAX_TAG_ATTRIBUTES; ++i) html += " s" + std::to_string(i) + "=1";
+    html += "/><span id=after>z</span>";
+    ASSERT_TRUE(guardHtml(html, 1000, MAX_TAG_ATTRIBUTES).text.has_value());
+
+    const auto document = testing::parseDocument(html);
+    const Node* div = byId(*document, "top");
+    ASSERT_NE(div, nullptr);
+    ASSERT_EQ(div->attributes.size(), 4u + MAX_TAG_ATTRIBUTES + 50);
+    EXPECT_EQ(div->attributes[0].name, "id");
+    EXPECT_EQ(div->classes, (std::vector<std::string_view>{"c1", "c2"}));
+    ASSERT_NE(div->attribute("style"), nullptr);
+    EXPECT_EQ(div->attribute("style")->value, "color:red");
+    ASSERT_NE(div->attribute("hidden"), nullptr);
+    EXPECT_EQ(div->attribute("hidden")->value, "");
+    EXPECT_EQ(div->attribute("a5")->value, "x&5");
+    EXPECT_EQ(div->attributes.back().name, "a" + std::to_string(MAX_TAG_ATTRIBUTES + 49));
+    ASSERT_NE(div->firstChild, nullptr);
+    EXPECT_EQ(div->firstChild->name, "p");
+
+    std::vector<std::string> names;
+    for (const Node* element : elements(*document)) names.push_back(element->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"html", "head", "body", "div", "p", "svg", "span"}));
+    const Node* svg = elements(*document)[5];
+    EXPECT_EQ(svg->attributes.size(), 2u + MAX_TAG_ATTRIBUTES);
+    EXPECT_EQ(svg->attributes[0].name, "viewBox");
+    EXPECT_EQ(svg->attributes[1].name, "xlink:href");
+    EXPECT_NE(byId(*document, "after"), nullptr);
+}
+
+TEST(AttributeGuard, OrdinaryTagsPassUnchanged) {
+    std::string html = "<div";
+    for (size_t i = 0; i < MAX_TAG_ATTRIBUTES; ++i) html += " a" + std::to_string(i);
+    html += ">x</div>";
+    const GuardedHtml guarded = guardHtml(html, 1000, MAX_TAG_ATTRIBUTES);
+    EXPECT_FALSE(guarded.text.has_value());
+    EXPECT_TRUE(guarded.attributes.empty());
+}
+
 }  // namespace
 }  // namespace htmlcss
