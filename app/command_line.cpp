@@ -1,8 +1,11 @@
 #include "app/command_line.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "app/paths.h"
 
@@ -39,4 +42,34 @@ std::optional<CommandLine> parseCommandLine(int argc, char** argv) {
         return std::nullopt;
     }
     return options;
+}
+
+namespace {
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    if (stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0) {
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    }
+    std::error_code error;
+    const auto absoluteA = std::filesystem::weakly_canonical(std::filesystem::absolute(a), error);
+    if (error) return false;
+    const auto absoluteB = std::filesystem::weakly_canonical(std::filesystem::absolute(b), error);
+    return !error && absoluteA == absoluteB;
+}
+
+}  // namespace
+
+std::optional<std::string> outputNamesAnInput(const CommandLine& options) {
+    const std::pair<const char*, const std::string*> inputs[] = {
+        {"template", &options.templatePath},
+        {"data", &options.dataPath},
+        {"configuration", &options.configPath},
+        {"log", &options.logPath},
+    };
+    for (const auto& [role, path] : inputs) {
+        if (sameFile(options.outputPath, *path)) return role;
+    }
+    return std::nullopt;
 }

@@ -19,3 +19,9 @@ struct CommandLine {
 // and returns nullopt. An empty value counts as missing; a repeated option
 // keeps its last value; arguments that are not options are ignored.
 std::optional<CommandLine> parseCommandLine(int argc, char** argv);
+
+// Which input the output path names: "template", "data", "configuration" or
+// "log" when it is the same file (same device and inode when both exist,
+// else the same absolute path); nullopt when it names none of them. Writing
+// the package there would destroy the input.
+std::optional<std::string> outputNamesAnInput(const CommandLine& options);

@@ -1,6 +1,8 @@
 #include "app/error_policy.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <string_view>
 
 #include "app/logger.h"
@@ -50,6 +52,18 @@ void templateErrorExit(const std::string& message, unsigned line, unsigned colum
 }
 
 void jsonValueErrorExit(const std::string& message) {
+    // Like the library's own errors: without the policy installed (a library
+    // user, a fuzz target) the error is thrown instead.
+    if (jsonhook::currentHandler.load() == nullptr) throw std::runtime_error(message);
     logErrorFormat("json parsing error: %s", message.c_str());
+    std::exit(1);
+}
+
+void inputErrorExit(const std::string& message) {
+    if (Logger::getInstance() != nullptr) {
+        logMessage(LOG_ERROR, message);
+    } else {
+        std::fprintf(stderr, "%s\n", message.c_str());
+    }
     std::exit(1);
 }

@@ -18,5 +18,12 @@ void installJsonErrorPolicy();
 [[noreturn]] void templateErrorExit(const std::string& message, unsigned line, unsigned column);
 
 // Ends the run with a JSON-policy error of our own making (a template function
-// given a value it cannot handle), logged like the library's errors.
+// given a value it cannot handle), logged like the library's errors. Without
+// the policy installed it throws std::runtime_error, as the library would.
 [[noreturn]] void jsonValueErrorExit(const std::string& message);
+
+// Ends the run over an input that cannot be used (a file that is a directory
+// or too large, text that is not UTF-8, a limit of the run reached): logs the
+// message at LOG_ERROR, or writes it on standard error while no log exists,
+// and ends the process with status 1.
+[[noreturn]] void inputErrorExit(const std::string& message);

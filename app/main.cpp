@@ -18,6 +18,11 @@ int main(int argc, char** argv) {
     installJsonErrorPolicy();
     const auto options = parseCommandLine(argc, argv);
     if (!options) return 1;
+    if (const auto input = outputNamesAnInput(*options)) {
+        std::fprintf(stderr, "output file %s is the %s file: refused\n",
+                     options->outputPath.c_str(), input->c_str());
+        return 1;
+    }
 
     setTemplateDir(options->templatePath);
     Config::init(options->configPath);

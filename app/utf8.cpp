@@ -44,6 +44,22 @@ size_t utf8Decode(const char* text, size_t size, size_t pos, char32_t* codePoint
     return length;
 }
 
+size_t firstInvalidUtf8(const char* text, size_t size) {
+    size_t pos = 0;
+    while (pos < size) {
+        // ASCII runs are the common case: skip them a byte at a time cheaply.
+        if (static_cast<unsigned char>(text[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
+        char32_t ignored;
+        const size_t length = utf8Decode(text, size, pos, &ignored);
+        if (length == 0) return pos;
+        pos += length;
+    }
+    return std::string::npos;
+}
+
 bool utf8Append(std::string& out, char32_t cp) {
     if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
     if (cp < 0x80) {

@@ -35,6 +35,11 @@ size_t utf8Length(const char* text);
 // or 0 when the bytes there are not a valid UTF-8 sequence.
 size_t utf8Decode(const char* text, size_t size, size_t pos, char32_t* codePoint);
 
+// Byte offset of the first sequence that is not well-formed UTF-8 (a stray
+// continuation byte, an overlong form, a surrogate, a cut sequence);
+// std::string::npos when the whole text is valid.
+size_t firstInvalidUtf8(const char* text, size_t size);
+
 // Appends the UTF-8 encoding of a code point; false for surrogates and values
 // above U+10FFFF (nothing appended).
 bool utf8Append(std::string& out, char32_t codePoint);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/config.h"
+#include "app/file_read.h"
 #include "app/logger.h"
 
 std::unordered_map<std::string, std::string> fontFiles(1);
@@ -21,6 +22,17 @@ hb_font_t* createShapingFont(FT_Face face) {
     }
     hb_ft_font_set_load_flags(font, FT_LOAD_DEFAULT | FT_LOAD_NO_HINTING);
     return font;
+}
+
+// FreeType opens font files itself: a FIFO or a device named as a font must
+// be refused before it is ever opened for reading, and so must a huge file.
+bool fontFileUsable(const std::string& path) {
+    const FileReadResult check = checkRegularFile(path, MAX_FONT_FILE_BYTES);
+    if (check == FileReadResult::Ok) return true;
+    if (check != FileReadResult::CannotOpen) {
+        logErrorFormat("font file %s: %s", describeFileRead(check), path.c_str());
+    }
+    return false;
 }
 
 std::string joinNames(const std::vector<std::string>& names) {
@@ -81,7 +93,7 @@ FontRecord* createFontManager(nlohmann::json configData) {
     }
     const std::string& path = mapped->second;
     FT_Face face = nullptr;
-    if (FT_New_Face(library, path.c_str(), 0, &face) != 0) {
+    if (!fontFileUsable(path) || FT_New_Face(library, path.c_str(), 0, &face) != 0) {
         logErrorFormat("Failed to load root font file: %s", path.c_str());
         FT_Done_FreeType(library);
         return nullptr;
@@ -117,7 +129,7 @@ FontRecord* findOrLoadFont(FontRecord* head, const char* family) {
     }
     const std::string& path = mapped->second;
     FT_Face face = nullptr;
-    if (FT_New_Face(head->library, path.c_str(), 0, &face) != 0) {
+    if (!fontFileUsable(path) || FT_New_Face(head->library, path.c_str(), 0, &face) != 0) {
         logErrorFormat("Failed to load font file: %s", path.c_str());
         return head;
     }

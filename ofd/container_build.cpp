@@ -2,11 +2,14 @@
 #include <libxml/parser.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
+#include "app/config.h"
+#include "app/error_policy.h"
+#include "app/file_read.h"
+#include "app/json_input.h"
 #include "app/logger.h"
+#include "app/run_limits.h"
+#include "app/utf8.h"
 #include "layout/fonts.h"
 #include "ofd/container.h"
 #include "ofd/document.h"
@@ -22,16 +25,25 @@ namespace {
 constexpr size_t LOADER_WORKERS = 2;
 
 // The first JSON value of the data file; an object when the file cannot be
-// read. Syntax errors end the run through the JSON error policy.
+// opened. A file that cannot be used otherwise, or is not UTF-8, ends the
+// run; syntax errors and values nested too deeply end it through the JSON
+// error policy.
 FifoJson readData(const std::string& path) {
-    std::ifstream in(path, std::ios::in | std::ios::binary);
-    if (!in) {
+    std::string text;
+    const FileReadResult read = readCommandLineFile(path, MAX_DATA_FILE_BYTES, text);
+    if (read == FileReadResult::CannotOpen) {
         logWarnFormat("data file cannot be read, rendering with an empty object: %s", path.c_str());
         return FifoJson::object();
     }
-    FifoJson data;
-    in >> data;  // reads one value; text after it is left unread
-    return data;
+    if (read != FileReadResult::Ok) {
+        inputErrorExit("data file " + std::string(describeFileRead(read)) + ": " + path);
+    }
+    const size_t bad = firstInvalidUtf8(text.data(), text.size());
+    if (bad != std::string::npos) {
+        inputErrorExit("data file is not valid UTF-8: " + path +
+                       ": first bad sequence at byte offset " + std::to_string(bad));
+    }
+    return parseJsonText<FifoJson>(text, false);  // text after the first value is ignored
 }
 
 // A font whose subset did not reach the archive (the font file could not be
@@ -63,20 +75,24 @@ OFDContainer::OFDContainer(std::string templatePath, std::string dataPath,
 }
 
 int OFDContainer::run(bool useTemplateEngine) {
+    const Config* config = Config::getInstance();
+    const RunLimits limits = config != nullptr ? readRunLimits(config->data) : RunLimits{};
     root = std::make_unique<OFDRoot>();
+    root->maxPages = limits.pages;
     root->loader = std::make_unique<Loader>(zip, &zipMutex, LOADER_WORKERS);
     if (!useTemplateEngine) {
-        std::ifstream in(templatePath, std::ios::in | std::ios::binary);
-        if (!in) {
-            logMessage(LOG_ERROR, "Failed to open file:" + templatePath);
+        std::string html;
+        const FileReadResult read =
+            readCommandLineFile(templatePath, MAX_TEMPLATE_FILE_BYTES, html);
+        if (read != FileReadResult::Ok) {
+            logMessage(LOG_ERROR,
+                       "Failed to open file:" + templatePath + " (" + describeFileRead(read) + ")");
             return 1;
         }
-        const std::string html((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
         return build(html);
     }
     const FifoJson data = readData(dataPath);
-    return build(renderTemplateFile(templatePath, data));
+    return build(renderTemplateFile(templatePath, data, limits));
 }
 
 void OFDContainer::registerFonts() {

@@ -25,9 +25,6 @@ using SetPtr = std::unique_ptr<hb_set_t, HbDeleter<hb_set_t, hb_set_destroy>>;
 using InputPtr =
     std::unique_ptr<hb_subset_input_t, HbDeleter<hb_subset_input_t, hb_subset_input_destroy>>;
 
-// OpenType offsets are 32-bit: nothing larger is a font.
-constexpr size_t MAX_FONT_FILE_BYTES = size_t{2} << 30;
-
 // Tables the document has no use for: hinting, layout and justification
 // (the text is shaped already), embedded bitmaps, vertical and device
 // metrics, the signature, AAT and Graphite. Outlines (glyf/loca, CFF) stay.

@@ -1,10 +1,5 @@
 #include "ofd/loader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,85 +26,7 @@ bool isWithin(const std::string& path, const std::string& dir) {
     return path.size() == dir.size() || path[dir.size()] == '/';
 }
 
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd(fd) {}
-    ~FileDescriptor() {
-        if (fd >= 0) close(fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd; }
-
-  private:
-    int fd;
-};
-
-ssize_t readRetrying(int fd, unsigned char* data, size_t count) {
-    ssize_t n;
-    do {
-        n = read(fd, data, count);
-    } while (n < 0 && errno == EINTR);
-    return n;
-}
-
 }  // namespace
-
-void FileBytes::Free::operator()(unsigned char* p) const {
-    std::free(p);
-}
-
-FileReadResult readRegularFile(const std::string& path, size_t maxBytes, FileBytes& out) {
-    out.data.reset();
-    out.size = 0;
-    // Non-blocking, so that opening a FIFO without a writer returns at once;
-    // fstat on the opened file then refuses it without a race on the name.
-    FileDescriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0) return FileReadResult::CannotOpen;
-    struct stat status {};
-    if (fstat(fd.get(), &status) != 0) return FileReadResult::ReadFailed;
-    if (!S_ISREG(status.st_mode)) return FileReadResult::NotRegular;
-    if (status.st_size <= 0) return FileReadResult::Empty;
-    if (static_cast<uintmax_t>(status.st_size) > maxBytes) return FileReadResult::TooLarge;
-
-    const auto size = static_cast<size_t>(status.st_size);
-    FileBytes bytes;
-    bytes.data.reset(static_cast<unsigned char*>(std::malloc(size)));
-    if (!bytes.data) return FileReadResult::NoMemory;
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = readRetrying(fd.get(), bytes.data.get() + done, size - done);
-        if (n < 0) return FileReadResult::ReadFailed;
-        if (n == 0) break;
-        done += static_cast<size_t>(n);
-    }
-    if (done != size) return FileReadResult::ReadFailed;  // shrank while read
-    unsigned char extra;
-    if (readRetrying(fd.get(), &extra, 1) != 0) return FileReadResult::ReadFailed;  // grew
-    bytes.size = size;
-    out = std::move(bytes);
-    return FileReadResult::Ok;
-}
-
-const char* describeFileRead(FileReadResult result) {
-    switch (result) {
-        case FileReadResult::Ok:
-            return "read";
-        case FileReadResult::CannotOpen:
-            return "cannot be opened";
-        case FileReadResult::NotRegular:
-            return "not a regular file";
-        case FileReadResult::TooLarge:
-            return "too large";
-        case FileReadResult::Empty:
-            return "empty";
-        case FileReadResult::ReadFailed:
-            return "read failed";
-        case FileReadResult::NoMemory:
-            return "out of memory";
-    }
-    return "unknown";
-}
 
 LocalPath resolveLocalResource(const std::string& source) {
     namespace fs = std::filesystem;
@@ -312,6 +229,7 @@ void Loader::processLocalFile(const Task& task) {
             logWarnFormat("load local image fail:%s", path.joined.c_str());
             break;
         case FileReadResult::NotRegular:
+        case FileReadResult::IsDirectory:
             logWarnFormat("local file is not a regular file:%s", path.joined.c_str());
             break;
         case FileReadResult::TooLarge:

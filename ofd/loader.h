@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/file_read.h"
+
 enum TaskType : int {
     TASK_RESOURCE = 0,
     TASK_ATTACHMENT = 1,
@@ -76,31 +78,6 @@ class Loader {
 // is taken in every case: the archive frees it once added, and it is freed
 // here when nothing is added (no archive, no bytes, the archive refuses it).
 void addBufferToZip(zip_t* zip, const std::string& entryName, void* buffer, size_t* size);
-
-// Why reading a local file gave no bytes.
-enum class FileReadResult {
-    Ok,
-    CannotOpen,  // missing, unreadable
-    NotRegular,  // a directory, FIFO, device or socket
-    TooLarge,
-    Empty,
-    ReadFailed,  // an I/O error, or the file changed size while read
-    NoMemory,
-};
-
-// A malloc buffer and its size, freed unless released.
-struct FileBytes {
-    struct Free {
-        void operator()(unsigned char* p) const;
-    };
-    std::unique_ptr<unsigned char, Free> data;
-    size_t size = 0;
-};
-
-// Reads a whole regular file without blocking on FIFOs or devices: the file
-// is opened non-blocking and checked with fstat before anything is read.
-FileReadResult readRegularFile(const std::string& path, size_t maxBytes, FileBytes& out);
-const char* describeFileRead(FileReadResult result);
 
 // Where a local resource source lies.
 struct LocalPath {

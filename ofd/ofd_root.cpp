@@ -53,6 +53,16 @@ int OFDRoot::writeDocBody(xmlNode* parent) {
     return ::writeDocBody(docInfo, parent);
 }
 
+bool OFDRoot::pageAllowed(int pageIndex) {
+    if (pageIndex >= 0 && static_cast<uint64_t>(pageIndex) < maxPages) return true;
+    if (!failed) {
+        logErrorFormat("document larger than the limit of %llu pages: content reaches page %d",
+                       static_cast<unsigned long long>(maxPages), pageIndex + 1);
+    }
+    failed = true;
+    return false;
+}
+
 int OFDRoot::addObject(const int& drawOrder, BaseObject* object, PlacementInfo& placement) {
     if (object == nullptr) return 0;
     if (document == nullptr) {
@@ -75,7 +85,8 @@ int OFDRoot::addObject(const int& drawOrder, BaseObject* object, PlacementInfo& 
     }
     if (failed ||
         !placeOnPage(doc.physicalBox.width, doc.physicalBox.height, pageMargins, object->boundary,
-                     placement, object->breakAfter, object->pageBreak, object->breakElement)) {
+                     placement, object->breakAfter, object->pageBreak, object->breakElement) ||
+        !pageAllowed(placement.pageIndex)) {
         failed = true;
         leftOutObjects.emplace_back(object);
         return 1;

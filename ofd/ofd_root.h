@@ -6,6 +6,7 @@
 #include <libxml/tree.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -43,6 +44,10 @@ class OFDRoot {
     // Appends "DocBody" (document information and DocRoot) to the parent.
     int writeDocBody(xmlNode* parent);
 
+    // Whether a page of this index may exist: below maxPages. The first index
+    // at or past it is logged (naming the limit) and sets failed.
+    bool pageAllowed(int pageIndex);
+
     // Files one page object, which belongs to the document model from then
     // on: gives it the next ID, then files header and footer content among
     // the document-wide objects or places it on a page (creating the pages it
@@ -73,6 +78,9 @@ class OFDRoot {
     // Set when the document cannot be built (refused page geometry): the
     // conversion must fail and write no output.
     bool failed = false;
+    // Pages a document may have (a setting of the run): content of a page
+    // size that cannot hold it would otherwise make pages without end.
+    uint64_t maxPages = 100000;
 };
 
 // The scroll block of the node or of its nearest ancestor that has one; null

@@ -41,6 +41,7 @@ void placeElement(DOMNode* dom, OFDRoot* root, PlacementInfo& placement) {
         root->failed = true;  // logged by placeOnPage
         return;
     }
+    if (!root->pageAllowed(placement.pageIndex)) return;
     auto page = document->pages.find(placement.pageIndex);
     if (page == document->pages.end()) {
         page = document->pages.emplace(placement.pageIndex, document->newPage(placement.pageIndex))
@@ -148,7 +149,8 @@ void renderTree(YGNodeRef node, OFDRoot* root) {
     };
     if (node == nullptr || !visit(node)) return;
     stack.push_back({node, 0});
-    while (!stack.empty()) {
+    // A document that cannot be built (a limit reached) stops the walk at once.
+    while (!stack.empty() && !root->failed) {
         Frame& top = stack.back();
         if (top.nextChild >= YGNodeGetChildCount(top.node)) {
             stack.pop_back();

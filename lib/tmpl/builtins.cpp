@@ -89,6 +89,24 @@ std::string dumpValue(const Json& value) {
 
 }  // namespace
 
+size_t valueDepth(const Json& value, size_t limit) {
+    if (!value.is_structured()) return 0;
+    std::vector<std::pair<const Json*, size_t>> pending{{&value, 1}};
+    size_t deepest = 0;
+    while (!pending.empty()) {
+        const auto [current, depth] = pending.back();
+        pending.pop_back();
+        if (depth > deepest) {
+            deepest = depth;
+            if (deepest > limit) return deepest;
+        }
+        for (const Json& child : *current) {
+            if (child.is_structured()) pending.emplace_back(&child, depth + 1);
+        }
+    }
+    return deepest;
+}
+
 bool truthy(const Json& value) {
     switch (value.type()) {
         case value_t::boolean:

@@ -3,6 +3,7 @@
 // std::runtime_error, which the renderer reports as a render error.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -11,6 +12,10 @@
 namespace tmpl::detail {
 
 bool truthy(const Json& value);
+
+// Nesting depth of a value: 0 for a scalar, 1 for an array or object of
+// scalars. Counting stops once it passes limit. Never recurses.
+size_t valueDepth(const Json& value, size_t limit);
 
 // Three-way comparison that orders every pair of values (by kind: null,
 // boolean, number, object, array, string, binary; then by value; NaN after

@@ -1,6 +1,8 @@
 #include "tmpl/environment.h"
 
+#include <filesystem>
 #include <new>
+#include <system_error>
 
 #include "tmpl/state.h"
 
@@ -63,6 +65,36 @@ void Environment::setErrorHandler(ErrorHandler handler) {
     state->errorHandler = std::move(handler);
 }
 
+void Environment::setIncludeRoot(const std::string& directory) {
+    if (directory.empty()) {
+        state->includeRoot.clear();
+        return;
+    }
+    std::error_code error;
+    std::filesystem::path root =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(directory, error), error);
+    state->includeRoot =
+        error ? std::filesystem::absolute(directory).lexically_normal().string() : root.string();
+    while (state->includeRoot.size() > 1 && state->includeRoot.back() == '/') {
+        state->includeRoot.pop_back();
+    }
+}
+void Environment::setMaxTemplateBytes(size_t bytes) {
+    state->maxTemplateBytes = bytes;
+}
+void Environment::setMaxOutputBytes(size_t bytes) {
+    state->maxOutputBytes = bytes;
+}
+void Environment::setMaxRangeItems(uint64_t items) {
+    state->maxRangeItems = items;
+}
+void Environment::setMaxValueDepth(size_t depth) {
+    state->maxValueDepth = depth;
+}
+void Environment::setRequireUtf8(bool require) {
+    state->requireUtf8 = require;
+}
+
 void Environment::addCallback(const std::string& name, int argc, Callback callback) {
     auto entry = std::make_shared<detail::CallbackEntry>();
     entry->function = std::move(callback);
@@ -105,16 +137,20 @@ Template Environment::parse(std::string_view text, const std::string& path) {
 }
 
 Template Environment::parseFile(const std::string& path) {
-    std::optional<std::string> text = detail::readTemplateFile(path);
-    if (!text) {
-        if (state->errorHandler) {
-            state->errorHandler({"file_error", "failed accessing file at '" + path + "'", 0, 0});
+    std::string text;
+    const detail::FileStatus status = detail::readTemplateFile(path, state->maxTemplateBytes, text);
+    if (status != detail::FileStatus::Ok) {
+        std::string message = "failed accessing file at '" + path + "'";
+        if (status == detail::FileStatus::NotRegular) message += ": not a regular file";
+        if (status == detail::FileStatus::TooLarge) {
+            message += ": larger than " + std::to_string(state->maxTemplateBytes) + " bytes";
         }
+        if (state->errorHandler) state->errorHandler({"file_error", message, 0, 0, path});
         return {};
     }
     Template result;
     guarded("parser_error",
-            [&] { result = Template(detail::parseTemplate(*state, std::move(*text), path)); });
+            [&] { result = Template(detail::parseTemplate(*state, std::move(text), path)); });
     return result;
 }
 

@@ -10,6 +10,8 @@
 // jsonhook/json.h); otherwise they are reported here as template errors.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +65,25 @@ class Environment {
     // Escape & " ' < > in strings written by expressions (default off).
     void setHtmlAutoescape(bool escape);
     void setIncludeCallback(IncludeCallback callback);
+
+    // Included and extended template files must lie inside this folder once
+    // "." and ".." and symbolic links are resolved: an absolute name, or one
+    // that leaves the folder, is refused as a "file_error" at the include.
+    // Empty (the default): files are looked for anywhere.
+    void setIncludeRoot(const std::string& directory);
+    // A template file larger than this is refused (0, the default: no cap).
+    void setMaxTemplateBytes(size_t bytes);
+    // Rendered text growing past this is a render error (0, the default: no cap).
+    void setMaxOutputBytes(size_t bytes);
+    // range(n) of more items than this is a render error (0, the default: no cap).
+    void setMaxRangeItems(uint64_t items);
+    // Data, and values that the template builds, nested deeper than this are
+    // a render error (default DEFAULT_MAX_VALUE_DEPTH): values are printed,
+    // compared and copied by code that recurses over them.
+    void setMaxValueDepth(size_t depth);
+    // Template text that is not valid UTF-8 is refused as a "file_error"
+    // naming the template and the byte offset (default off).
+    void setRequireUtf8(bool require);
     void setErrorHandler(ErrorHandler handler);
 
     // A function is known by its name and its number of arguments (VARIADIC:

@@ -13,6 +13,7 @@ struct Error {
     std::string message;  // without the kind
     unsigned line = 0;    // from 1; 0 when the error has no place in a template
     unsigned column = 0;  // bytes from the start of the line, from 1; 0 without a place
+    std::string name;     // a file_error's template: the include's name or the file's path
 };
 
 using ErrorHandler = std::function<void(const Error&)>;

@@ -4,10 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <unordered_set>
 
 #include "tmpl/lexer.h"
@@ -75,6 +72,7 @@ class Parser {
         : env(environment), tmpl(target), session(parseSession), src(target.source) {}
 
     void parse() {
+        if (env.requireUtf8) checkUtf8();
         tokens = tokenize(src, env.lexer);
         Body* current = &tmpl.root;
         while (peek().kind != TokenKind::Eof) {
@@ -126,6 +124,26 @@ class Parser {
 
     [[noreturn]] void fail(std::string message, uint32_t pos) const {
         throwError("parser_error", std::move(message), src, pos);
+    }
+
+    [[noreturn]] void failFile(std::string message, const std::string& name, uint32_t pos) const {
+        TemplateException error{{"file_error", std::move(message), 0, 0, name}};
+        locate(src, pos, error.error.line, error.error.column);
+        throw error;
+    }
+
+    void checkUtf8() const {
+        const size_t bad = firstInvalidUtf8(src);
+        if (bad == std::string_view::npos) return;
+        const std::string name = tmpl.path.empty() ? "template" : tmpl.path;
+        failFile("'" + name + "' is not valid UTF-8: first bad sequence at byte offset " +
+                     std::to_string(bad),
+                 tmpl.path, static_cast<uint32_t>(bad));
+    }
+
+    [[noreturn]] void refuseInclude(const std::string& name, const std::string& why,
+                                    uint32_t pos) const {
+        failFile("include '" + name + "' refused: " + why, name, pos);
     }
 
     const Token& peek(size_t ahead = 0) const {
@@ -321,17 +339,35 @@ class Parser {
 
     // Finds the template an include or extends names and files it in the
     // storage; returns its key. An unresolved name is kept as the key and
-    // judged when rendered.
+    // judged when rendered. With an include root, files outside it are
+    // refused; files that are no regular files are refused in any case.
     std::string resolve(const std::string& name, uint32_t pos) {
         if (env.storage.count(name) != 0) return name;
         std::string key = name;
         if (env.searchIncludedTemplatesInFiles) {
-            key = (!name.empty() && name[0] == '/') ? name : tmpl.directory + name;
+            const bool absolute = !name.empty() && name[0] == '/';
+            key = absolute ? name : tmpl.directory + name;
             if (key.compare(0, 2, "./") == 0) key.erase(0, 2);
             if (env.storage.count(key) != 0 || session.inProgress.count(key) != 0) return key;
-            if (std::optional<std::string> content = readTemplateFile(key)) {
-                parseInclude(key, std::move(*content), pos);
-                return key;
+            std::string file = key;
+            if (!env.includeRoot.empty()) {
+                if (absolute) refuseInclude(name, "an absolute path", pos);
+                file = confinedPath(key, env.includeRoot);
+                if (file.empty()) refuseInclude(name, "outside the template folder", pos);
+            }
+            std::string content;
+            switch (readTemplateFile(file, env.maxTemplateBytes, content)) {
+                case FileStatus::Ok:
+                    parseInclude(key, std::move(content), pos);
+                    return key;
+                case FileStatus::NotRegular:
+                    refuseInclude(name, "not a regular file", pos);
+                case FileStatus::TooLarge:
+                    refuseInclude(name,
+                                  "larger than " + std::to_string(env.maxTemplateBytes) + " bytes",
+                                  pos);
+                case FileStatus::Missing:
+                    break;
             }
         }
         if (env.includeCallback) {
@@ -711,17 +747,6 @@ void splitPath(std::string_view dotted, std::string& head, std::vector<PathStep>
     std::vector<PathStep> all = splitSteps(dotted);
     head = std::move(all.front().key);
     steps.assign(std::make_move_iterator(all.begin() + 1), std::make_move_iterator(all.end()));
-}
-
-std::optional<std::string> readTemplateFile(const std::string& path) {
-    std::error_code error;
-    if (path.empty() || std::filesystem::is_directory(path, error)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return content.str();
 }
 
 std::shared_ptr<const TemplateData> parseTemplate(EnvironmentState& env, std::string text,

@@ -63,7 +63,11 @@ struct Scope {
     const std::string* valueName = nullptr;
     Json key;
     const Json* value = nullptr;
+    // index, index1, is_first and is_last; "parent" is added only when the
+    // whole loop object is asked for (see loopObject), since copying the
+    // outer loops' objects into every loop made nested loops costly.
     Json loop;
+    const Scope* parentLoop = nullptr;
 };
 
 // The templates of one extends chain (0: the one rendered, then its parents)
@@ -83,7 +87,13 @@ class Renderer {
     Renderer(const EnvironmentState& environment, const Json& input, std::string& output)
         : env(environment), data(input), out(output) {}
 
-    void renderRoot(const TemplateData& root) { renderTemplate(root); }
+    void renderRoot(const TemplateData& root) {
+        current = &root;
+        if (valueDepth(data, env.maxValueDepth) > env.maxValueDepth) {
+            fail("data nested deeper than " + std::to_string(env.maxValueDepth) + " levels", 0);
+        }
+        renderTemplate(root);
+    }
 
   private:
     class Descend {
@@ -145,11 +155,13 @@ class Renderer {
         switch (stmt.kind) {
             case StmtKind::Text:
                 out += static_cast<const TextStmt&>(stmt).text;
+                checkOutput(stmt.pos);
                 break;
             case StmtKind::Output: {
                 const auto& node = static_cast<const OutputStmt&>(stmt);
                 const Value value = eval(*node.expr);
                 write(require(value, *node.expr));
+                checkOutput(stmt.pos);
                 break;
             }
             case StmtKind::If:
@@ -170,6 +182,21 @@ class Renderer {
             case StmtKind::Block:
                 renderBlock(static_cast<const BlockStmt&>(stmt));
                 break;
+        }
+    }
+
+    void checkOutput(uint32_t pos) const {
+        if (env.maxOutputBytes != 0 && out.size() > env.maxOutputBytes) {
+            fail("rendered text larger than the limit of " + std::to_string(env.maxOutputBytes) +
+                     " bytes",
+                 pos);
+        }
+    }
+
+    // A value the template builds may not nest deeper than the data may.
+    void checkDepth(size_t depth, uint32_t pos) const {
+        if (depth > env.maxValueDepth) {
+            fail("value nested deeper than " + std::to_string(env.maxValueDepth) + " levels", pos);
         }
     }
 
@@ -221,45 +248,89 @@ class Renderer {
         return nullptr;
     }
 
+    static bool isRangeCall(const Expr& expr) {
+        return expr.kind == ExprKind::Call &&
+               static_cast<const CallExpr&>(expr).builtin == Builtin::Range;
+    }
+
+    // The count of a range(n) that a loop counts through without making its array.
+    int64_t rangeCount(const CallExpr& call) {
+        const Value count = eval(*call.args[0]);
+        const Json& value = require(count, *call.args[0]);
+        int64_t n = 0;
+        try {
+            n = toInteger(value);
+        } catch (const std::exception& error) {
+            fail(error.what(), call.pos);
+        }
+        checkRange(n, call.pos);
+        return n > 0 ? n : 0;
+    }
+
     void renderFor(const ForStmt& node) {
         Descend descend(*this, node.pos);
-        Value iterable = eval(*node.iterable);
-        require(iterable, *node.iterable);
-        // The body may replace the variable being looped over.
-        if (iterable.isVolatile()) iterable = Value::own(iterable.take());
-        const Json& items = iterable.get();
         const bool overObject = !node.keyName.empty();
-        if (overObject && !items.is_object()) fail("object must be an object", node.iterable->pos);
-        if (!overObject && !items.is_array()) fail("object must be an array", node.iterable->pos);
+        const bool counted = !overObject && isRangeCall(*node.iterable);
+        Value iterable;
+        size_t count = 0;
+        if (counted) {
+            count = static_cast<size_t>(rangeCount(static_cast<const CallExpr&>(*node.iterable)));
+        } else {
+            iterable = eval(*node.iterable);
+            require(iterable, *node.iterable);
+            // The body may replace the variable being looped over.
+            if (iterable.isVolatile()) iterable = Value::own(iterable.take());
+            const Json& items = iterable.get();
+            if (overObject && !items.is_object())
+                fail("object must be an object", node.iterable->pos);
+            if (!overObject && !items.is_array())
+                fail("object must be an array", node.iterable->pos);
+            count = items.size();
+        }
 
         Json loop = Json::object();
-        loop["index"] = 0;
-        loop["index1"] = 1;
+        loop["index"] = size_t{0};
+        loop["index1"] = size_t{1};
         loop["is_first"] = true;
-        loop["is_last"] = items.size() <= 1;
-        if (const Scope* parent = innermostLoop()) loop["parent"] = parent->loop;
+        loop["is_last"] = count <= 1;
+        const Scope* parent = innermostLoop();
 
         Scope& scope = scopes.emplace_back();
         scope.isLoop = true;
         scope.loop = std::move(loop);
+        scope.parentLoop = parent;
         scope.valueName = &node.valueName;
         if (overObject) scope.keyName = &node.keyName;
-        Json& index = scope.loop["index"];
-        Json& index1 = scope.loop["index1"];
-        Json& isFirst = scope.loop["is_first"];
-        Json& isLast = scope.loop["is_last"];
-
-        const size_t count = items.size();
-        size_t i = 0;
-        for (auto it = items.begin(); it != items.end(); ++it, ++i) {
+        // Written in place: the loop's counters are set once per item.
+        auto& index = *scope.loop["index"].get_ptr<Json::number_unsigned_t*>();
+        auto& index1 = *scope.loop["index1"].get_ptr<Json::number_unsigned_t*>();
+        auto& isFirst = *scope.loop["is_first"].get_ptr<Json::boolean_t*>();
+        auto& isLast = *scope.loop["is_last"].get_ptr<Json::boolean_t*>();
+        const auto step = [&](size_t i) {
             index = i;
             index1 = i + 1;
             isFirst = i == 0;
             isLast = i + 1 == count;
-            if (overObject) scope.key = it.key();
-            scope.value = &*it;
-            renderBody(node.body);
-            if (chain->stopped) break;
+        };
+
+        if (counted) {
+            Json item = int64_t{0};
+            auto& number = *item.get_ptr<Json::number_integer_t*>();
+            scope.value = &item;
+            for (size_t i = 0; i < count && !chain->stopped; ++i) {
+                step(i);
+                number = static_cast<int64_t>(i);
+                renderBody(node.body);
+            }
+        } else {
+            const Json& items = iterable.get();
+            size_t i = 0;
+            for (auto it = items.begin(); it != items.end() && !chain->stopped; ++it, ++i) {
+                step(i);
+                if (overObject) scope.key = it.key();
+                scope.value = &*it;
+                renderBody(node.body);
+            }
         }
         scopes.pop_back();
     }
@@ -274,6 +345,9 @@ class Renderer {
     void renderSet(const SetStmt& node) {
         Value value = eval(*node.value);
         require(value, *node.value);
+        if (!node.steps.empty()) {
+            checkDepth(valueDepth(value.get(), env.maxValueDepth) + node.steps.size(), node.pos);
+        }
         Json assigned = value.take();
         Scope& scope = setScope();
         Json* slot = nullptr;
@@ -387,7 +461,7 @@ class Renderer {
                 if (*it->valueName == name) return Value::ref(*it->value, false);
                 if (it->keyName != nullptr && *it->keyName == name)
                     return Value::ref(it->key, false);
-                if (name == "loop") return Value::ref(it->loop, false);
+                if (name == "loop") return loopObject(*it);
             } else {
                 for (auto var = it->vars.rbegin(); var != it->vars.rend(); ++var) {
                     if (var->first == name) return Value::ref(var->second, true);
@@ -399,6 +473,53 @@ class Renderer {
             if (found != data.end()) return Value::ref(*found, false);
         }
         return Value();
+    }
+
+    // The loop object of a loop scope, with its outer loops as "parent".
+    static Value loopObject(const Scope& scope) {
+        if (scope.parentLoop == nullptr) return Value::ref(scope.loop, false);
+        Json whole = scope.loop;
+        Json* last = &whole;
+        for (const Scope* outer = scope.parentLoop; outer != nullptr; outer = outer->parentLoop) {
+            last = &((*last)["parent"] = outer->loop);
+        }
+        return Value::own(std::move(whole));
+    }
+
+    // loop.parent.parent.index and the like, without building the loop objects.
+    const Scope* innermostLoopFor(const std::string& name) const {
+        for (auto it = scopes.rbegin(); it != scopes.rend(); ++it) {
+            if (it->isLoop) {
+                if (*it->valueName == name) return nullptr;
+                if (it->keyName != nullptr && *it->keyName == name) return nullptr;
+                if (name == "loop") return &*it;
+            } else {
+                for (const auto& var : it->vars) {
+                    if (var.first == name) return nullptr;
+                }
+            }
+        }
+        return nullptr;
+    }
+
+    // Follows a path into the loop objects: "parent" steps move to the outer
+    // loops. Null when the path leaves them or names nothing.
+    Value loopPath(const Scope& innermost, const std::vector<PathStep>& steps,
+                   const Expr& node) const {
+        const Scope* scope = &innermost;
+        size_t i = 0;
+        while (i < steps.size() && steps[i].key == "parent") {
+            if (scope->parentLoop == nullptr) return Value::missing(node);
+            scope = scope->parentLoop;
+            ++i;
+        }
+        if (i == steps.size()) return loopObject(*scope);
+        const Json* target = &scope->loop;
+        for (; i < steps.size(); ++i) {
+            target = step(*target, steps[i]);
+            if (target == nullptr) return Value::missing(node);
+        }
+        return Value::ref(*target, false);
     }
 
     static const Json* step(const Json& value, const PathStep& step) {
@@ -450,6 +571,7 @@ class Renderer {
                 for (const ExprPtr& item : static_cast<const ArrayExpr&>(expr).items) {
                     Value value = eval(*item);
                     require(value, *item);
+                    checkDepth(valueDepth(value.get(), env.maxValueDepth) + 1, item->pos);
                     items.push_back(value.take());
                 }
                 return Value::own(std::move(items));
@@ -459,6 +581,7 @@ class Renderer {
                 for (const auto& [name, member] : static_cast<const ObjectExpr&>(expr).members) {
                     Value value = eval(*member);
                     require(value, *member);
+                    checkDepth(valueDepth(value.get(), env.maxValueDepth) + 1, member->pos);
                     object[name] = value.take();
                 }
                 return Value::own(std::move(object));
@@ -468,6 +591,11 @@ class Renderer {
     }
 
     Value evalVariable(const VariableExpr& node) {
+        if (!node.steps.empty()) {
+            if (const Scope* loopScope = innermostLoopFor(node.head)) {
+                return loopPath(*loopScope, node.steps, node);
+            }
+        }
         Value value = lookup(node.head);
         if (value.isMissing()) {
             if (node.steps.empty()) {
@@ -475,17 +603,19 @@ class Renderer {
                 const auto callback = env.callbacks.find({node.head, 0});
                 if (callback != env.callbacks.end()) {
                     Arguments none;
-                    return invoke(*callback->second, none);
+                    return invoke(*callback->second, none, node.pos);
                 }
             }
             return Value::missing(node);
         }
+        // The whole loop object is made for the asking: it is the value's own.
+        if (node.steps.empty()) return value;
         const Json* target = &value.get();
         for (const PathStep& path : node.steps) {
             target = step(*target, path);
             if (target == nullptr) return Value::missing(node);
         }
-        return Value::ref(*target, value.isVolatile());
+        return member(value, target, node);
     }
 
     Value evalAccess(const AccessExpr& node) {
@@ -559,12 +689,14 @@ class Renderer {
         return Value::own(nullptr);
     }
 
-    Value invoke(const CallbackEntry& entry, Arguments& args) {
+    Value invoke(const CallbackEntry& entry, Arguments& args, uint32_t pos) {
         if (entry.voidFunction) {
             entry.voidFunction(args);
             return Value::own(nullptr);
         }
-        return Value::own(entry.function(args));
+        Json result = entry.function(args);
+        checkDepth(valueDepth(result, env.maxValueDepth), pos);
+        return Value::own(std::move(result));
     }
 
     // Reference results (at, first, last, min, max) point into the argument,
@@ -611,7 +743,7 @@ class Renderer {
                 Arguments args;
                 args.reserve(values.size());
                 for (const Value& value : values) args.push_back(&value.get());
-                return invoke(*node.callback, args);
+                return invoke(*node.callback, args, node.pos);
             }
             case Builtin::At: {
                 const Json& container = arg(0);
@@ -669,6 +801,7 @@ class Renderer {
             case Builtin::Upper:
                 return Value::own(upper(arg(0)));
             case Builtin::Range:
+                checkRange(toInteger(arg(0)), node.pos);
                 return Value::own(range(arg(0)));
             case Builtin::Replace:
                 return Value::own(replace(arg(0), arg(1), arg(2)));
@@ -682,11 +815,26 @@ class Renderer {
         return Value::own(nullptr);
     }
 
+    void checkRange(int64_t count, uint32_t pos) const {
+        if (env.maxRangeItems != 0 && count > 0 &&
+            static_cast<uint64_t>(count) > env.maxRangeItems) {
+            fail("range(" + std::to_string(count) + ") larger than the limit of " +
+                     std::to_string(env.maxRangeItems) + " items",
+                 pos);
+        }
+    }
+
     // exists("a.b.0"): whether a dotted name reaches a value.
     bool exists(const std::string& dotted) const {
         std::string head;
         std::vector<PathStep> steps;
         splitPath(dotted, head, steps);
+        if (!steps.empty()) {
+            if (const Scope* loopScope = innermostLoopFor(head)) {
+                static const LiteralExpr nowhere(0, nullptr);
+                return !loopPath(*loopScope, steps, nowhere).isMissing();
+            }
+        }
         const Value value = lookup(head);
         if (value.isMissing()) return false;
         const Json* target = &value.get();

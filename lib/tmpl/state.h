@@ -2,6 +2,8 @@
 // the parser and the renderer see them.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,6 +22,13 @@ struct EnvironmentState {
     bool searchIncludedTemplatesInFiles = true;
     bool throwAtMissingIncludes = true;
     bool htmlAutoescape = false;
+    // Canonical folder that included files must lie in; empty: anywhere.
+    std::string includeRoot;
+    size_t maxTemplateBytes = 0;  // 0: no cap
+    size_t maxOutputBytes = 0;    // 0: no cap
+    uint64_t maxRangeItems = 0;   // 0: no cap
+    size_t maxValueDepth = DEFAULT_MAX_VALUE_DEPTH;
+    bool requireUtf8 = false;
     IncludeCallback includeCallback;
     ErrorHandler errorHandler;
     std::map<std::pair<std::string, int>, std::shared_ptr<const CallbackEntry>> callbacks;
@@ -33,8 +42,23 @@ struct EnvironmentState {
 std::shared_ptr<const TemplateData> parseTemplate(EnvironmentState& env, std::string text,
                                                   std::string path);
 
-// Reads a whole template file; nullopt when it cannot be read.
-std::optional<std::string> readTemplateFile(const std::string& path);
+enum class FileStatus {
+    Ok,
+    Missing,     // cannot be opened
+    NotRegular,  // a directory, FIFO, device or socket
+    TooLarge,
+};
+
+// Reads a whole template file, only when it is a regular file of at most
+// maxBytes (0: any size). A FIFO or a device is never waited on or read.
+FileStatus readTemplateFile(const std::string& path, size_t maxBytes, std::string& out);
+
+// The include's path made canonical (".." and symbolic links resolved as far
+// as the path exists); empty when it lies outside root (canonical, not empty).
+std::string confinedPath(const std::string& path, const std::string& root);
+
+// Byte offset of the first sequence that is not well-formed UTF-8; npos when none.
+size_t firstInvalidUtf8(std::string_view text);
 
 // Renders a parsed template with data, appending to out. Throws TemplateException.
 void renderTemplate(const EnvironmentState& env, const TemplateData& root, const Json& data,

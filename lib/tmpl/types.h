@@ -1,6 +1,7 @@
 // Value and callback types shared by the engine's interface and its parts.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,6 +25,9 @@ using VoidCallback = std::function<void(Arguments& args)>;
 // template's directory (with its trailing '/', or empty). nullopt: no such template.
 using IncludeCallback = std::function<std::optional<std::string>(const std::string& directory,
                                                                  const std::string& name)>;
+
+// Values nested deeper than this are refused unless the environment says otherwise.
+inline constexpr size_t DEFAULT_MAX_VALUE_DEPTH = 512;
 
 // Argument count of a callback that accepts any number of arguments.
 inline constexpr int VARIADIC = -1;

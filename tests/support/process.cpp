@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
@@ -52,14 +54,40 @@ void drain(int outFd, int errFd, pid_t pid, std::optional<Clock::time_point> dea
     }
 }
 
+// In the child, before exec.
+void applyLimits(const ProcessLimits& limits) {
+    if (limits.seconds != 0) {
+        const rlimit cpu{limits.seconds, limits.seconds + 1};
+        setrlimit(RLIMIT_CPU, &cpu);
+    }
+    if (limits.memoryMb != 0) {
+#if defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer reserves terabytes of address space for its shadow,
+        // so the bound is its own limit on resident memory; its reports end
+        // the child with a status of their own.
+        std::string options =
+            "hard_rss_limit_mb=" + std::to_string(limits.memoryMb) + ":exitcode=86";
+        if (const char* existing = std::getenv("ASAN_OPTIONS")) {
+            options = std::string(existing) + ":" + options;
+        }
+        setenv("ASAN_OPTIONS", options.c_str(), 1);
+#else
+        const rlim_t bytes = static_cast<rlim_t>(limits.memoryMb) << 20;
+        const rlimit memory{bytes, bytes};
+        setrlimit(RLIMIT_AS, &memory);
+#endif
+    }
+}
+
 pid_t spawn(const std::string& program, const std::vector<std::string>& args,
-            const std::string& workingDir, int outFd, int errFd) {
+            const std::string& workingDir, int outFd, int errFd, const ProcessLimits& limits = {}) {
     const pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         dup2(outFd, STDOUT_FILENO);
         dup2(errFd, STDERR_FILENO);
         if (!workingDir.empty() && chdir(workingDir.c_str()) != 0) _exit(126);
+        applyLimits(limits);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -75,12 +103,13 @@ int statusOf(int waitStatus) {
 }
 
 ProcessResult run(const std::string& program, const std::vector<std::string>& args,
-                  const std::string& workingDir, std::optional<Clock::time_point> deadline) {
+                  const std::string& workingDir, std::optional<Clock::time_point> deadline,
+                  const ProcessLimits& limits = {}) {
     int outPipe[2];
     int errPipe[2];
     if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
-    const pid_t pid = spawn(program, args, workingDir, outPipe[1], errPipe[1]);
+    const pid_t pid = spawn(program, args, workingDir, outPipe[1], errPipe[1], limits);
     close(outPipe[1]);
     close(errPipe[1]);
     ProcessResult result;
@@ -106,6 +135,12 @@ ProcessResult runProcessWithin(std::chrono::milliseconds limit, const std::strin
 ProcessResult runPaginorWithin(std::chrono::milliseconds limit,
                                const std::vector<std::string>& args) {
     return runProcessWithin(limit, PAGINOR_BINARY, args);
+}
+
+ProcessResult runPaginorLimited(const std::vector<std::string>& args, const ProcessLimits& limits) {
+    std::optional<Clock::time_point> deadline;
+    if (limits.seconds != 0) deadline = Clock::now() + std::chrono::seconds(limits.seconds);
+    return run(PAGINOR_BINARY, args, "", deadline, limits);
 }
 
 BackgroundProcess::BackgroundProcess(const std::string& program,

@@ -31,6 +31,17 @@ ProcessResult runProcessWithin(std::chrono::milliseconds limit, const std::strin
 ProcessResult runPaginorWithin(std::chrono::milliseconds limit,
                                const std::vector<std::string>& args);
 
+// Bounds on a child, so that a regression fails a test instead of hanging or
+// exhausting the machine. 0: no bound.
+struct ProcessLimits {
+    unsigned seconds = 0;   // wall clock (killed, timedOut) and processor time
+    unsigned memoryMb = 0;  // address space; under AddressSanitizer, resident memory
+};
+
+// Runs the paginor binary with its processor time and memory bounded in the
+// child, killed when still running after the seconds.
+ProcessResult runPaginorLimited(const std::vector<std::string>& args, const ProcessLimits& limits);
+
 // A process running beside the test, its output discarded; killed and reaped
 // at destruction when it is still running.
 class BackgroundProcess {

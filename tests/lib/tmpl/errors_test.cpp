@@ -226,7 +226,8 @@ TEST(TmplErrors, ReportUnreadableFilesWithoutPlace) {
     EXPECT_EQ(h.errors[0].message, "failed accessing file at '/nonexistent/dir/t.html'");
     EXPECT_EQ(h.errors[0].line, 0u);
     EXPECT_EQ(h.errors[0].column, 0u);
-    EXPECT_EQ(h.errors[1].message, "failed accessing file at '/tmp'");
+    EXPECT_EQ(h.errors[0].name, "/nonexistent/dir/t.html");
+    EXPECT_EQ(h.errors[1].message, "failed accessing file at '/tmp': not a regular file");
 }
 
 }  // namespace

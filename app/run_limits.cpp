@@ -1,0 +1,33 @@
+#include "app/run_limits.h"
+
+#include <string>
+
+#include "app/error_policy.h"
+
+namespace {
+
+void readLimit(const nlohmann::json& limits, const char* name, uint64_t& limit) {
+    const auto found = limits.find(name);
+    if (found == limits.end()) return;
+    if (!found->is_number_unsigned() || found->get<uint64_t>() == 0) {
+        jsonValueErrorExit(std::string("limits.") + name + " must be a positive integer, but is " +
+                           found->dump());
+    }
+    limit = found->get<uint64_t>();
+}
+
+}  // namespace
+
+RunLimits readRunLimits(const nlohmann::json& config) {
+    RunLimits limits;
+    if (!config.is_object()) return limits;
+    const auto section = config.find("limits");
+    if (section == config.end()) return limits;
+    if (!section->is_object()) {
+        jsonValueErrorExit("limits must be an object, but is " + section->dump());
+    }
+    readLimit(*section, "rendered_text_bytes", limits.renderedTextBytes);
+    readLimit(*section, "pages", limits.pages);
+    readLimit(*section, "range_items", limits.rangeItems);
+    return limits;
+}

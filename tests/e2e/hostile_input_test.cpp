@@ -1,0 +1,353 @@
+// Hostile input through the real binary: templates and data as an attacker
+// would write them, and command lines that point the run at the wrong files.
+// Every row runs under a time and a memory limit, so that a regression fails
+// here instead of hanging or exhausting the machine. A refused run exits with
+// status 1, says why in the log (or on standard error before the log exists),
+// writes no output and leaves an earlier output file and every input as they
+// were.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+#include "jsonhook/json.h"
+
+using testsupport::TempDir;
+
+namespace {
+
+const char* const EARLIER = "an earlier document";
+const char* const PLAIN_TEMPLATE = "<html><body><p>hello</p></body></html>";
+
+// The files of one run: the template in its own folder "site", the data, the
+// configuration and the log beside that folder, the output in "out".
+struct Files {
+    explicit Files(const TempDir& dir)
+        : dir(dir),
+          templ(dir.file("site/t.html")),
+          data(dir.file("data.json")),
+          config(e2e::defaultConfig()),
+          log(dir.file("run.log")),
+          output(dir.file("out/out.ofd")) {
+        dir.write("site/t.html", PLAIN_TEMPLATE);
+        dir.write("data.json", "{\"name\": \"x\"}");
+        dir.write("out/out.ofd", EARLIER);
+    }
+    // The default configuration with a "limits" section.
+    void limits(const nlohmann::json& section) {
+        nlohmann::json settings =
+            nlohmann::json::parse(testsupport::readFile(e2e::defaultConfig()));
+        settings["limits"] = section;
+        config = dir.write("config.json", settings.dump());
+    }
+    const TempDir& dir;
+    std::string templ;
+    std::string data;
+    std::string config;
+    std::string log;
+    std::string output;
+};
+
+struct HostileCase {
+    const char* name;
+    std::function<void(Files&)> setUp;
+    int status = 1;
+    std::vector<std::string> lines;  // in the log, or on standard error
+    bool writesOutput = false;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string repeat(const std::string& text, size_t count) {
+    std::string out;
+    out.reserve(text.size() * count);
+    for (size_t i = 0; i < count; ++i) out += text;
+    return out;
+}
+
+std::string nestedArrays(size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+std::string withTemplate(Files& run, const std::string& body) {
+    return run.dir.write("site/t.html", "<html><body><p>" + body + "</p></body></html>");
+}
+
+// The content of every regular file under the folder, by path.
+std::map<std::string, std::string> snapshot(const TempDir& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+        if (!entry.is_symlink() && entry.is_regular_file()) {
+            files[entry.path().string()] = testsupport::readFile(entry.path().string());
+        }
+    }
+    return files;
+}
+
+class HostileInput : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileInput, IsRefusedOrConvertedWithinBounds) {
+    const HostileCase& c = GetParam();
+    TempDir dir;
+    Files run(dir);
+    c.setUp(run);
+    auto before = snapshot(dir);
+
+    // Generous for a sanitizer build on a busy machine, far below what the
+    // faults took (minutes, gigabytes, or no end at all).
+    const testsupport::ProcessLimits limits{120, 2048};
+    const auto r = testsupport::runPaginorLimited(
+        {"-t", run.templ, "-d", run.data, "-o", run.output, "-l", run.log, "-c", run.config},
+        limits);
+    ASSERT_FALSE(r.timedOut) << "still running after " << limits.seconds << " s";
+    const std::string log = testsupport::readFile(run.log);
+    EXPECT_EQ(r.exitStatus, c.status) << log.substr(0, 3000) << r.err.substr(0, 1000);
+    for (const std::string& line : c.lines) {
+        EXPECT_TRUE(log.find(line) != std::string::npos || r.err.find(line) != std::string::npos)
+            << "missing \"" << line << "\" in the log:\n"
+            << log.substr(0, 3000) << "\nstandard error:\n"
+            << r.err.substr(0, 1000);
+    }
+    if (c.status != 0) {
+        EXPECT_TRUE(log.find("[LOG_ERROR] ") != std::string::npos || !r.err.empty())
+            << "no reason given";
+    }
+
+    auto after = snapshot(dir);
+    if (before.count(run.log) == 0) after.erase(run.log);  // the run's own log
+    if (c.writesOutput) {
+        e2e::checkedPackage(run.output);
+        after.erase(run.output);
+        before.erase(run.output);
+    }
+    // Nothing new (no temporary file either), nothing changed.
+    EXPECT_EQ(after.size(), before.size());
+    for (const auto& [path, content] : before) {
+        const auto found = after.find(path);
+        ASSERT_NE(found, after.end()) << path << " is gone";
+        EXPECT_TRUE(found->second == content) << path << " was changed";
+    }
+}
+
+const std::string TOO_DEEP = "nesting deeper than 512 levels";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostileInput,
+    ::testing::Values(
+        // Data nested without bound: refused at parse time, before anything
+        // recurses over it.
+        HostileCase{"data_arrays_100000_deep",
+                    [](Files& run) { run.dir.write("data.json", nestedArrays(100000)); },
+                    1,
+                    {"[LOG_ERROR] json parse error: at line 1, column 513  syntax error while "
+                     "parsing value - " +
+                     TOO_DEEP}},
+        HostileCase{"data_objects_100000_deep",
+                    [](Files& run) {
+                        run.dir.write("data.json",
+                                      repeat("{\"a\":", 100000) + "1" + std::string(100000, '}'));
+                    },
+                    1,
+                    {"json parse error: at line 1, column 2561", TOO_DEEP}},
+        HostileCase{"data_50000_deep_printed",
+                    [](Files& run) {
+                        withTemplate(run, "{{ x }}");
+                        run.dir.write("data.json", "{\"x\":" + nestedArrays(50000) + "}");
+                    },
+                    1,
+                    {"[LOG_ERROR] json parsing error: ", TOO_DEEP}},
+        HostileCase{"data_50000_deep_set",
+                    [](Files& run) {
+                        withTemplate(run, "{% set y = x %}{{ y == x }}");
+                        run.dir.write("data.json", "{\"x\":" + nestedArrays(50000) + "}");
+                    },
+                    1,
+                    {"[LOG_ERROR] json parsing error: ", TOO_DEEP}},
+        HostileCase{"template_builds_deep_values",
+                    [](Files& run) {
+                        withTemplate(run,
+                                     "{% set x = 1 %}{% for i in range(100000) %}{% set x = [x] "
+                                     "%}{% endfor %}{{ x }}");
+                    },
+                    1,
+                    {"[LOG_ERROR] tp parsing error: value nested deeper than 512 levels at row:1 "
+                     "col:"}},
+        // Files the template names: only regular files inside its folder.
+        HostileCase{"include_etc_hostname",
+                    [](Files& run) { withTemplate(run, "{% include \"/etc/hostname\" %}"); },
+                    1,
+                    {"[LOG_ERROR] template include error:/etc/hostname",
+                     "[LOG_ERROR] tp parsing error: include '/etc/hostname' refused: an absolute "
+                     "path at row:1 col:"}},
+        HostileCase{"include_data_beside_the_folder",
+                    [](Files& run) { withTemplate(run, "{% include \"../data.json\" %}"); },
+                    1,
+                    {"[LOG_ERROR] template include error:../data.json",
+                     "include '../data.json' refused: outside the template folder"}},
+        HostileCase{"include_symlink_out_of_the_folder",
+                    [](Files& run) {
+                        std::filesystem::create_symlink(run.data, run.dir.file("site/link.html"));
+                        withTemplate(run, "{% include \"link.html\" %}");
+                    },
+                    1,
+                    {"include 'link.html' refused: outside the template folder"}},
+        HostileCase{"include_proc_self_status",
+                    [](Files& run) { withTemplate(run, "{% include \"/proc/self/status\" %}"); },
+                    1,
+                    {"include '/proc/self/status' refused: an absolute path"}},
+        HostileCase{"include_fifo",
+                    [](Files& run) {
+                        ASSERT_EQ(mkfifo(run.dir.file("site/pipe.html").c_str(), 0600), 0);
+                        withTemplate(run, "{% include \"pipe.html\" %}");
+                    },
+                    1,
+                    {"[LOG_ERROR] template include error:pipe.html",
+                     "include 'pipe.html' refused: not a regular file"}},
+        HostileCase{"config_is_a_directory",
+                    [](Files& run) {
+                        run.config = run.dir.file("site");
+                        run.dir.write("site/t.html", PLAIN_TEMPLATE);
+                    },
+                    1,
+                    {"configuration file is a directory: "}},
+        HostileCase{"include_dev_zero",
+                    [](Files& run) { withTemplate(run, "{% include \"/dev/zero\" %}"); },
+                    1,
+                    {"include '/dev/zero' refused: an absolute path"}},
+        HostileCase{"include_dev_urandom_through_a_link",
+                    [](Files& run) {
+                        std::filesystem::create_symlink("/dev/urandom",
+                                                        run.dir.file("site/random.html"));
+                        withTemplate(run, "{% include \"random.html\" %}");
+                    },
+                    1,
+                    {"include 'random.html' refused: outside the template folder"}},
+        // Work bounded by the limits of the run, whatever the template asks.
+        HostileCase{"page_1mm_by_0_01mm_2000_paragraphs",
+                    [](Files& run) {
+                        run.dir.write("site/t.html",
+                                      "<html style=\"width:1mm;height:0.01mm\"><body>" +
+                                          repeat("<p>para</p>", 2000) + "</body></html>");
+                    },
+                    1,
+                    {"[LOG_ERROR] document larger than the limit of 100000 pages"}},
+        HostileCase{"page_1mm_by_0_0001mm_2000_paragraphs",
+                    [](Files& run) {
+                        run.dir.write("site/t.html",
+                                      "<html style=\"width:1mm;height:0.0001mm\"><body>" +
+                                          repeat("<p>para</p>", 2000) + "</body></html>");
+                    },
+                    1,
+                    {"[LOG_ERROR] document larger than the limit of 100000 pages"}},
+        HostileCase{"pages_limit_lowered",
+                    [](Files& run) {
+                        run.limits({{"pages", 3}});
+                        run.dir.write(
+                            "site/t.html",
+                            "<html><body>" +
+                                repeat("<div style=\"page-break-after: always\">p</div>", 5) +
+                                "</body></html>");
+                    },
+                    1,
+                    {"[LOG_ERROR] document larger than the limit of 3 pages"}},
+        HostileCase{"eight_nested_loops_of_ten",
+                    [](Files& run) {
+                        // The default is 64 MiB; lowered, so that a sanitizer
+                        // build reaches it quickly.
+                        run.limits({{"rendered_text_bytes", 1000000}});
+                        withTemplate(run, repeat("{% for a in range(10) %}", 8) + "x" +
+                                              repeat("{% endfor %}", 8));
+                    },
+                    1,
+                    {"[LOG_ERROR] tp parsing error: rendered text larger than the limit of "
+                     "1000000 bytes at row:1 col:"}},
+        HostileCase{
+            "range_300000000",
+            [](Files& run) { withTemplate(run, "{% for i in range(300000000) %}{% endfor %}"); },
+            1,
+            {"[LOG_ERROR] tp parsing error: range(300000000) larger than the limit of "
+             "10000000 items at row:1 col:28 "}},
+        HostileCase{"range_1e9_in_an_expression",
+                    [](Files& run) { withTemplate(run, "{{ length(range(1000000000)) }}"); },
+                    1,
+                    {"range(1000000000) larger than the limit of 10000000 items at row:1 col:26 "}},
+        HostileCase{"range_limit_lowered",
+                    [](Files& run) {
+                        run.limits({{"range_items", 100}});
+                        withTemplate(run, "{% for i in range(101) %}{% endfor %}");
+                    },
+                    1,
+                    {"range(101) larger than the limit of 100 items"}},
+        // Linear handling of attributes and class names: converts.
+        HostileCase{"attributes_100000_on_one_element",
+                    [](Files& run) {
+                        std::string attributes;
+                        for (int i = 0; i < 100000; ++i) attributes += " a" + std::to_string(i);
+                        run.dir.write("site/t.html", "<html><body><p" + attributes +
+                                                         " id=\"last\">text</p></body></html>");
+                    },
+                    0,
+                    {"Total time spent: "},
+                    true},
+        HostileCase{"classes_100000_on_one_element",
+                    [](Files& run) {
+                        std::string classes;
+                        for (int i = 0; i < 100000; ++i) classes += " c" + std::to_string(i);
+                        run.dir.write("site/t.html", "<html><body><p class=\"" + classes +
+                                                         "\">text</p></body></html>");
+                    },
+                    0,
+                    {"Total time spent: "},
+                    true},
+        // Text that is not UTF-8 is named with the offset of the first bad byte.
+        HostileCase{"template_of_binary_bytes",
+                    [](Files& run) {
+                        run.dir.write("site/t.html",
+                                      std::string("\x7f"
+                                                  "ELF\x02\x01\x01\x00\x00\xff\xfe{{",
+                                                  13));
+                    },
+                    1,
+                    {"[LOG_ERROR] tp parsing error: '",
+                     "' is not valid UTF-8: first bad sequence "
+                     "at byte offset 9 at row:1 col:10 "}},
+        HostileCase{"data_not_utf8",
+                    [](Files& run) { run.dir.write("data.json", "{\"name\": \"a\xff\"}"); },
+                    1,
+                    {"[LOG_ERROR] data file is not valid UTF-8: ",
+                     "data.json: first bad sequence at byte offset 11"}},
+        // The output must never replace an input.
+        HostileCase{"output_is_the_template",
+                    [](Files& run) { run.output = run.templ; },
+                    1,
+                    {"is the template file: refused"}},
+        HostileCase{"output_is_the_data",
+                    [](Files& run) { run.output = run.data; },
+                    1,
+                    {"is the data file: refused"}},
+        HostileCase{"output_is_the_log",
+                    [](Files& run) {
+                        run.dir.write("logs/run.log", "earlier log\n");
+                        run.log = run.dir.file("logs/run.log");
+                        run.output = run.dir.file("logs/../logs/run.log");
+                    },
+                    1,
+                    {"is the log file: refused"}},
+        HostileCase{"output_is_the_configuration",
+                    [](Files& run) {
+                        run.limits({{"pages", 10}});
+                        run.output = run.config;
+                    },
+                    1,
+                    {"is the configuration file: refused"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
