@@ -60,6 +60,7 @@ struct HostileCase {
     int status = 1;
     std::vector<std::string> lines;  // in the log, or on standard error
     bool writesOutput = false;
+    std::function<void(const testsupport::OfdPackage&)> checkPackage;  // with writesOutput
 };
 
 void PrintTo(const HostileCase& c, std::ostream* os) {
@@ -124,7 +125,8 @@ TEST_P(HostileInput, IsRefusedOrConvertedWithinBounds) {
     auto after = snapshot(dir);
     if (before.count(run.log) == 0) after.erase(run.log);  // the run's own log
     if (c.writesOutput) {
-        e2e::checkedPackage(run.output);
+        const testsupport::OfdPackage package = e2e::checkedPackage(run.output);
+        if (c.checkPackage) c.checkPackage(package);
         after.erase(run.output);
         before.erase(run.output);
     }
@@ -307,6 +309,46 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     {"Total time spent: "},
                     true},
+        // Characters that XML forbids never reach a part: the package stays
+        // readable.
+        HostileCase{"characters_xml_forbids_in_the_template",
+                    [](Files& run) { withTemplate(run, "a&#1;b&#xB;c&#65535;d"); },
+                    0,
+                    {"Total time spent: "},
+                    true,
+                    [](const testsupport::OfdPackage& package) {
+                        EXPECT_EQ(package.textsInReadingOrder(0), std::vector<std::string>{"abcd"});
+                    }},
+        HostileCase{"characters_xml_forbids_in_data_shown_in_a_meta_element",
+                    [](Files& run) {
+                        run.dir.write("site/t.html",
+                                      "<html><head><meta name=\"title\" content=\"{{ t }}\">"
+                                      "</head><body><p>{{ t }}</p></body></html>");
+                        run.dir.write("data.json", R"({"t": "a\u0001b"})");
+                    },
+                    0,
+                    {"Total time spent: "},
+                    true,
+                    [](const testsupport::OfdPackage& package) {
+                        EXPECT_NE(package.part("OFD.xml").find(">ab<"), std::string::npos)
+                            << package.part("OFD.xml");
+                        EXPECT_EQ(package.textsInReadingOrder(0), std::vector<std::string>{"ab"});
+                    }},
+        HostileCase{"characters_xml_forbids_in_data_shown_in_an_attribute",
+                    [](Files& run) {
+                        withTemplate(run, "<a href=\"{{ u }}\"><span>link</span></a>");
+                        run.dir.write("data.json", R"({"u": "https://example.com/\u0001x"})");
+                    },
+                    0,
+                    {"Total time spent: "},
+                    true,
+                    [](const testsupport::OfdPackage& package) {
+                        ASSERT_FALSE(package.pages.empty());
+                        EXPECT_EQ(package.pages[0].xml.find('\x01'), std::string::npos);
+                        EXPECT_NE(package.pages[0].xml.find("URI=\"https://example.com/x\""),
+                                  std::string::npos)
+                            << package.pages[0].xml;
+                    }},
         // Text that is not UTF-8 is named with the offset of the first bad byte.
         HostileCase{"template_of_binary_bytes",
                     [](Files& run) {
