@@ -137,19 +137,31 @@ INSTANTIATE_TEST_SUITE_P(
                                    return std::filesystem::exists(CHARTER_TYPE1) ? CHARTER_TYPE1
                                                                                  : std::string();
                                },
-                               "font cannot be embedded, not a TrueType or OpenType font: "},
-                      // FreeType measures with it, but the loader does not read a font file
-                      // of more than 2 GiB (here a sparse copy that takes no space).
-                      FontCase{"loader_refuses_to_read",
-                               [](const TempDir& dir) {
-                                   const std::string path = dir.file("huge.ttf");
-                                   std::filesystem::copy_file(DEJAVU_SANS, path);
-                                   std::filesystem::resize_file(path,
-                                                                (std::uintmax_t{2} << 30) + 1);
-                                   return path;
-                               },
-                               "font file too large: "}),
+                               "font cannot be embedded, not a TrueType or OpenType font: "}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A font file above the size cap (here a sparse copy that takes no space) is
+// refused before it is ever opened for measuring: an ERROR line names it, its
+// text falls back to the default font, and the package stays valid.
+TEST(FontFile, AboveTheSizeCapIsRefusedByName) {
+    TempDir dir;
+    const std::string path = dir.file("huge.ttf");
+    std::filesystem::copy_file(DEJAVU_SANS, path);
+    std::filesystem::resize_file(path, (std::uintmax_t{256} << 20) + 1);
+    const auto run = convertWithin(
+        dir.write("t.html",
+                  "<html style=\"subfonts: true\"><body><div><span style=\"font-family: "
+                  "Odd\">Odd text</span></div></body></html>"),
+        dir.write("d.json", "{}"), dir.file("out.ofd"), dir.file("run.log"),
+        dir.write("config.json", fontConfig("Odd", path)));
+    ASSERT_EQ(run.process.exitStatus, 0) << run.log;
+    EXPECT_NE(run.log.find("[LOG_ERROR] font file too large: " + path), std::string::npos)
+        << run.log;
+    const auto package = e2e::checkedPackage(dir.file("out.ofd"));
+    const auto files = fontFiles(package);
+    EXPECT_EQ(files.count("Odd"), 0u);
+    EXPECT_FALSE(glyphsOf(package, "Odd text").empty());
+}
 
 // The log is opened before any work and without blocking: a path that cannot
 // be written at once ends the run with a message and writes no package.
