@@ -130,15 +130,15 @@ TEST_P(FontThatCannotBeEmbedded, IsNamedOnlyAndThePackageStaysValid) {
     EXPECT_FALSE(glyphsOf(package, "Odd text").empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FontThatCannotBeEmbedded,
-    ::testing::Values(FontCase{"type1_pfb",
-                               [](const TempDir&) {
-                                   return std::filesystem::exists(CHARTER_TYPE1) ? CHARTER_TYPE1
-                                                                                 : std::string();
-                               },
-                               "font cannot be embedded, not a TrueType or OpenType font: "}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FontThatCannotBeEmbedded,
+                         ::testing::Values(FontCase{
+                             "type1_pfb",
+                             [](const TempDir&) {
+                                 return std::filesystem::exists(CHARTER_TYPE1) ? CHARTER_TYPE1
+                                                                               : std::string();
+                             },
+                             "font cannot be embedded, not a TrueType or OpenType font: "}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A font file above the size cap (here a sparse copy that takes no space) is
 // refused before it is ever opened for measuring: an ERROR line names it, its
