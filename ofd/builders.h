@@ -10,6 +10,7 @@
 #include "ofd/pagination.h"
 
 struct DOMNode;
+class BaseObject;
 class OFDRoot;
 
 // The element's background colour as one filled path (background_builder.cpp).
@@ -19,8 +20,13 @@ void drawBackground(DOMNode* node, OFDRoot* root, PlacementInfo& placement);
 void drawBorders(DOMNode* node, OFDRoot* root, PlacementInfo& placement);
 
 // An element with an "overflow" style becomes a scroll block that collects
-// its descendants' objects (scroll_builder.cpp).
+// its descendants' objects (scroll_builder.cpp). A block inside another block
+// is a child of the outer one.
 void buildScrollContainer(DOMNode* node, OFDRoot* root, PlacementInfo& placement);
+// Hands a finished page object over: to the scroll block enclosing the node
+// when there is one, else to OFDRoot::addObject (scroll_builder.cpp).
+void handOverObject(const DOMNode* node, OFDRoot* root, const int& drawOrder, BaseObject* object,
+                    PlacementInfo& placement);
 // img and image elements (image_builder.cpp).
 void buildImageObject(DOMNode* node, OFDRoot* root, PlacementInfo& placement);
 // Inline svg, as a raster image or as vector paths (svg_builder.cpp).

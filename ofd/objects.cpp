@@ -259,8 +259,16 @@ int ScrollObject::write(xmlNode* parent, const Page* page) {
     return 0;
 }
 
+Box ScrollObject::placedBox(const Box& layout) const {
+    Box placed = layout;
+    placed.x += boundary.x - layoutBox.x;
+    placed.y += boundary.y - layoutBox.y;
+    return placed;
+}
+
 void ScrollObject::addChild(const int& drawOrder, BaseObject* child) {
     if (child == nullptr) return;
+    child->boundary = placedBox(child->boundary);
     if (document == nullptr) {
         logErrorFormat("scroll block %d is not filed yet; its child takes no ID", id);
     } else {

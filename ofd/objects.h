@@ -115,7 +115,10 @@ class ImageObject : public BaseObject {
     int resourceId = 0;  // MultiMedia ID of the picture
 };
 
-// A block whose children are filed in it instead of being paginated.
+// A block whose children are filed in it instead of being paginated. A page
+// block has no boundary of its own in the written page, so its children are
+// written in page coordinates: the block's placed position plus their
+// position inside the block.
 class ScrollObject : public BaseObject {
   public:
     explicit ScrollObject(const DOMNode* node);
@@ -124,11 +127,20 @@ class ScrollObject : public BaseObject {
 
     // Takes the child, gives it the next ID of the block's document and files
     // it after the children of the same draw order, without pagination: its
-    // boundary stays as the builder left it. The block must have been filed
-    // first (that sets its document). A null child changes nothing.
+    // boundary (a layout box) is moved with the block (placedBox). The block
+    // must have been filed first (that sets its document and its placed
+    // boundary). A null child changes nothing.
     void addChild(const int& drawOrder, BaseObject* child);
 
+    // A layout box inside the block where the block's placement puts it:
+    // moved by the distance from the block's layout box to its boundary.
+    Box placedBox(const Box& layout) const;
+
     std::multimap<int, std::unique_ptr<BaseObject>> children;
+    // The page the block was placed on (that of the outer block for a block
+    // inside another); its content takes this page.
+    int pageIndex = 0;
+    int pageId = 0;
 };
 
 // The page break a node asks for: from the nearest of the node and its

@@ -50,6 +50,15 @@ void placeElement(DOMNode* dom, OFDRoot* root, PlacementInfo& placement) {
     placement.pageId = page->second->id;
 }
 
+// Inside a scroll block an element is not paginated on its own: it takes the
+// block's page, at the block's placed position plus its position inside the
+// block, and records no shift.
+void placeInBlock(const DOMNode* dom, const ScrollObject& block, PlacementInfo& placement) {
+    placement.box = block.placedBox(dom->box);
+    placement.pageIndex = block.pageIndex;
+    placement.pageId = block.pageId;
+}
+
 // "id" and "DIR_ID" name this element as a link destination; the first
 // element to use a name keeps it.
 void addNamedDestinations(const DOMNode* dom, OFDRoot* root, const PlacementInfo& placement) {
@@ -71,14 +80,11 @@ void addNamedDestinations(const DOMNode* dom, OFDRoot* root, const PlacementInfo
 // walk's placement record; those that make document records take the
 // element's own placement.
 void buildKindSpecific(DOMNode* dom, OFDRoot* root, PlacementInfo& placement,
-                       const PlacementInfo& own, const ScrollObject* scroll) {
+                       const PlacementInfo& own) {
     switch (dom->type) {
         case TAG_P:
         case TAG_TEXT:
         case TAG_SPAN:
-            // Inside a scroll block the box stayed relative to the parent.
-            if (scroll != nullptr && dom->parent != nullptr)
-                translateBox(dom->box, dom->parent->box);
             buildTextObject(dom, root, placement, &root->lastWasPageInfo, &root->lastPageInfo);
             break;
         case TAG_IMAGE:
@@ -180,15 +186,22 @@ void renderNode(YGNodeRef node, OFDRoot* root, PlacementInfo& placement) {
     readBorderWidths(dom);
     dom->box = box;
 
-    ScrollObject* scroll = findEnclosingScroll(dom);
-    if (dom->parent != nullptr && YGNodeStyleGetPositionType(node) != YGPositionTypeAbsolute &&
-        scroll == nullptr) {
+    // Boxes inside scroll blocks are made absolute too: the block moves its
+    // content to where it is placed.
+    if (dom->parent != nullptr && YGNodeStyleGetPositionType(node) != YGPositionTypeAbsolute) {
         translateBox(dom->box, dom->parent->box);
     }
+    const ScrollObject* scroll = findEnclosingScroll(dom);  // an ancestor's block
 
     buildScrollContainer(dom, root, placement);
 
-    if (dom->type != TAG_HEAD && dom->type != TAG_BODY) placeElement(dom, root, placement);
+    if (dom->type != TAG_HEAD && dom->type != TAG_BODY) {
+        if (scroll != nullptr) {
+            placeInBlock(dom, *scroll, placement);
+        } else {
+            placeElement(dom, root, placement);
+        }
+    }
     // The element's own placement: anchors, outline items, tags and
     // engineering objects point here, whatever the builders place after it.
     const PlacementInfo own = placement;
@@ -197,7 +210,7 @@ void renderNode(YGNodeRef node, OFDRoot* root, PlacementInfo& placement) {
         drawBackground(dom, root, placement);
         drawBorders(dom, root, placement);
     }
-    buildKindSpecific(dom, root, placement, own, scroll);
+    buildKindSpecific(dom, root, placement, own);
     // embed and object elements make their "id" a destination of their own kind.
     if (dom->type != TAG_EMBED && dom->type != TAG_OBJECT) addNamedDestinations(dom, root, own);
 

@@ -128,16 +128,21 @@ TEST_F(Placement, EnclosingScrollBlockIsTheNearestOne) {
 }
 
 TEST_F(Placement, ScrollBlockChildrenTakeIdsWithoutPagination) {
+    // Laid out at y 400, the block lands on the second page at y 103.
     auto* block = new ScrollObject(nullptr);
-    block->boundary = Box{20, 110, 100, 50};
+    block->boundary = Box{20, 400, 100, 50};
+    block->layoutBox = block->boundary;
     PlacementInfo info;
     ASSERT_EQ(root.addObject(DRAW_ORDER_FRONT, block, info), 0);
+    const Box placed = block->boundary;
     auto* child = new ImageObject(nullptr);
-    child->boundary = Box{20, 500, 10, 10};
+    child->boundary = Box{25, 500, 10, 10};  // below the block's end: no page of its own
     block->addChild(DRAW_ORDER_FRONT, child);
     EXPECT_EQ(block->id, 1);
     EXPECT_EQ(child->id, 4);  // after the page (2) and its layer (3)
-    EXPECT_FLOAT_EQ(child->boundary.y, 500);
+    // Moved with the block to the block's page.
+    EXPECT_FLOAT_EQ(child->boundary.x, 25);
+    EXPECT_FLOAT_EQ(child->boundary.y, placed.y + 100);
     EXPECT_EQ(doc().pages.size(), 1u);
 }
 
