@@ -157,6 +157,9 @@ int OFDContainer::build(std::string_view html) {
     registerFonts();
     root->loader->stop();
     dropMissingFontFiles(zip, *root->document);
+    // A resource that could not be fetched leaves its record and its objects
+    // out of the package (the loader logged why).
+    root->document->dropMissingMedia(root->loader->missingEntries());
 
     const int failures = writeParts();
     if (failures != 0) {

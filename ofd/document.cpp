@@ -2,6 +2,26 @@
 
 #include "ofd/xml_helpers.h"
 
+namespace {
+
+// Erases the image objects that show one of the resources, in scroll blocks too.
+void dropImagesOf(std::multimap<int, std::unique_ptr<BaseObject>>& objects,
+                  const std::set<int>& resources) {
+    for (auto it = objects.begin(); it != objects.end();) {
+        if (auto* block = dynamic_cast<ScrollObject*>(it->second.get())) {
+            dropImagesOf(block->children, resources);
+        }
+        const auto* image = dynamic_cast<const ImageObject*>(it->second.get());
+        if (image != nullptr && resources.count(image->resourceId) != 0) {
+            it = objects.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace
+
 Page::Page() = default;
 
 Page::~Page() = default;
@@ -49,6 +69,32 @@ std::unique_ptr<Page> Document::newPage(int index) {
     page->physicalBox = physicalBox;
     page->baseLoc = "Pages/Page_" + std::to_string(pages.size()) + "/Content.xml";
     return page;
+}
+
+void Document::dropMissingMedia(const std::set<std::string>& missingEntries) {
+    std::set<int> dropped;
+    for (auto it = multiMedias.begin(); it != multiMedias.end();) {
+        const MultiMedia& media = **it;
+        // In-memory media are added by the resource writer, never by a task.
+        if (media.data == nullptr && missingEntries.count("Doc_0/Res/" + media.mediaFile) != 0) {
+            dropped.insert(media.id);
+            it = multiMedias.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (dropped.empty()) return;
+    for (auto& [index, page] : pages) dropImagesOf(page->objects, dropped);
+    dropImagesOf(documentObjects, dropped);
+    for (auto it = namedDestinations.begin(); it != namedDestinations.end();) {
+        const ActionTarget& target = it->second;
+        const bool plays = target.kind == ACTION_MOVIE || target.kind == ACTION_SOUND;
+        if (plays && dropped.count(target.id) != 0) {
+            it = namedDestinations.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 bool Document::isHiddenOn(const BaseObject* object, const Page* page) const {

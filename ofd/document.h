@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -70,6 +71,13 @@ class Document {
 
     // True when the object is a header (footer) object hidden on the page.
     bool isHiddenOn(const BaseObject* object, const Page* page) const;
+
+    // Forgets the fetched MultiMedia whose files are not in the package (their
+    // entry names, "Doc_0/Res/" + file, are given) and everything that uses
+    // them: image objects on pages, in scroll blocks and among the header and
+    // footer objects, and the destinations that play them. The package then
+    // refers to no file it lacks.
+    void dropMissingMedia(const std::set<std::string>& missingEntries);
 
     Box physicalBox;
     std::map<int, std::unique_ptr<Page>> pages;

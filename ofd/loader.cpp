@@ -47,23 +47,36 @@ LocalPath resolveLocalResource(const std::string& source) {
     return result;
 }
 
-void addBufferToZip(zip_t* zip, const std::string& entryName, void* buffer, size_t* size) {
-    if (buffer == nullptr) return;
+std::string describeSource(const std::string& source) {
+    if (source.starts_with("http://") || source.starts_with("https://")) return redactUrl(source);
+    if (isDataImageUrl(source)) {
+        const size_t comma = source.find(',');
+        return source.substr(0, std::min<size_t>(
+                                    comma == std::string::npos ? source.size() : comma + 1, 64)) +
+               "...";
+    }
+    return source;
+}
+
+bool addBufferToZip(zip_t* zip, const std::string& entryName, void* buffer, size_t* size) {
+    if (buffer == nullptr) return false;
     if (*size == 0 || zip == nullptr) {
         std::free(buffer);
-        return;
+        return false;
     }
     // From here the archive owns the buffer (freep = 1), once a source exists.
     zip_source_t* source = zip_source_buffer(zip, buffer, *size, 1);
     if (source == nullptr) {
         logErrorFormat("adding file to ZIP:%s", entryName.c_str());
         std::free(buffer);
-        return;
+        return false;
     }
     if (zip_file_add(zip, entryName.c_str(), source, ZIP_FL_OVERWRITE) < 0) {
         logErrorFormat("adding file to ZIP:%s", entryName.c_str());
         zip_source_free(source);
+        return false;
     }
+    return true;
 }
 
 Loader::Loader(zip_t* zip, std::mutex* zipMutex, size_t workerCount, LoaderSettings settings)
@@ -140,11 +153,17 @@ void Loader::run() {
     }
 }
 
+std::set<std::string> Loader::missingEntries() const {
+    std::lock_guard<std::mutex> lock(missingMutex);
+    return missing;
+}
+
 void Loader::processGuarded(const Task& task) noexcept {
     // An exception (an allocation failure) ends this task only; it must never
     // leave the worker thread.
+    bool added = false;
     try {
-        process(task);
+        added = process(task);
     } catch (const std::exception& e) {
         try {
             logErrorFormat("resource task failed:%s: %s", task.entryName.c_str(), e.what());
@@ -156,9 +175,17 @@ void Loader::processGuarded(const Task& task) noexcept {
         } catch (...) {
         }
     }
+    // Font subsets report their own failures.
+    if (added || task.type == TASK_FONT_SUBSET) return;
+    try {
+        logErrorFormat("resource not in the package:%s", describeSource(task.source).c_str());
+        std::lock_guard<std::mutex> lock(missingMutex);
+        missing.insert(task.entryName);
+    } catch (...) {
+    }
 }
 
-void Loader::process(const Task& task) {
+bool Loader::process(const Task& task) {
     const std::string& source = task.source;
     if (source.starts_with("http://") || source.starts_with("https://")) {
         DownloadLimits limits;
@@ -167,21 +194,17 @@ void Loader::process(const Task& task) {
         limits.maxBytes = settings.maxResourceBytes;
         size_t size = 0;
         void* buffer = downloadUrl(source, &size, limits);
-        addToZip(task.entryName, buffer, size);
-        return;
+        return addToZip(task.entryName, buffer, size);
     }
-    if (isDataImageUrl(source)) {
-        processInline(task);
-        return;
-    }
+    if (isDataImageUrl(source)) return processInline(task);
     if (task.type == TASK_FONT_SUBSET) {
         subsetFont(task);
-        return;
+        return true;
     }
-    processLocalFile(task);
+    return processLocalFile(task);
 }
 
-void Loader::processInline(const Task& task) {
+bool Loader::processInline(const Task& task) {
     // Neither the media type nor the ";base64" marker is looked at: the
     // payload is everything after the first comma.
     const size_t comma = task.source.find(',');
@@ -191,25 +214,25 @@ void Loader::processInline(const Task& task) {
     if (payload.empty()) {
         std::printf("base64Data error %s\n", task.entryName.c_str());
         std::fflush(stdout);
-        return;
+        return false;
     }
     if (payload.size() > UINT32_MAX) {
         logErrorFormat("inline data too large:%s", task.entryName.c_str());
-        return;
+        return false;
     }
     const size_t capacity = payload.size() / 4 * 3;
     // At least one byte: a payload too short to decode is no allocation failure.
     auto* buffer = static_cast<unsigned char*>(std::malloc(capacity > 0 ? capacity : 1));
     if (buffer == nullptr) {
         logMessage(LOG_ERROR, "malloc error!");
-        return;
+        return false;
     }
     const unsigned count =
         base64Decode(payload.data(), static_cast<unsigned>(payload.size()), buffer);
-    addToZip(task.entryName, buffer, count);
+    return addToZip(task.entryName, buffer, count);
 }
 
-void Loader::processLocalFile(const Task& task) {
+bool Loader::processLocalFile(const Task& task) {
     const LocalPath path = resolveLocalResource(task.source);
     FileReadResult result = FileReadResult::CannotOpen;
     FileBytes bytes;
@@ -220,8 +243,7 @@ void Loader::processLocalFile(const Task& task) {
     }
     switch (result) {
         case FileReadResult::Ok:
-            addToZip(task.entryName, bytes.data.release(), bytes.size);
-            return;
+            return addToZip(task.entryName, bytes.data.release(), bytes.size);
         case FileReadResult::CannotOpen:
         case FileReadResult::Empty:
             break;
@@ -241,15 +263,16 @@ void Loader::processLocalFile(const Task& task) {
             break;
     }
     logErrorFormat("LOCAL_FILE error %s", task.source.c_str());
+    return false;
 }
 
-void Loader::addToZip(const std::string& entryName, void* buffer, size_t size) {
-    if (buffer == nullptr) return;
+bool Loader::addToZip(const std::string& entryName, void* buffer, size_t size) {
+    if (buffer == nullptr) return false;
     if (zip == nullptr || size == 0) {
         std::free(buffer);
-        return;
+        return false;
     }
     std::unique_lock<std::mutex> lock;
     if (zipMutex != nullptr) lock = std::unique_lock<std::mutex>(*zipMutex);
-    addBufferToZip(zip, entryName, buffer, &size);
+    return addBufferToZip(zip, entryName, buffer, &size);
 }

@@ -53,15 +53,21 @@ class Loader {
     // Lets the workers finish every queued task, then joins them. Idempotent.
     void stop();
 
+    // Entry names of the resource and attachment tasks that added nothing to
+    // the archive (each logged at ERROR with its source). Complete once stop()
+    // has returned: the package must then not refer to them.
+    std::set<std::string> missingEntries() const;
+
   private:
     void run();
     void processGuarded(const Task& task) noexcept;
-    void process(const Task& task);
-    void processInline(const Task& task);
-    void processLocalFile(const Task& task);
+    // Each true when the task's entry was added to the archive.
+    bool process(const Task& task);
+    bool processInline(const Task& task);
+    bool processLocalFile(const Task& task);
     void subsetFont(const Task& task);
     // Takes the buffer (malloc'd) in every case; adds it under the ZIP mutex.
-    void addToZip(const std::string& entryName, void* buffer, size_t size);
+    bool addToZip(const std::string& entryName, void* buffer, size_t size);
 
     zip_t* zip;
     std::vector<std::thread> workers;
@@ -71,13 +77,20 @@ class Loader {
     std::condition_variable queueCondition;
     std::atomic<bool> stopping{false};
     const LoaderSettings settings;
+    mutable std::mutex missingMutex;
+    std::set<std::string> missing;
 };
+
+// The source as the log may show it: a URL without user-info, query and
+// fragment, a data URL without its payload, a local path as written.
+std::string describeSource(const std::string& source);
 
 // Adds size bytes of buffer (allocated with malloc) as the entry entryName,
 // replacing an entry of that name. The caller holds the ZIP mutex. The buffer
 // is taken in every case: the archive frees it once added, and it is freed
 // here when nothing is added (no archive, no bytes, the archive refuses it).
-void addBufferToZip(zip_t* zip, const std::string& entryName, void* buffer, size_t* size);
+// True when the entry was added.
+bool addBufferToZip(zip_t* zip, const std::string& entryName, void* buffer, size_t* size);
 
 // Where a local resource source lies.
 struct LocalPath {

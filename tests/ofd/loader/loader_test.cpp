@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -86,10 +87,16 @@ TEST(LoaderInline, DecodesDataUrls) {
     const Entries entries = runTasks(tasks);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(entries, expected);
-    EXPECT_TRUE(log.lines().empty());  // refused payloads are not reported
+    // Each refused payload is named once, without its data.
+    const auto lines = log.lines();
+    EXPECT_EQ(
+        countContaining(lines, "[LOG_ERROR] resource not in the package:data:image/png;base64,..."),
+        5);
+    EXPECT_EQ(countContaining(lines, "[LOG_"), 5);
 }
 
 TEST(LoaderInline, EmptyPayloadIsPrinted) {
+    LogCapture log;  // the failure is logged too
     testing::internal::CaptureStdout();
     const Entries entries = runTasks({resourceTask("data:image/png;base64,", "Doc_0/Res/a.png")});
     const std::string first = testing::internal::GetCapturedStdout();
@@ -99,6 +106,9 @@ TEST(LoaderInline, EmptyPayloadIsPrinted) {
     EXPECT_TRUE(entries.empty());
     EXPECT_EQ(first, "base64Data error Doc_0/Res/a.png\n");
     EXPECT_EQ(second, "base64Data error Doc_0/Res/b.png\n");
+    EXPECT_EQ(
+        countContaining(log.lines(), "[LOG_ERROR] resource not in the package:data:image/png..."),
+        1);
 }
 
 class LoaderLocal : public ::testing::Test {
@@ -287,6 +297,40 @@ TEST(LoaderLifecycle, WorkersNeverTakeTheInterruptSignals) {
     // Sanitizer runtimes may start a thread of their own with the first one.
     EXPECT_GE(started.count, 2);
     EXPECT_EQ(started.blocking, started.count);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LoaderMissing, EntriesThatAddedNothingAreKnownAfterStopAndNamedOnce) {
+    HttpServer server;
+    TempDir dir;
+    dir.write("here.png", "PNG");
+    TemplateDirScope scope(dir.path().string());
+    LogCapture log;
+    TestArchive archive;
+    Loader loader(archive.handle(), archive.mutex(), 2);
+    loader.addTask(resourceTask("here.png", "Doc_0/Res/a.png"));
+    loader.addTask(resourceTask("gone.png", "Doc_0/Res/b.png"));
+    loader.addTask(resourceTask("data:image/png;base64,QUJ", "Doc_0/Res/c.png"));
+    loader.addTask(resourceTask(
+        "http://user:pw@127.0.0.1:" + std::to_string(server.port()) + "/status/500?q=1",
+        "Doc_0/Res/d.png"));
+    Task font = resourceTask("no-font.ttf", "Doc_0/Res/font_9.ttf");
+    font.type = TASK_FONT_SUBSET;  // font subsets report their own failures
+    loader.addTask(font);
+    loader.stop();
+    EXPECT_EQ(loader.missingEntries(),
+              (std::set<std::string>{"Doc_0/Res/b.png", "Doc_0/Res/c.png", "Doc_0/Res/d.png"}));
+    const auto lines = log.lines();
+    EXPECT_EQ(countContaining(lines, "[LOG_ERROR] resource not in the package:"), 3);
+    EXPECT_EQ(countContaining(lines, "[LOG_ERROR] resource not in the package:gone.png"), 1);
+    EXPECT_EQ(countContaining(lines, "[LOG_ERROR] resource not in the package:http://127.0.0.1:" +
+                                         std::to_string(server.port()) + "/status/500"),
+              1);
+    EXPECT_EQ(countContaining(lines, "pw@"), 0);
+    archive.close();
 }
 
 }  // namespace
