@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Renders the pages of an OFD package written by Paginor to PNG images, for a
 quick look at what a reader would show. Draws text objects (glyphs by ID from
-the configured font files, through FreeType), path objects (fill and stroke
+the configured font files, through FreeType), image objects (PNG, JPEG, BMP and
+GIF decoded through stb_image), path objects (fill and stroke
 with their colours, alpha, line width, dash pattern and CTM), and the outlines
 of every graphic unit's Boundary in light grey (left out with --no-boundaries).
 
@@ -57,6 +58,61 @@ def render_glyph(ft, face, gid, pixels):
     top = ctypes.c_int.from_address(slot + SLOT_BITMAP_TOP).value
     data = ctypes.string_at(buf, rows * abs(pitch)) if buf else b""
     return width, rows, pitch, data, left, top
+
+
+class Pictures:
+    """The package's MultiMedia images, decoded to RGBA with stb_image."""
+
+    def __init__(self, z):
+        self.lib = ctypes.CDLL(ctypes.util.find_library("stb") or "libstb.so.0")
+        self.lib.stbi_load_from_memory.restype = ctypes.POINTER(ctypes.c_ubyte)
+        self.z = z
+        self.files = {}
+        self.cache = {}
+        if "Doc_0/DocumentRes.xml" in z.namelist():
+            for m in ET.fromstring(z.read("Doc_0/DocumentRes.xml")).iter(f"{NS}MultiMedia"):
+                self.files[m.get("ID")] = "Doc_0/Res/" + m.find(f"{NS}MediaFile").text
+
+    def get(self, resource_id):
+        """(width, height, rgba bytes) or None when the picture is missing or unreadable."""
+        if resource_id not in self.cache:
+            self.cache[resource_id] = None
+            name = self.files.get(resource_id)
+            if name is not None and name in self.z.namelist():
+                data = self.z.read(name)
+                w, h, n = ctypes.c_int(), ctypes.c_int(), ctypes.c_int()
+                pixels = self.lib.stbi_load_from_memory(data, len(data), ctypes.byref(w),
+                                                        ctypes.byref(h), ctypes.byref(n), 4)
+                if pixels:
+                    rgba = ctypes.string_at(pixels, w.value * h.value * 4)
+                    self.lib.stbi_image_free(pixels)
+                    self.cache[resource_id] = (w.value, h.value, rgba)
+        return self.cache[resource_id]
+
+
+def draw_image(unit, pictures, rgb, width, height, scale):
+    """The picture stretched over the unit square that the CTM maps into the
+    boundary; a missing picture is drawn as a red cross."""
+    x, y, w, h = (float(v) for v in unit.get("Boundary").split())
+    a, b, c, d, e, f = (float(v) for v in unit.get("CTM", "1 0 0 1 0 0").split())
+    left, top = int((x + e) * scale), int((y + f) * scale)
+    cols, rows = max(1, int(a * scale)), max(1, int(d * scale))
+    picture = pictures.get(unit.get("ResourceID"))
+    for py in range(max(0, top), min(height, top + rows)):
+        for px in range(max(0, left), min(width, left + cols)):
+            k = (py * width + px) * 3
+            if picture is None:
+                u, v = (px - left) / cols, (py - top) / rows
+                if abs(u - v) < 0.02 or abs(u + v - 1) < 0.02:
+                    rgb[k:k + 3] = b"\xff\x00\x00"
+                continue
+            pw, ph, data = picture
+            sx = min(pw - 1, (px - left) * pw // cols)
+            sy = min(ph - 1, (py - top) * ph // rows)
+            s = (sy * pw + sx) * 4
+            alpha = data[s + 3]
+            for ch in range(3):
+                rgb[k + ch] = (rgb[k + ch] * (255 - alpha) + data[s + ch] * alpha) // 255
 
 
 def write_png(path, width, height, rgb):
@@ -308,6 +364,7 @@ def main():
         for f in ET.fromstring(z.read("Doc_0/PublicRes.xml")).iter(f"{NS}Font"):
             fonts[f.get("ID")] = families.get(f.get("FontName"))
     ft = FreeType()
+    pictures = Pictures(z)
     width, height = int(box[2] * scale), int(box[3] * scale)
     for n, page in enumerate(doc.iter(f"{NS}Page")):
         rgb = bytearray([255]) * (width * height * 3)
@@ -323,6 +380,9 @@ def main():
                         rgb[(py * width + px) * 3:(py * width + px) * 3 + 3] = b"\xdd\xdd\xdd"
             if unit.tag == f"{NS}PathObject":
                 draw_path(unit, x, y, scale, rgb, width, height)
+                continue
+            if unit.tag == f"{NS}ImageObject":
+                draw_image(unit, pictures, rgb, width, height, scale)
                 continue
             if unit.tag != f"{NS}TextObject" or fonts.get(unit.get("Font")) is None:
                 continue

@@ -3,6 +3,7 @@
 // box, and a real decoder reads the drawn page back to the data's texts.
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <cmath>
 
 #include <cstdlib>
 #include <filesystem>
@@ -140,11 +141,16 @@ TEST(Barcodes, BundledInvoiceCarriesAQrCodeThatScans) {
     ASSERT_EQ(c.process.exitStatus, 0) << c.log;
     const auto package = e2e::checkedPackage(c.output);
     ASSERT_EQ(package.pages.size(), 1u);
-    const auto symbols = symbolsOf(package.pages[0].xml);
+    // The seller's seal is drawn with path objects that have a CTM too: the
+    // QR code is the one at the top left, inside the page margins (14 and 12).
+    std::vector<DrawnSymbol> symbols;
+    for (const DrawnSymbol& symbol : symbolsOf(package.pages[0].xml)) {
+        if (symbol.boundary.size() == 4 && std::fabs(symbol.boundary[0] - 14) < 0.01 &&
+            std::fabs(symbol.boundary[1] - 12) < 0.01) {
+            symbols.push_back(symbol);
+        }
+    }
     ASSERT_EQ(symbols.size(), 1u);
-    // Top left, inside the page margins (14 and 12).
-    EXPECT_NEAR(symbols[0].boundary[0], 14, 0.01);
-    EXPECT_NEAR(symbols[0].boundary[1], 12, 0.01);
     const std::string decoded = decodedPage(dir, c.output, 150);
     EXPECT_EQ(
         decoded,

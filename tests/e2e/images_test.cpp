@@ -203,4 +203,25 @@ TEST(Images, InlineSvgAsPictureAndAsPaths) {
     EXPECT_NE(page.find("CTM=\"1 0 0 1 0 0\""), std::string::npos) << page;  // 40 mm / 40
 }
 
+TEST(Images, BundledInvoiceShowsTheLogoAndTheRedSeal) {
+    TempDir dir;
+    const std::string example = std::string(PAGINOR_SOURCE_DIR) + "/examples/invoice/";
+    const auto c = e2e::convert(dir, example + "invoice.html", example + "invoice.json");
+    ASSERT_EQ(c.process.exitStatus, 0) << c.log;
+    const auto package = e2e::checkedPackage(c.output);
+    const auto medias = multiMedias(package);
+    ASSERT_EQ(medias.size(), 1u);
+    EXPECT_TRUE(package.part("Doc_0/Res/" + medias[0].file) ==
+                testsupport::readFile(example + "logo.png"));
+    EXPECT_EQ(imageResources(package.pages[0]), (std::vector<std::string>{medias[0].id}));
+    // The seal: red rings and a red star, drawn as paths.
+    const std::string& page = package.pages[0].xml;
+    size_t red = 0;
+    for (size_t at = page.find("Value=\"212 42 42\""); at != std::string::npos;
+         at = page.find("Value=\"212 42 42\"", at + 1)) {
+        ++red;
+    }
+    EXPECT_EQ(red, 4u) << page;
+}
+
 }  // namespace
