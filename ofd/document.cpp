@@ -58,6 +58,7 @@ Document::~Document() {
     documentObjects.clear();
     fonts.clear();
     multiMedias.clear();
+    outlines.clear();
 }
 
 std::unique_ptr<Page> Document::newPage(int index) {
@@ -144,8 +145,9 @@ int Document::write(xmlNode* root) {
             addProperty(pageNode, "BaseLoc", page->baseLoc);
         }
     }
-    // In the schema's order, the outline ("Outlines"), then the custom tags
-    // ("CustomTags"), the attachments ("Attachments") and the engineering
-    // objects follow here as their records join the document model.
+    if (!outlines.empty()) generateOutlineXML(createChild(root, "Outlines", ""), outlines);
+    // In the schema's order, the custom tags ("CustomTags"), the attachments
+    // ("Attachments") and the extensions follow here as their records join
+    // the document model.
     return 0;
 }

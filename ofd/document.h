@@ -15,6 +15,7 @@
 
 #include "app/box.h"
 #include "ofd/objects.h"
+#include "ofd/outline.h"
 #include "ofd/resources.h"
 
 class Page {
@@ -84,6 +85,7 @@ class Document {
     std::multimap<int, std::unique_ptr<BaseObject>> documentObjects;
     std::vector<std::unique_ptr<FontRes>> fonts;
     std::vector<std::unique_ptr<MultiMedia>> multiMedias;
+    std::vector<std::unique_ptr<OutlineObject>> outlines;  // top-level items, in document order
     std::map<std::string, ActionTarget> namedDestinations;
     std::unordered_set<int> headerHiddenPages;
     std::unordered_set<int> footerHiddenPages;

@@ -106,6 +106,14 @@ int OFDRoot::addObject(const int& drawOrder, BaseObject* object, PlacementInfo& 
     return 0;
 }
 
+void OFDRoot::addOutline(OutlineObject* item) {
+    if (document == nullptr) {
+        delete item;
+        return;
+    }
+    document->outlines.emplace_back(item);
+}
+
 int OFDRoot::getOrAddMedia(const std::string& source, const std::string& format,
                            const std::string& type) {
     const auto known = mediaBySource.find(source);

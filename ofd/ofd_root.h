@@ -64,6 +64,10 @@ class OFDRoot {
     // takes them). 0 without a Document (the bytes are freed).
     int addImageData(const std::string& format, unsigned char* data, const size_t* size);
 
+    // Appends a top-level outline item (the Document takes it; without a
+    // Document it is freed).
+    void addOutline(OutlineObject* item);
+
     std::unique_ptr<Loader> loader;
     PageMargins pageMargins;
     DocInfo docInfo;

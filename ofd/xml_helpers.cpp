@@ -94,6 +94,11 @@ xmlAttr* addProperty(xmlNode* node, const std::string& name, const std::string& 
     return xmlNewProp(node, xml(name), xml(clean));
 }
 
+xmlAttr* addRequiredProperty(xmlNode* node, const std::string& name, const std::string& value) {
+    if (node == nullptr || name.empty() || !value.empty()) return addProperty(node, name, value);
+    return xmlNewProp(node, xml(name), xml(value));
+}
+
 bool isValidXmlName(const std::string& name) {
     if (name.empty() || name.find('\0') != std::string::npos) return false;
     return xmlValidateNCName(xml(name), 0) == 0;

@@ -35,6 +35,10 @@ xmlNode* createChild(xmlNode* parent, const std::string& name, const std::string
 // (also when nothing of the value is left).
 xmlAttr* addProperty(xmlNode* node, const std::string& name, const std::string& value);
 
+// addProperty for an attribute the schema requires: an empty value is
+// written as it is (Title="") instead of being refused.
+xmlAttr* addRequiredProperty(xmlNode* node, const std::string& name, const std::string& value);
+
 // True when the text can stand as an element name without a prefix (an XML
 // NCName: no blanks, no markup characters, no colon, no leading digit).
 bool isValidXmlName(const std::string& name);

@@ -1,0 +1,78 @@
+#include "ofd/outline.h"
+
+#include <utility>
+
+#include "ofd/xml_helpers.h"
+
+OutlineObject::~OutlineObject() {
+    // Each item is unlinked before it is deleted, so no destructor below
+    // this one has anything left to free.
+    std::vector<OutlineObject*> pending;
+    if (firstChild != nullptr) pending.push_back(firstChild);
+    if (nextSibling != nullptr) pending.push_back(nextSibling);
+    while (!pending.empty()) {
+        OutlineObject* item = pending.back();
+        pending.pop_back();
+        if (item->firstChild != nullptr) pending.push_back(item->firstChild);
+        if (item->nextSibling != nullptr) pending.push_back(item->nextSibling);
+        item->firstChild = nullptr;
+        item->nextSibling = nullptr;
+        delete item;
+    }
+}
+
+void appendOutlineChild(OutlineObject* parent, OutlineObject* child) {
+    if (parent == nullptr || child == nullptr) return;
+    if (parent->firstChild == nullptr) {
+        parent->firstChild = child;
+    } else {
+        parent->lastChild->nextSibling = child;
+    }
+    parent->lastChild = child;
+}
+
+namespace {
+
+xmlNode* writeItem(xmlNode* parent, const OutlineObject& item) {
+    xmlNode* element = createChild(parent, "OutlineElem", "");
+    if (element == nullptr) return nullptr;
+    addRequiredProperty(element, "Title", item.title);
+    if (item.pageId == 0) return element;
+    xmlNode* actions = createChild(element, "Actions", "");
+    xmlNode* action = actions != nullptr ? createChild(actions, "Action", "") : nullptr;
+    if (action == nullptr) return element;
+    addProperty(action, "Event", "CLICK");
+    xmlNode* gotoNode = createChild(action, "Goto", "");
+    xmlNode* dest = gotoNode != nullptr ? createChild(gotoNode, "Dest", "") : nullptr;
+    if (dest == nullptr) return element;
+    addProperty(dest, "Type", "XYZ");
+    addProperty(dest, "Left", formatNumber(item.left));
+    addProperty(dest, "Top", formatNumber(item.top));
+    addProperty(dest, "PageID", std::to_string(item.pageId));
+    return element;
+}
+
+}  // namespace
+
+void generateOutlineXML(xmlNode* parent, const std::vector<std::unique_ptr<OutlineObject>>& items) {
+    if (parent == nullptr) return;
+    // Depth first in document order: the next item to write, with the
+    // element it goes under. Siblings are followed in a loop; only the
+    // levels of nesting wait on the stack.
+    std::vector<std::pair<const OutlineObject*, xmlNode*>> pending;
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        pending.emplace_back(it->get(), parent);
+    while (!pending.empty()) {
+        auto [item, under] = pending.back();
+        pending.pop_back();
+        for (; item != nullptr; item = item->nextSibling) {
+            xmlNode* element = writeItem(under, *item);
+            if (item->firstChild == nullptr) continue;
+            if (element == nullptr) continue;  // logged by createChild; its items go with it
+            // The nested items come before the following siblings.
+            if (item->nextSibling != nullptr) pending.emplace_back(item->nextSibling, under);
+            pending.emplace_back(item->firstChild, element);
+            break;
+        }
+    }
+}

@@ -1,0 +1,213 @@
+// The document outline: items from "outline" attributes, nested as their
+// elements nest, each jumping to its element's own place; and the tree
+// written into Document.xml right after the pages.
+#include <gtest/gtest.h>
+#include <libxml/tree.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+
+#include "layout/dom.h"
+#include "ofd/document.h"
+#include "ofd/ofd_root.h"
+#include "ofd/outline.h"
+#include "ofd_test_support.h"
+#include "render/render_fixture.h"
+
+using ofdtest::XmlPart;
+using rendertest::render;
+
+namespace {
+
+std::string attr(const xmlNode* node, const char* name) {
+    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+    if (value == nullptr) return "<none>";
+    std::string text = reinterpret_cast<const char*>(value);
+    xmlFree(value);
+    return text;
+}
+
+std::string nameOf(const xmlNode* node) {
+    return reinterpret_cast<const char*>(node->name);
+}
+
+const xmlNode* childNamed(const xmlNode* parent, const char* name) {
+    for (const xmlNode* c = parent != nullptr ? parent->children : nullptr; c != nullptr;
+         c = c->next) {
+        if (c->type == XML_ELEMENT_NODE && nameOf(c) == name) return c;
+    }
+    return nullptr;
+}
+
+// The written items as "Title@page(nested...)": "@page" (the page index of
+// the Dest's PageID) only for items with a destination.
+std::string shapeOf(const xmlNode* parent, const std::map<int, int>& indexOfPageId) {
+    std::string out;
+    for (const xmlNode* c = parent->children; c != nullptr; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE || nameOf(c) != "OutlineElem") continue;
+        if (!out.empty()) out += " ";
+        out += attr(c, "Title");
+        const xmlNode* dest =
+            childNamed(childNamed(childNamed(childNamed(c, "Actions"), "Action"), "Goto"), "Dest");
+        if (dest != nullptr)
+            out += "@" + std::to_string(indexOfPageId.at(std::stoi(attr(dest, "PageID"))));
+        const std::string nested = shapeOf(c, indexOfPageId);
+        if (!nested.empty()) out += "(" + nested + ")";
+    }
+    return out;
+}
+
+// The Outlines element of the rendered document, in the shape above; "none"
+// when Document.xml has no Outlines element.
+std::string outlineOf(const rendertest::Rendered& r) {
+    XmlPart part;
+    r.document().write(part.root);
+    const xmlNode* outlines = childNamed(part.root, "Outlines");
+    if (outlines == nullptr) return "none";
+    std::map<int, int> indexOfPageId;
+    for (const auto& [index, page] : r.document().pages) indexOfPageId[page->id] = index;
+    return shapeOf(outlines, indexOfPageId);
+}
+
+std::string html(const std::string& body) {
+    return "<html style=\"padding: 10mm\"><body style=\"font-size: 4mm\">" + body +
+           "</body></html>";
+}
+
+TEST(Outline, ItemsNestLikeTheirElements) {
+    const struct {
+        const char* name;
+        const char* body;
+        const char* outline;
+    } cases[] = {
+        {"sibling sections, the first with a nested item",
+         "<div outline=\"A\"><p outline=\"A1\">a1</p></div><div outline=\"B\">b</div>",
+         "A@0(A1@0) B@0"},
+        {"plain elements between an item and its parent",
+         "<div outline=\"A\"><div><section><span outline=\"A1\">x</span></section></div>"
+         "<div outline=\"A2\">y</div></div>",
+         "A@0(A1@0 A2@0)"},
+        {"three levels",
+         "<div outline=\"1\"><div outline=\"1.1\"><div outline=\"1.1.1\">x</div></div></div>"
+         "<div outline=\"2\">y</div>",
+         "1@0(1.1@0(1.1.1@0)) 2@0"},
+        {"noclick: the title only, nested items keep their destinations",
+         "<div outline=\"N\" noclick><div outline=\"N1\">x</div></div>", "N(N1@0)"},
+        {"an empty title is written", "<div outline=\"\">x</div>", "@0"},
+        {"an embed makes no item", "<embed outline=\"E\" src=\"a.txt\"><div outline=\"D\">d</div>",
+         "D@0"},
+        {"an item after a page break jumps to its page",
+         "<div outline=\"one\">1</div><div outline=\"two\" style=\"page-break-before: always\">"
+         "2</div>",
+         "one@0 two@1"},
+        {"no outline attribute", "<div>plain</div>", "none"},
+    };
+    for (const auto& c : cases) {
+        const auto r = render(html(c.body));
+        EXPECT_EQ(outlineOf(r), c.outline) << c.name;
+    }
+}
+
+TEST(Outline, BodyWithoutPlacementIsATopLevelItemWithoutDestination) {
+    const auto r = render(
+        "<html><body outline=\"Report\"><div outline=\"A\">a</div><div outline=\"B\">b</div>"
+        "</body></html>");
+    EXPECT_EQ(outlineOf(r), "Report(A@0 B@0)");
+}
+
+TEST(Outline, ItemJumpsToTheElementsOwnTopNotItsLastObject) {
+    // A bordered, shaded block pushed onto the second page: its bottom border
+    // is the last object drawn for it, its own top is where a reader lands.
+    const auto r =
+        render(html("<div style=\"height: 270mm\">filler</div>"
+                    "<div id=\"box\" outline=\"Box\" style=\"height: 40mm; margin-left: 5mm; "
+                    "border: 1mm solid black; background-color: #eeeeee\">content</div>"));
+    const auto& outlines = r.document().outlines;
+    ASSERT_EQ(outlines.size(), 1u);
+    const ActionTarget& anchor = r.document().namedDestinations.at("#box");
+    EXPECT_EQ(outlines[0]->pageId, r.document().pages.at(1)->id);
+    EXPECT_EQ(outlines[0]->pageId, anchor.pageId);
+    EXPECT_FLOAT_EQ(outlines[0]->top, 10);  // the top margin of page 2
+    EXPECT_FLOAT_EQ(outlines[0]->left, 15);
+    EXPECT_FLOAT_EQ(outlines[0]->top, anchor.top);
+}
+
+TEST(Outline, OutlinesFollowPagesInTheDocumentPart) {
+    const auto r = render(html("<div outline=\"A\">a</div>"));
+    XmlPart part;
+    r.document().write(part.root);
+    std::string order;
+    for (const xmlNode* c = part.root->children; c != nullptr; c = c->next) {
+        order += nameOf(c) + " ";
+    }
+    EXPECT_EQ(order, "CommonData Pages Outlines ");
+    const xmlNode* dest = childNamed(
+        childNamed(
+            childNamed(
+                childNamed(childNamed(childNamed(part.root, "Outlines"), "OutlineElem"), "Actions"),
+                "Action"),
+            "Goto"),
+        "Dest");
+    ASSERT_NE(dest, nullptr);
+    EXPECT_EQ(attr(dest, "Type"), "XYZ");
+    EXPECT_EQ(attr(dest, "Left"), "10");
+    EXPECT_EQ(attr(dest, "Top"), "10");
+    EXPECT_EQ(attr(dest->parent->parent, "Event"), "CLICK");
+}
+
+// Data-driven outlines: tens of thousands of items, appended, written and
+// freed in linear time and without deep recursion.
+TEST(Outline, LargeTreesAreBuiltWrittenAndFreed) {
+    const struct {
+        const char* name;
+        int count;
+        bool nested;  // each item inside the previous one, else all siblings
+    } cases[] = {
+        {"50,000 siblings", 50000, false},
+        {"5,000 nested items", 5000, true},
+    };
+    for (const auto& c : cases) {
+        OFDRoot root;
+        root.createDocument(210, 297);
+        auto* top = new OutlineObject();
+        top->title = "top";
+        top->pageId = 7;
+        root.addOutline(top);
+        OutlineObject* parent = top;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < c.count; ++i) {
+            auto* item = new OutlineObject();
+            item->title = std::to_string(i);
+            item->pageId = 7;
+            appendOutlineChild(parent, item);
+            if (c.nested) parent = item;
+        }
+        XmlPart part;
+        xmlNode* outlines = createChild(part.root, "Outlines", "");
+        generateOutlineXML(outlines, root.document->outlines);
+        // Every item written once, in order.
+        int written = 0;
+        int expected = 0;
+        bool inOrder = true;
+        for (const xmlNode* n = outlines->children; n != nullptr;) {
+            if (nameOf(n) == "OutlineElem") {
+                if (written > 0) inOrder &= attr(n, "Title") == std::to_string(expected++);
+                ++written;
+            }
+            const xmlNode* nested = childNamed(n, "OutlineElem");
+            if (c.nested || written == 1) {
+                n = nested != nullptr ? nested : n->next;
+            } else {
+                n = n->next;
+            }
+        }
+        EXPECT_EQ(written, c.count + 1) << c.name;
+        EXPECT_TRUE(inOrder) << c.name;
+        root.document.reset();  // frees the tree
+        // Generous: linear work is milliseconds, quadratic work would be minutes.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.name;
+    }
+}
+
+}  // namespace
