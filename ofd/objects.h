@@ -84,7 +84,6 @@ class BaseObject {
     bool hasDashOffset = false;
     bool breakAfter = false;
     bool pageBreak = false;
-    std::vector<BaseObject*> followers;  // not owned
     // The element whose page-break declaration set the two flags above; a
     // forced break is applied once per such element.
     const DOMNode* breakElement = nullptr;

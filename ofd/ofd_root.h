@@ -74,8 +74,9 @@ class OFDRoot {
     std::string docType = "OFD";
     std::unique_ptr<Document> document;
     std::map<std::string, int> mediaBySource;
-    bool lastWasPageInfo = false;
-    PageInfoObject* lastPageInfo = nullptr;  // not owned
+    // Page-number objects whose block the render walk has not left yet: the
+    // text objects made on their line are their followers (not owned).
+    std::vector<PageInfoObject*> openPageInfos;
     // Objects addObject refused: kept (never written) until the record goes,
     // so that a builder still holding one stays safe.
     std::vector<std::unique_ptr<BaseObject>> leftOutObjects;

@@ -15,6 +15,7 @@
 #include "ofd/document.h"
 #include "ofd/objects.h"
 #include "ofd/ofd_root.h"
+#include "ofd/page_info_object.h"
 #include "ofd/text_object.h"
 
 namespace {
@@ -85,7 +86,7 @@ void buildKindSpecific(DOMNode* dom, OFDRoot* root, PlacementInfo& placement,
         case TAG_P:
         case TAG_TEXT:
         case TAG_SPAN:
-            buildTextObject(dom, root, placement, &root->lastWasPageInfo, &root->lastPageInfo);
+            buildTextObject(dom, root, placement);
             break;
         case TAG_IMAGE:
         case TAG_IMG:
@@ -153,17 +154,28 @@ void renderTree(YGNodeRef node, OFDRoot* root) {
         }
         return true;
     };
-    if (node == nullptr || !visit(node)) return;
+    // Leaving an element's subtree closes the lines of the page numbers in it.
+    auto leave = [&](YGNodeRef done) { closePageInfoBlock(root, domOf(done)); };
+    if (node == nullptr) return;
+    if (!visit(node)) {
+        leave(node);
+        return;
+    }
     stack.push_back({node, 0});
     // A document that cannot be built (a limit reached) stops the walk at once.
     while (!stack.empty() && !root->failed) {
         Frame& top = stack.back();
         if (top.nextChild >= YGNodeGetChildCount(top.node)) {
+            leave(top.node);
             stack.pop_back();
             continue;
         }
         YGNodeRef child = YGNodeGetChild(top.node, top.nextChild++);
-        if (visit(child)) stack.push_back({child, 0});
+        if (visit(child)) {
+            stack.push_back({child, 0});
+        } else {
+            leave(child);
+        }
     }
 }
 
@@ -172,6 +184,7 @@ void renderSubtree(YGNodeRef node, OFDRoot* root, PlacementInfo& placement) {
     renderNode(node, root, placement);
     const size_t count = YGNodeGetChildCount(node);
     for (size_t i = 0; i < count; ++i) renderSubtree(YGNodeGetChild(node, i), root, placement);
+    closePageInfoBlock(root, domOf(node));
 }
 
 void renderNode(YGNodeRef node, OFDRoot* root, PlacementInfo& placement) {

@@ -15,6 +15,7 @@
 #include "layout/layout_result.h"
 #include "layout/text.h"
 #include "ofd/ofd_root.h"
+#include "ofd/page_info_object.h"
 #include "ofd/text_object.h"
 
 namespace {
@@ -56,9 +57,7 @@ void warnIfSizeOutOfRange(const DOMNode* node) {
 
 }  // namespace
 
-void buildTextObject(DOMNode* node, OFDRoot* root, PlacementInfo& placement, bool* lastWasPageInfo,
-                     PageInfoObject** lastPageInfo) {
-    (void)lastPageInfo;
+void buildTextObject(DOMNode* node, OFDRoot* root, PlacementInfo& placement) {
     if (node == nullptr || root == nullptr) return;
     if (node->lines.empty()) {
         warnIfSizeOutOfRange(node);
@@ -88,15 +87,10 @@ void buildTextObject(DOMNode* node, OFDRoot* root, PlacementInfo& placement, boo
 
     for (TextLine& line : node->lines) {
         if (line.advances.empty()) continue;
-        if (node->textFlags == PAGE_NUMBER || node->textFlags == PAGE_COUNT) {
-            // Page-number and page-count placeholders become page-number
-            // objects (which compute their text when each page is written)
-            // together with the followers they carry; until those exist such
-            // lines make no object.
-            continue;
-        }
-        auto* text = new TextObject(node);
-        if (lastWasPageInfo != nullptr) *lastWasPageInfo = false;
+        // The placeholders compute their number when each page is written.
+        const bool placeholder = node->textFlags == PAGE_NUMBER || node->textFlags == PAGE_COUNT;
+        TextObject* text =
+            placeholder ? new PageInfoObject(node, node->textFlags) : new TextObject(node);
         copyAnchorLink(node, text);
         text->boundary.height = line.fontHeight;
         // Every line at its own top, so that a leading empty line leaves its
@@ -114,11 +108,15 @@ void buildTextObject(DOMNode* node, OFDRoot* root, PlacementInfo& placement, boo
         if (linkTarget != nullptr) text->linkTarget = linkTarget;
         text->weight = fontWeight;
         text->assignGlyphRun(line);
+        // Its place in the laid-out strip, before placement moves it.
+        const float layoutX = text->boundary.x;
+        const float layoutY = text->boundary.y;
         if (scroll != nullptr) {
             scroll->addChild(DRAW_ORDER_FRONT, text);
-        } else {
-            root->addObject(DRAW_ORDER_FRONT, text, placement);
+        } else if (root->addObject(DRAW_ORDER_FRONT, text, placement) != 0) {
+            continue;  // left out (logged)
         }
+        trackPageInfoFollowers(root, text, layoutX, layoutY);
         // The element's custom tag (when it has one) records the object's ID
         // here once custom tags are written.
     }

@@ -28,9 +28,13 @@ bool TextObject::hasFiniteNumbers() const {
 }
 
 int TextObject::write(xmlNode* parent, const Page* page) {
-    if (line.text.empty()) return 0;
     // Table-of-contents lines get their leader dots and page number here once
     // the table of contents writes them.
+    return writeLine(parent, page, line);
+}
+
+int TextObject::writeLine(xmlNode* parent, const Page* page, const TextLine& shown) {
+    if (shown.text.empty()) return 0;
     if (!hasFiniteNumbers()) {
         logErrorFormat("text object %d has a number that is not finite; left out", id);
         return 0;
@@ -44,7 +48,7 @@ int TextObject::write(xmlNode* parent, const Page* page) {
 
     // The glyph IDs the text was shaped with: embedded subsets keep every
     // glyph at its original ID, so no renumbering is needed.
-    const std::vector<int>& glyphs = line.glyphIds;
+    const std::vector<int>& glyphs = shown.glyphIds;
     xmlNode* transform = createChild(element, "CGTransform", "");
     if (transform != nullptr) {
         addProperty(transform, "CodePosition", "0");
@@ -52,11 +56,11 @@ int TextObject::write(xmlNode* parent, const Page* page) {
         addProperty(transform, "GlyphCount", std::to_string(glyphs.size()));
         createChild(transform, "Glyphs", joinInts(glyphs));
     }
-    xmlNode* code = createChild(element, "TextCode", line.text);
+    xmlNode* code = createChild(element, "TextCode", shown.text);
     if (code != nullptr) {
-        addProperty(code, "X", formatSignificant(line.offsetX, 3));
-        addProperty(code, "Y", formatSignificant(line.ascent, 3));
-        addProperty(code, "DeltaX", encodeDeltas(line.advances));
+        addProperty(code, "X", formatSignificant(shown.offsetX, 3));
+        addProperty(code, "Y", formatSignificant(shown.ascent, 3));
+        addProperty(code, "DeltaX", encodeDeltas(shown.advances));
     }
     return 0;
 }

@@ -31,22 +31,24 @@ class TextObject : public BaseObject {
     int textFlags = 0;       // the node's text flags
     int weight = 0;          // 0: not set, no Weight written
     std::string linkTarget;  // named destination of a table-of-contents entry
+
+  protected:
+    // Writes the element for the given line in place of the object's own
+    // (its ID, boundary, colours and link are the object's).
+    int writeLine(xmlNode* parent, const Page* page, const TextLine& shown);
 };
 
 class OFDRoot;
-class PageInfoObject;
 struct PlacementInfo;
 
 // Makes one text object per measured line of the node (lines without
-// characters make none) from the node's styles and the line's measurements,
-// and hands each to the node's scroll block or to the package record. Each
-// line lies at the node's y plus the line's top; the node's lines are changed
-// in place (top becomes the ascent, the alignment offset 0). The two last
-// arguments carry the page-number state of the render walk between calls.
-// Text left without lines because its font size is out of range is reported
-// with a warning.
-void buildTextObject(DOMNode* node, OFDRoot* root, PlacementInfo& placement, bool* lastWasPageInfo,
-                     PageInfoObject** lastPageInfo);
+// characters make none; page-number objects for the two placeholders) from
+// the node's styles and the line's measurements, and hands each to the node's
+// scroll block or to the package record. Each line lies at the node's y plus
+// the line's top; the node's lines are changed in place (top becomes the
+// ascent, the alignment offset 0). Text left without lines because its font
+// size is out of range is reported with a warning.
+void buildTextObject(DOMNode* node, OFDRoot* root, PlacementInfo& placement);
 
 // True when the text ends with the suffix (always for an empty suffix).
 bool endsWith(const std::string& text, const std::string& suffix);

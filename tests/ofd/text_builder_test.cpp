@@ -45,7 +45,7 @@ class TextBuilder : public ::testing::Test {
 
     std::vector<TextObject*> build() {
         PlacementInfo placement;
-        buildTextObject(text, &root, placement, &root.lastWasPageInfo, &root.lastPageInfo);
+        buildTextObject(text, &root, placement);
         std::vector<TextObject*> made;
         for (auto& [index, page] : root.document->pages) {
             for (auto& [order, object] : page->objects) {
@@ -76,7 +76,6 @@ TEST_F(TextBuilder, EveryLineAtTheNodesYPlusItsTop) {
         EXPECT_EQ(made[i]->fontId, 1);
     }
     EXPECT_FLOAT_EQ(text->lines[1].top, 3.5f);
-    EXPECT_FALSE(root.lastWasPageInfo);
 }
 
 TEST_F(TextBuilder, LeadingEmptyLineLeavesItsGap) {
@@ -167,7 +166,7 @@ TEST_F(TextBuilder, FontTakesItsResourceIdOnceAtFirstUse) {
     build();
     EXPECT_EQ(fonts.resourceId, 1);
     PlacementInfo placement;
-    buildTextObject(second, &root, placement, &root.lastWasPageInfo, &root.lastPageInfo);
+    buildTextObject(second, &root, placement);
     EXPECT_EQ(fonts.resourceId, 1);
     EXPECT_EQ(placement.pageId, 3);  // object 2, page 3: the font took ID 1
 }
@@ -196,16 +195,10 @@ TEST_F(TextBuilder, TextInAScrollBlockGoesToTheBlock) {
     div->scroll = block;
     text->lines = {line("inside", 0)};
     PlacementInfo textPlacement;
-    buildTextObject(text, &root, textPlacement, &root.lastWasPageInfo, &root.lastPageInfo);
+    buildTextObject(text, &root, textPlacement);
     ASSERT_EQ(block->children.size(), 1u);
     EXPECT_FLOAT_EQ(block->children.begin()->second->boundary.y, 40);
     EXPECT_EQ(root.document->pages.at(0)->objects.size(), 1u);
-}
-
-TEST_F(TextBuilder, PageNumberPlaceholdersMakeNoTextObject) {
-    text->textFlags = PAGE_NUMBER;
-    text->lines = {line("1", 0)};
-    EXPECT_TRUE(build().empty());
 }
 
 // A paragraph measured with a real font: what is written matches what was
@@ -230,7 +223,7 @@ TEST(TextBuilderMeasured, SizeAdvancesAndGlyphsAreTheMeasuredOnes) {
     root.createDocument(210, 297);
     root.setPageMargins(PageMargins{10, 10, 10, 10});
     PlacementInfo placement;
-    buildTextObject(text, &root, placement, &root.lastWasPageInfo, &root.lastPageInfo);
+    buildTextObject(text, &root, placement);
     const auto& objects = root.document->pages.at(0)->objects;
     ASSERT_EQ(objects.size(), 2u);
     auto* second = static_cast<TextObject*>(std::next(objects.begin())->second.get());
