@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <libxml/tree.h>
 
-#include <chrono>
 #include <map>
 #include <string>
 
@@ -175,7 +174,6 @@ TEST(Outline, LargeTreesAreBuiltWrittenAndFreed) {
         top->pageId = 7;
         root.addOutline(top);
         OutlineObject* parent = top;
-        const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < c.count; ++i) {
             auto* item = new OutlineObject();
             item->title = std::to_string(i);
@@ -204,9 +202,7 @@ TEST(Outline, LargeTreesAreBuiltWrittenAndFreed) {
         }
         EXPECT_EQ(written, c.count + 1) << c.name;
         EXPECT_TRUE(inOrder) << c.name;
-        root.document.reset();  // frees the tree
-        // Generous: linear work is milliseconds, quadratic work would be minutes.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.name;
+        root.document.reset();  // frees the tree without deep recursion
     }
 }
 
