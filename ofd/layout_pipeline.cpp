@@ -10,6 +10,7 @@
 #include "layout/fonts.h"
 #include "layout/html_parser.h"
 #include "layout/style.h"
+#include "layout/toc.h"
 #include "ofd/ofd_root.h"
 #include "ofd/render.h"
 
@@ -36,6 +37,8 @@ LayoutResult* runLayoutPipeline(std::string_view html, OFDRoot* root) {
 
     result->fonts = createFontManager();
     if (result->fonts == nullptr) return nullptr;  // logged by the font manager
+
+    buildToc(result->dom);
 
     const std::unique_ptr<YGConfig, ConfigDeleter> config(newRootConfig());
     result->yoga = YGNodeNewWithConfig(config.get());

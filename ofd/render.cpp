@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <string>
+#include <string_view>
 
 #include "app/logger.h"
 #include "htmlcss/tags.h"
@@ -73,7 +74,19 @@ void addNamedDestinations(const DOMNode* dom, OFDRoot* root, const PlacementInfo
         target.top = placement.box.y;
         target.pageId = placement.pageId;
         target.pageIndex = placement.pageIndex;
-        root->document->namedDestinations.emplace(std::string("#") + value, target);
+        const bool added =
+            root->document->namedDestinations.emplace(std::string("#") + value, target).second;
+        // A contents entry's name taken by an earlier element's own id: the
+        // author's destination stays, and the entry jumps there.
+        if (!added && std::string_view(attribute) == "DIR_ID") {
+            const char* id = findAttribute(dom, "id", false);
+            if (id == nullptr || std::string(id) != value) {
+                logWarnFormat(
+                    "contents entry destination '%s' is already the id of an earlier element; "
+                    "the entry jumps to that element",
+                    value);
+            }
+        }
     }
 }
 

@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/logger.h"
 #include "app/utf8.h"
@@ -84,8 +86,21 @@ void buildTextObject(DOMNode* node, OFDRoot* root, PlacementInfo& placement) {
     const float fontSize = textFontSize(size);  // the size the text was measured at
     const int fontWeight = readWeight(weight);
     ScrollObject* scroll = findEnclosingScroll(node);
+    // A contents entry's reference characters are the last characters of
+    // its text: counted back from its last line (a long title breaks over
+    // lines, and the reference characters may too).
+    std::vector<int> referenceChars(node->lines.size(), 0);
+    if (node->textFlags == TEXT_TOC_ENTRY) {
+        size_t left = TOC_REFERENCE_COUNT;
+        for (size_t i = node->lines.size(); i-- > 0 && left > 0;) {
+            const size_t length = utf8Length(node->lines[i].text.c_str());
+            referenceChars[i] = static_cast<int>(std::min(left, length));
+            left -= static_cast<size_t>(referenceChars[i]);
+        }
+    }
 
-    for (TextLine& line : node->lines) {
+    for (size_t index = 0; index < node->lines.size(); ++index) {
+        TextLine& line = node->lines[index];
         if (line.advances.empty()) continue;
         // The placeholders compute their number when each page is written.
         const bool placeholder = node->textFlags == PAGE_NUMBER || node->textFlags == PAGE_COUNT;
@@ -98,7 +113,9 @@ void buildTextObject(DOMNode* node, OFDRoot* root, PlacementInfo& placement) {
         text->boundary.y += line.top;
         line.top = line.ascent;
         text->boundary.x += line.offsetX;
-        if (!endsWith(line.text, TOC_REFERENCE_CHARS)) setBoxWidth(text->boundary, line.width);
+        // The line of the dots and the page number keeps its node's width.
+        text->tocReferenceChars = referenceChars[index];
+        if (text->tocReferenceChars != TOC_REFERENCE_COUNT) setBoxWidth(text->boundary, line.width);
         line.offsetX = 0;
         text->fontSize = fontSize;
         text->fillColor = textColor;

@@ -1,8 +1,13 @@
 #include "ofd/text_object.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "app/logger.h"
+#include "app/utf8.h"
+#include "layout/dom.h"
+#include "ofd/document.h"
 #include "ofd/xml_helpers.h"
 
 TextObject::TextObject(const DOMNode* node) : BaseObject(node) {
@@ -28,9 +33,23 @@ bool TextObject::hasFiniteNumbers() const {
 }
 
 int TextObject::write(xmlNode* parent, const Page* page) {
-    // Table-of-contents lines get their leader dots and page number here once
-    // the table of contents writes them.
-    return writeLine(parent, page, line);
+    if (textFlags != TEXT_TOC_ENTRY) return writeLine(parent, page, line);
+    // A table-of-contents line gets its dots and the page number of its
+    // destination now that every page exists. The object's own line stays as
+    // it is: a page written twice (a contents in a header) looks the same.
+    TextLine shown = line;
+    const ActionTarget* destination = nullptr;
+    if (document != nullptr && !linkTarget.empty()) {
+        const auto found = document->namedDestinations.find(linkTarget);
+        if (found != document->namedDestinations.end()) destination = &found->second;
+    }
+    if (destination == nullptr || tocReferenceChars != TOC_REFERENCE_COUNT ||
+        insertLeaderDots(shown, boundary, destination->pageIndex + 1) == LeaderDots::NotATocLine) {
+        // A line without all the reference characters (part of a title
+        // broken over lines), or an entry without destination: no number.
+        dropLastCharacters(shown, tocReferenceChars);
+    }
+    return writeLine(parent, page, shown);
 }
 
 int TextObject::writeLine(xmlNode* parent, const Page* page, const TextLine& shown) {
@@ -63,6 +82,81 @@ int TextObject::writeLine(xmlNode* parent, const Page* page, const TextLine& sho
         addProperty(code, "DeltaX", encodeDeltas(shown.advances));
     }
     return 0;
+}
+
+namespace {
+
+// At most this many leader dots in one line.
+constexpr double MAX_LEADER_DOTS = 10000;
+
+double sumOf(const std::vector<float>& values, size_t from, size_t to) {
+    double sum = 0;
+    for (size_t i = from; i < to; ++i) sum += values[i];
+    return sum;
+}
+
+}  // namespace
+
+LeaderDots insertLeaderDots(TextLine& line, const Box& boundary, int pageNumber) {
+    const size_t n = utf8Length(line.text.c_str());
+    if (n < TOC_REFERENCE_COUNT || !endsWith(line.text, TOC_REFERENCE_CHARS) ||
+        line.advances.size() != n || line.glyphIds.size() != n) {
+        return LeaderDots::NotATocLine;
+    }
+    const size_t t = n - TOC_REFERENCE_COUNT;  // the dot; the digits 0 to 9 follow it
+    const std::optional<std::string> title = utf8Prefix(line.text, t);
+    if (!title) return LeaderDots::NotATocLine;
+    const std::string number = std::to_string(pageNumber);
+    std::vector<float> advances(line.advances.begin(), line.advances.begin() + t);
+    std::vector<int> glyphs(line.glyphIds.begin(), line.glyphIds.begin() + t);
+    double numberWidth = 0;
+    std::vector<float> digitAdvances;
+    std::vector<int> digitGlyphs;
+    for (char digit : number) {
+        if (digit < '0' || digit > '9') continue;  // the sign of a number below 0
+        const size_t at = t + 1 + static_cast<size_t>(digit - '0');
+        digitAdvances.push_back(line.advances[at]);
+        digitGlyphs.push_back(line.glyphIds[at]);
+        numberWidth += line.advances[at];
+    }
+    const double room =
+        static_cast<double>(boundary.width) - (sumOf(line.advances, 0, t) + numberWidth);
+    LeaderDots result = t == 0 ? LeaderDots::NoTitle : LeaderDots::Inserted;
+    std::string text = *title;
+    if (room < 0) {
+        logWarnFormat(
+            "Not enough space to insert dots. Contents entry '%s' is written without them",
+            title->c_str());
+        result = LeaderDots::NoRoom;
+    } else {
+        const float dot = line.advances[t];
+        const double fit = dot > 0 ? std::floor(room / dot) : 1;
+        const double count = std::min(std::max(fit, 1.0), MAX_LEADER_DOTS);
+        const auto dots = static_cast<size_t>(count);
+        text.append(dots, '.');
+        advances.insert(advances.end(), dots, dot);
+        glyphs.insert(glyphs.end(), dots, line.glyphIds[t]);
+        // What is left after the last whole dot goes into it: the number
+        // then ends at the right edge.
+        const double left = room - count * dot;
+        if (left > 0) advances.back() = static_cast<float>(dot + left);
+    }
+    text += number;
+    advances.insert(advances.end(), digitAdvances.begin(), digitAdvances.end());
+    glyphs.insert(glyphs.end(), digitGlyphs.begin(), digitGlyphs.end());
+    line.text = std::move(text);
+    line.advances = std::move(advances);
+    line.glyphIds = std::move(glyphs);
+    return result;
+}
+
+void dropLastCharacters(TextLine& line, int count) {
+    if (count <= 0) return;
+    const size_t n = utf8Length(line.text.c_str());
+    const size_t keep = n > static_cast<size_t>(count) ? n - static_cast<size_t>(count) : 0;
+    line.text = utf8Prefix(line.text, keep).value_or("");
+    if (line.advances.size() > keep) line.advances.resize(keep);
+    if (line.glyphIds.size() > keep) line.glyphIds.resize(keep);
 }
 
 bool endsWith(const std::string& text, const std::string& suffix) {

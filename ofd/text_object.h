@@ -8,11 +8,8 @@
 #include <vector>
 
 #include "layout/text_line.h"
+#include "layout/toc.h"
 #include "ofd/objects.h"
-
-// The characters the table of contents appends to every entry title; a line
-// that ends with them keeps its node's width for the leader dots.
-inline constexpr const char* TOC_REFERENCE_CHARS = ".0123456789";
 
 class TextObject : public BaseObject {
   public:
@@ -31,6 +28,9 @@ class TextObject : public BaseObject {
     int textFlags = 0;       // the node's text flags
     int weight = 0;          // 0: not set, no Weight written
     std::string linkTarget;  // named destination of a table-of-contents entry
+    // In a table-of-contents line: how many of its last characters are the
+    // entry's reference characters (11 in the line that carries all of them).
+    int tocReferenceChars = 0;
 
   protected:
     // Writes the element for the given line in place of the object's own
@@ -49,6 +49,27 @@ struct PlacementInfo;
 // ascent, the alignment offset 0). Text left without lines because its font
 // size is out of range is reported with a warning.
 void buildTextObject(DOMNode* node, OFDRoot* root, PlacementInfo& placement);
+
+// What insertLeaderDots did with a line.
+enum class LeaderDots {
+    Inserted,     // title, dots, number
+    NoTitle,      // an entry without title: dots and number
+    NoRoom,       // title and number wider than the line: title and number, no dots
+    NotATocLine,  // not ending in the reference characters with one advance and
+                  // glyph per character: unchanged
+};
+
+// Replaces the reference characters at the end of a table-of-contents line
+// by as many leader dots as fit before the page number (the line's room is
+// the boundary's width) and the number, all from the dot and digits measured
+// in the entry's font; the room left after the last whole dot widens it, so
+// the number ends flush with the right edge. Used on a copy of the object's
+// line each time it is written. A dot advance of 0 or less gives one dot; at
+// most 10,000 dots. NoRoom is logged as a warning naming the title.
+LeaderDots insertLeaderDots(TextLine& line, const Box& boundary, int pageNumber);
+
+// Drops the last count characters (with their advances and glyphs).
+void dropLastCharacters(TextLine& line, int count);
 
 // True when the text ends with the suffix (always for an empty suffix).
 bool endsWith(const std::string& text, const std::string& suffix);
