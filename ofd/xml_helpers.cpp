@@ -95,8 +95,9 @@ xmlAttr* addProperty(xmlNode* node, const std::string& name, const std::string& 
 }
 
 xmlAttr* addRequiredProperty(xmlNode* node, const std::string& name, const std::string& value) {
-    if (node == nullptr || name.empty() || !value.empty()) return addProperty(node, name, value);
-    return xmlNewProp(node, xml(name), xml(value));
+    const std::string clean = stripXmlForbidden(value);
+    if (node == nullptr || name.empty() || !clean.empty()) return addProperty(node, name, clean);
+    return xmlNewProp(node, xml(name), xml(clean));
 }
 
 bool isValidXmlName(const std::string& name) {

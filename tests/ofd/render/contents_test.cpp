@@ -69,8 +69,7 @@ struct Line {
     std::string gotoPageId;                   // the PageID its link jumps to, "" without
 };
 
-// The lines of text objects on the page whose text link jumps somewhere
-// (contents entries), in drawing order.
+// The text objects on the page, in drawing order.
 std::vector<Line> contentsLines(const Page& page) {
     XmlPart part;
     const_cast<Page&>(page).writeContent(part.root);
@@ -79,7 +78,7 @@ std::vector<Line> contentsLines(const Page& page) {
     for (const xmlNode* c = layer != nullptr ? layer->children : nullptr; c != nullptr;
          c = c->next) {
         const xmlNode* actions = childNamed(c, "Actions");
-        if (actions == nullptr || childNamed(c, "TextCode") == nullptr) continue;
+        if (childNamed(c, "TextCode") == nullptr) continue;
         Line line;
         const xmlNode* code = childNamed(c, "TextCode");
         xmlChar* text = xmlNodeGetContent(code);
@@ -205,7 +204,7 @@ TEST(Contents, AnAuthorsIdTakingTheNameFirstIsKeptWithAWarning) {
         "<div outline=\"One\" style=\"page-break-before: always\">1</div>"
         "<div outline=\"Two\" style=\"page-break-before: always\">2</div></body></html>");
     const auto lines = contentsLines(*r.document().pages.at(0));
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 3u);  // the two entries, then the author's text
     expectDotsAndNumber(lines[0], "One", 2);
     expectDotsAndNumber(lines[1], "Two", 1);  // jumps to the author's element on page 1
     EXPECT_EQ(lines[1].gotoPageId, pageIdOf(r.document(), 0));

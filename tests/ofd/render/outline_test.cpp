@@ -94,6 +94,7 @@ TEST(Outline, ItemsNestLikeTheirElements) {
         {"noclick: the title only, nested items keep their destinations",
          "<div outline=\"N\" noclick><div outline=\"N1\">x</div></div>", "N(N1@0)"},
         {"an empty title is written", "<div outline=\"\">x</div>", "@0"},
+
         {"an embed makes no item", "<embed outline=\"E\" src=\"a.txt\"><div outline=\"D\">d</div>",
          "D@0"},
         {"an item after a page break jumps to its page",
@@ -105,6 +106,29 @@ TEST(Outline, ItemsNestLikeTheirElements) {
     for (const auto& c : cases) {
         const auto r = render(html(c.body));
         EXPECT_EQ(outlineOf(r), c.outline) << c.name;
+    }
+}
+
+TEST(Outline, TitlesLoseOnlyTheCharactersXmlForbids) {
+    const struct {
+        const char* title;
+        const char* written;
+    } cases[] = {
+        {"a\tb\nc\x01", "a\tb\nc"},
+        {"\x01", ""},  // the attribute is required: written empty
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        OFDRoot root;
+        root.createDocument(210, 297);
+        auto* item = new OutlineObject();
+        item->title = c.title;
+        root.addOutline(item);
+        XmlPart part;
+        generateOutlineXML(part.root, root.document->outlines);
+        const xmlNode* element = childNamed(part.root, "OutlineElem");
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(attr(element, "Title"), c.written);
     }
 }
 
