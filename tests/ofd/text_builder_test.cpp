@@ -101,11 +101,41 @@ TEST_F(TextBuilder, AlignmentOffsetMovesTheBoundaryNotTheText) {
 }
 
 TEST_F(TextBuilder, TableOfContentsLineKeepsTheNodesWidth) {
-    text->lines = {line(std::string("Intro") + TOC_REFERENCE_CHARS, 0), line("Other", 5.5f)};
-    const auto made = build();
-    ASSERT_EQ(made.size(), 2u);
-    EXPECT_FLOAT_EQ(made[0]->boundary.width, 100);
-    EXPECT_FLOAT_EQ(made[1]->boundary.width, 30);
+    // Only the contents line that carries all the reference characters keeps
+    // its node's width (for the dots); each line knows how many it carries.
+    const struct {
+        const char* name;
+        int flags;
+        std::vector<std::string> lines;
+        std::vector<float> widths;
+        std::vector<int> referenceChars;
+    } cases[] = {
+        {"a title on one line", TEXT_TOC_ENTRY, {"Intro.0123456789"}, {100}, {11}},
+        {"a title broken over lines",
+         TEXT_TOC_ENTRY,
+         {"A long", "title.0123456789"},
+         {30, 100},
+         {0, 11}},
+        {"the reference characters broken too",
+         TEXT_TOC_ENTRY,
+         {"title.0123", "456789"},
+         {30, 30},
+         {5, 6}},
+        {"plain text ending in the same characters", TEXT_PLAIN, {"Intro.0123456789"}, {30}, {0}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        text->textFlags = c.flags;
+        for (size_t i = 0; i < c.lines.size(); ++i) {
+            text->lines.push_back(line(c.lines[i], 5.5f * static_cast<float>(i)));
+        }
+        const auto made = build();
+        ASSERT_EQ(made.size(), c.lines.size()) << c.name;
+        for (size_t i = 0; i < made.size(); ++i) {
+            EXPECT_FLOAT_EQ(made[i]->boundary.width, c.widths[i]) << c.name << " line " << i;
+            EXPECT_EQ(made[i]->tocReferenceChars, c.referenceChars[i]) << c.name << " line " << i;
+        }
+    }
 }
 
 TEST_F(TextBuilder, StylesFromTheNodeAndItsAncestors) {
