@@ -4,7 +4,11 @@ quick look at what a reader would show. Draws text objects (glyphs by ID from
 the configured font files, through FreeType), image objects (PNG, JPEG, BMP and
 GIF decoded through stb_image), path objects (fill and stroke
 with their colours, alpha, line width, dash pattern and CTM), and the outlines
-of every graphic unit's Boundary in light grey (left out with --no-boundaries).
+of every graphic unit's Boundary in light grey (left out with --no-boundaries);
+a unit that links to a place in the document is outlined in blue instead.
+After the pages it lists what a reader can click: the document outline
+(bookmarks, nested as the reader shows them) and every link, each with the
+page (counted from 1) and the position it jumps to.
 
 Usage: tools/ofd_preview.py FILE.ofd CONFIG.json OUTPUT_PREFIX [DPI] [--no-boundaries]
 """
@@ -347,6 +351,22 @@ def deltas(text):
     return out
 
 
+def destination(element, page_numbers):
+    """'page N (left, top)' of the Goto under an Actions element; None without one."""
+    dest = element.find(f"{NS}Actions/{NS}Action/{NS}Goto/{NS}Dest") if element is not None else None
+    if dest is None:
+        return None
+    page = page_numbers.get(dest.get("PageID"), "?")
+    return f"page {page} ({dest.get('Left', '0')}, {dest.get('Top', '0')})"
+
+
+def print_outline(items, page_numbers, depth=0):
+    for item in items:
+        target = destination(item, page_numbers)
+        print("  " * (depth + 1) + item.get("Title", "<no Title>") + (f" -> {target}" if target else ""))
+        print_outline(item.findall(f"{NS}OutlineElem"), page_numbers, depth + 1)
+
+
 def main():
     args = [a for a in sys.argv[1:] if a != "--no-boundaries"]
     boundaries = len(args) == len(sys.argv) - 1
@@ -366,6 +386,8 @@ def main():
     ft = FreeType()
     pictures = Pictures(z)
     width, height = int(box[2] * scale), int(box[3] * scale)
+    page_numbers = {page.get("ID"): n + 1 for n, page in enumerate(doc.iter(f"{NS}Page"))}
+    links = []
     for n, page in enumerate(doc.iter(f"{NS}Page")):
         rgb = bytearray([255]) * (width * height * 3)
         content = ET.fromstring(z.read("Doc_0/" + page.get("BaseLoc")))
@@ -374,10 +396,16 @@ def main():
             if b is None:
                 continue
             x, y, w, h = (float(v) for v in b.split())
+            target = destination(unit, page_numbers)
+            if target:
+                code = unit.find(f"{NS}TextCode")
+                label = code.text if code is not None and code.text else unit.tag.replace(NS, "")
+                links.append(f"  page {n + 1}: {label} -> {target}")
+            line = b"\x60\x90\xff" if target else b"\xdd\xdd\xdd"
             for px in range(int(x * scale), min(width, int((x + w) * scale) + 1)) if boundaries else ():
                 for py in (int(y * scale), int((y + h) * scale)):
                     if 0 <= py < height and 0 <= px:
-                        rgb[(py * width + px) * 3:(py * width + px) * 3 + 3] = b"\xdd\xdd\xdd"
+                        rgb[(py * width + px) * 3:(py * width + px) * 3 + 3] = line
             if unit.tag == f"{NS}PathObject":
                 draw_path(unit, x, y, scale, rgb, width, height)
                 continue
@@ -391,7 +419,7 @@ def main():
             color = unit.find(f"{NS}FillColor")
             r, g, bl = (int(v) for v in color.get("Value").split()) if color is not None else (0, 0, 0)
             code = unit.find(f"{NS}TextCode")
-            glyphs = [int(v) for v in unit.find(f"{NS}CGTransform/{NS}Glyphs").text.split()]
+            glyphs = [int(v) for v in (unit.findtext(f"{NS}CGTransform/{NS}Glyphs") or "").split()]
             advances = deltas(code.get("DeltaX", ""))
             pen = x + float(code.get("X", 0))
             baseline = y + float(code.get("Y", 0))
@@ -412,6 +440,13 @@ def main():
                     pen += advances[i]
         write_png(f"{prefix}{n}.png", width, height, rgb)
         print(f"{prefix}{n}.png")
+    outlines = doc.find(f"{NS}Outlines")
+    if outlines is not None:
+        print("outline:")
+        print_outline(outlines.findall(f"{NS}OutlineElem"), page_numbers)
+    if links:
+        print("links:")
+        print("\n".join(links))
 
 
 if __name__ == "__main__":

@@ -112,6 +112,14 @@ void collect(const xmlNode* node, std::vector<int>& ids, PageView* page) {
                     if (const xmlNode* glyphs = child(transform, "Glyphs"))
                         item.glyphs = content(glyphs);
                 }
+                const xmlNode* dest = n;
+                for (const char* step : {"Actions", "Action", "Goto", "Dest"}) {
+                    dest = dest != nullptr ? child(dest, step) : nullptr;
+                }
+                if (dest != nullptr) {
+                    item.gotoPageId = std::atoi(attr(dest, "PageID").c_str());
+                    item.gotoTop = std::atof(attr(dest, "Top").c_str());
+                }
                 page->texts.push_back(item);
             }
             if (named(n, "PathObject")) page->paths.push_back(pathItem(n, id, boundary));

@@ -17,6 +17,8 @@ struct TextItem {
     int font = 0;                       // Font
     std::string deltaX;                 // DeltaX as written
     std::string glyphs;                 // the CGTransform's Glyphs as written
+    int gotoPageId = 0;                 // PageID of the Dest its link jumps to, 0 without
+    double gotoTop = 0;                 // and its Top
 };
 
 // A PathObject as written: attributes left out are empty (their schema
