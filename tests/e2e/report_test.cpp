@@ -189,7 +189,9 @@ TEST_F(Report, HeaderIsHiddenOnTheCoverAndEveryPageHasItsNumberFooter) {
             EXPECT_EQ(footer[k]->text, texts[k]);
             EXPECT_NE(footer[k]->id, 0);
             // Each run 1 mm (the numbers' margins) after the one before it.
-            if (k > 0) EXPECT_NEAR(footer[k]->x, footer[k - 1]->x + footer[k - 1]->w + 1, 1e-3);
+            if (k > 0) {
+                EXPECT_NEAR(footer[k]->x, footer[k - 1]->x + footer[k - 1]->w + 1, 1e-3);
+            }
         }
         EXPECT_NEAR(footer[5]->x + footer[5]->w, 190, 1e-3);  // right-aligned note stays
     }
