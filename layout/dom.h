@@ -91,7 +91,9 @@ struct DOMNode {
     DOMNode* firstChild = nullptr;
     DOMNode* nextSibling = nullptr;
     OutlineObject* outlineItem = nullptr;  // not owned
-    CustomTagNode* customTag = nullptr;    // not owned
+    // Not owned: the tag record the element's text is referenced in (its
+    // own, or its nearest tagged ancestor's); set by the render walk.
+    CustomTagNode* customTag = nullptr;
     float borderWidths[4] = {0, 0, 0, 0};  // left, top, right, bottom
     Box box;
     ScrollObject* scroll = nullptr;  // not owned

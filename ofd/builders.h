@@ -7,6 +7,8 @@
 // last object placed for it: once borders exist, that is the bottom border.
 #pragma once
 
+#include <string>
+
 #include "ofd/pagination.h"
 
 struct DOMNode;
@@ -37,6 +39,10 @@ void buildBarcode(DOMNode* node, OFDRoot* root, PlacementInfo& placement);
 
 // audio and video elements (media_builder.cpp).
 int buildMediaObject(DOMNode* node, OFDRoot* root);
+// The media kind ("Video" or "Audio") and format of a source, by the extension
+// of its path part (before any "?" or "#"); the kind is left as it was for an
+// unknown extension, the format when there is no dot (media_builder.cpp).
+void classifyMedia(const std::string& source, std::string& kind, std::string& format);
 // embed elements: document attachments (attachment_builder.cpp).
 void buildAttachment(DOMNode* node, OFDRoot* root);
 // object elements: engineering objects (engineering_builder.cpp).

@@ -53,6 +53,12 @@ class OFDContainer {
     int writePage(zip_t* archive, const int& pageIndex);
     int writePublicRes(zip_t* archive);
     int writeDocumentRes(zip_t* archive);
+    int writeAttachments(zip_t* archive);
+    // The page parts of the engineering objects, their index and the
+    // extensions part that names the page parts: the number of parts not stored.
+    int writeEngineeringObjects(zip_t* archive);
+    // The custom-tag index and the tag document: the number of parts not stored.
+    int writeCustomTags(zip_t* archive);
 
     std::mutex zipMutex;
     std::unique_ptr<OFDRoot> root;

@@ -140,6 +140,18 @@ int OFDContainer::writeParts() {
         failures += writeDocumentRes(zip);
         logMessage(LOG_INFO, "build resource is complete...");
     }
+    if (!document.attachments.empty()) {
+        failures += writeAttachments(zip);
+        logMessage(LOG_INFO, "build attachment is complete...");
+    }
+    if (!document.engineeringObjects.empty()) {
+        failures += writeEngineeringObjects(zip);
+        logMessage(LOG_INFO, "build EngineeringObject is complete...");
+    }
+    if (document.customTags != nullptr) {
+        failures += writeCustomTags(zip);
+        logMessage(LOG_INFO, "build custom tags is complete...");
+    }
     return failures;
 }
 

@@ -1,5 +1,8 @@
 #include "ofd/document.h"
 
+#include "ofd/attachment.h"
+#include "ofd/custom_tag.h"
+#include "ofd/engineering_object.h"
 #include "ofd/xml_helpers.h"
 
 namespace {
@@ -59,6 +62,10 @@ Document::~Document() {
     fonts.clear();
     multiMedias.clear();
     outlines.clear();
+    attachments.clear();
+    engineeringObjects.clear();
+    engineeringResources.clear();
+    customTags.reset();
 }
 
 std::unique_ptr<Page> Document::newPage(int index) {
@@ -146,8 +153,11 @@ int Document::write(xmlNode* root) {
         }
     }
     if (!outlines.empty()) generateOutlineXML(createChild(root, "Outlines", ""), outlines);
-    // In the schema's order, the custom tags ("CustomTags"), the attachments
-    // ("Attachments") and the extensions follow here as their records join
-    // the document model.
+    // The rest in the schema's order: Outlines, CustomTags, Attachments, Extensions.
+    if (customTags != nullptr) createChild(root, "CustomTags", "Tags/CustomTags.xml");
+    if (!attachments.empty()) createChild(root, "Attachments", "Attachs/Attachments.xml");
+    // Engineering objects are an extension of the format: the extensions part
+    // names the engineering part of each page that holds them.
+    if (!engineeringObjects.empty()) createChild(root, "Extensions", "Extensions.xml");
     return 0;
 }

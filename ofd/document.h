@@ -18,6 +18,10 @@
 #include "ofd/outline.h"
 #include "ofd/resources.h"
 
+struct Attachment;
+class EngineeringObject;
+struct CustomTagNode;
+
 class Page {
   public:
     Page();
@@ -86,6 +90,12 @@ class Document {
     std::vector<std::unique_ptr<FontRes>> fonts;
     std::vector<std::unique_ptr<MultiMedia>> multiMedias;
     std::vector<std::unique_ptr<OutlineObject>> outlines;  // top-level items, in document order
+    std::vector<std::unique_ptr<Attachment>> attachments;
+    std::vector<std::unique_ptr<EngineeringObject>> engineeringObjects;
+    // The source files of engineering objects: fetched into "Doc_0/Res/" like
+    // media, but listed by the engineering-object index, not as MultiMedia.
+    std::vector<std::unique_ptr<MultiMedia>> engineeringResources;
+    std::unique_ptr<CustomTagNode> customTags;  // the root tag record; null without tags
     std::map<std::string, ActionTarget> namedDestinations;
     std::unordered_set<int> headerHiddenPages;
     std::unordered_set<int> footerHiddenPages;

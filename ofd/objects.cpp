@@ -168,11 +168,10 @@ void BaseObject::writeAction(xmlNode* element) const {
     // in each Action: nothing is written unless the link leads somewhere.
     const std::string& href = linkHref;
     const ActionTarget* target = nullptr;
-    std::string suffix;
     if (href.size() > 1 && href[0] == '#') {
-        const size_t at = href.find('@');
-        const std::string name = at == std::string::npos ? href : href.substr(0, at);
-        suffix = at == std::string::npos ? "" : href.substr(at + 1);
+        // "#name" or "#name@suffix": every destination is reached by its
+        // name; what follows an at sign selects nothing.
+        const std::string name = href.substr(0, href.find('@'));
         if (document == nullptr) return;
         const auto found = document->namedDestinations.find(name);
         if (found == document->namedDestinations.end()) return;
@@ -184,7 +183,7 @@ void BaseObject::writeAction(xmlNode* element) const {
     xmlNode* body = nullptr;
     if (action != nullptr) {
         addProperty(action, "Event", "CLICK");
-        body = target != nullptr ? writeActionBody(action, *target, suffix)
+        body = target != nullptr ? writeActionBody(action, *target)
                                  : createChild(action, "URI", "");
         if (target == nullptr && body != nullptr) addProperty(body, "URI", href);
     }
@@ -194,10 +193,12 @@ void BaseObject::writeAction(xmlNode* element) const {
     }
 }
 
-xmlNode* BaseObject::writeActionBody(xmlNode* action, const ActionTarget& target,
-                                     const std::string& suffix) const {
+xmlNode* BaseObject::writeActionBody(xmlNode* action, const ActionTarget& target) const {
     switch (target.kind) {
         case ACTION_GOTO:
+        // The format has no action of its own for an engineering object: a
+        // link to one goes to its page and position.
+        case ACTION_ENGINEERING:
             return writeDest(action, target);
         case ACTION_GOTOA: {
             xmlNode* node = createChild(action, "GotoA", "");
@@ -211,16 +212,6 @@ xmlNode* BaseObject::writeActionBody(xmlNode* action, const ActionTarget& target
             xmlNode* node =
                 createChild(action, target.kind == ACTION_MOVIE ? "Movie" : "Sound", "");
             if (node != nullptr) addProperty(node, "ResourceID", std::to_string(target.id));
-            return node;
-        }
-        case ACTION_ENGINEERING: {
-            if (suffix.empty()) return writeDest(action, target);
-            // The element is named by the link; createChild leaves it out
-            // (with a warning) when the name is not a valid one.
-            xmlNode* node = createChild(action, suffix, "");
-            if (node == nullptr) return nullptr;
-            addProperty(node, "Eid", std::to_string(target.id));
-            if (!linkValue.empty()) addProperty(node, "Value", linkValue);
             return node;
         }
         default:

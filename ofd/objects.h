@@ -101,8 +101,7 @@ class BaseObject {
     // nowhere (an unknown name, or an action element that cannot be made).
     void writeAction(xmlNode* element) const;
     // The action element for a named destination; null when none is written.
-    xmlNode* writeActionBody(xmlNode* action, const ActionTarget& target,
-                             const std::string& suffix) const;
+    xmlNode* writeActionBody(xmlNode* action, const ActionTarget& target) const;
 };
 
 class ImageObject : public BaseObject {

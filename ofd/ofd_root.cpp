@@ -5,6 +5,8 @@
 
 #include "app/logger.h"
 #include "layout/dom.h"
+#include "ofd/attachment.h"
+#include "ofd/custom_tag.h"
 #include "ofd/xml_helpers.h"
 
 OFDRoot::OFDRoot() = default;
@@ -116,9 +118,21 @@ void OFDRoot::addOutline(OutlineObject* item) {
 
 int OFDRoot::getOrAddMedia(const std::string& source, const std::string& format,
                            const std::string& type) {
-    const auto known = mediaBySource.find(source);
-    if (known != mediaBySource.end()) return known->second;
     if (document == nullptr) return 0;
+    return registerFetched(source, format, type, document->multiMedias);
+}
+
+int OFDRoot::getOrAddEngineeringSource(const std::string& source) {
+    if (document == nullptr) return 0;
+    return registerFetched(source, "pdv", "3DModel", document->engineeringResources);
+}
+
+int OFDRoot::registerFetched(const std::string& source, const std::string& format,
+                             const std::string& type,
+                             std::vector<std::unique_ptr<MultiMedia>>& list) {
+    auto key = std::make_pair(type, source);
+    const auto known = mediaBySource.find(key);
+    if (known != mediaBySource.end()) return known->second;
     auto media = std::make_unique<MultiMedia>();
     media->format = format;
     media->id = document->maxUnitId++;
@@ -129,9 +143,9 @@ int OFDRoot::getOrAddMedia(const std::string& source, const std::string& format,
     task.source = source;
     task.entryName = "Doc_0/Res/" + media->mediaFile;
     task.type = TASK_RESOURCE;
-    document->multiMedias.push_back(std::move(media));
+    list.push_back(std::move(media));
     if (loader != nullptr) loader->addTask(task);
-    mediaBySource.emplace(source, id);
+    mediaBySource.emplace(std::move(key), id);
     return id;
 }
 
@@ -150,6 +164,22 @@ int OFDRoot::addImageData(const std::string& format, unsigned char* data, const 
     const int id = media->id;
     document->multiMedias.push_back(std::move(media));
     return id;
+}
+
+void OFDRoot::addAttachment(Attachment* attachment) {
+    std::unique_ptr<Attachment> owned(attachment);
+    if (owned == nullptr || document == nullptr) return;
+    Task task;
+    task.source = owned->source;
+    task.entryName = "Doc_0/Attachs/" + owned->fileLoc;
+    task.type = TASK_ATTACHMENT;
+    document->attachments.push_back(std::move(owned));
+    if (loader != nullptr) loader->addTask(task);
+}
+
+void OFDRoot::setCustomTags(CustomTagNode* node) {
+    std::unique_ptr<CustomTagNode> owned(node);
+    if (document != nullptr) document->customTags = std::move(owned);
 }
 
 ScrollObject* findEnclosingScroll(const DOMNode* node) {

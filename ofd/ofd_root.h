@@ -10,13 +10,17 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/names.h"
 #include "ofd/doc_info.h"
 #include "ofd/document.h"
 #include "ofd/loader.h"
 #include "ofd/pagination.h"
 
+struct Attachment;
+struct CustomTagNode;
 struct DOMNode;
 class PageInfoObject;
 
@@ -25,6 +29,10 @@ class PageInfoObject;
 inline constexpr int DRAW_ORDER_BACK = 1;    // backgrounds, barcodes
 inline constexpr int DRAW_ORDER_MIDDLE = 2;  // inline SVG
 inline constexpr int DRAW_ORDER_FRONT = 4;   // borders, text, images, scroll blocks
+
+// The kinds of element a source of usedNames belongs to.
+inline constexpr int SOURCE_OF_ATTACHMENT = 1;  // the use's ID is the Attachment's
+inline constexpr int SOURCE_OF_MEDIA = 2;       // the use's ID is the MultiMedia's
 
 class OFDRoot {
   public:
@@ -56,10 +64,14 @@ class OFDRoot {
     // object is not finite (logged; the object is kept but never written).
     int addObject(const int& drawOrder, BaseObject* object, PlacementInfo& placement);
 
-    // The MultiMedia ID for a fetched source; on the first call for the text
-    // the record is made and its Loader task queued. 0 without a Document.
+    // The MultiMedia ID for a fetched source of a type; on the first call for
+    // the type and text the record is made and its Loader task queued. The
+    // same text under another type is another resource. 0 without a Document.
     int getOrAddMedia(const std::string& source, const std::string& format,
                       const std::string& type);
+    // The resource ID of an engineering object's source file ("3DModel", in
+    // format "pdv"): fetched like media, listed in Document::engineeringResources.
+    int getOrAddEngineeringSource(const std::string& source);
     // A new MultiMedia for image bytes held in memory (malloc'ed; the record
     // takes them). 0 without a Document (the bytes are freed).
     int addImageData(const std::string& format, unsigned char* data, const size_t* size);
@@ -67,13 +79,21 @@ class OFDRoot {
     // Appends a top-level outline item (the Document takes it; without a
     // Document it is freed).
     void addOutline(OutlineObject* item);
+    // Takes the attachment into the Document and queues the fetch of its file
+    // into "Doc_0/Attachs/". Without a Document the record is dropped.
+    void addAttachment(Attachment* attachment);
+    // Makes the record the Document's root tag record (replacing any earlier one).
+    void setCustomTags(CustomTagNode* node);
 
     std::unique_ptr<Loader> loader;
     PageMargins pageMargins;
     DocInfo docInfo;
     std::string docType = "OFD";
     std::unique_ptr<Document> document;
-    std::map<std::string, int> mediaBySource;
+    // MultiMedia (and engineering source) IDs by type and source text.
+    std::map<std::pair<std::string, std::string>, int> mediaBySource;
+    // Audio, video and attachment sources already taken in this run.
+    UsedNames usedNames;
     // Page-number objects whose block the render walk has not left yet: the
     // text objects made on their line are their followers (not owned).
     std::vector<PageInfoObject*> openPageInfos;
@@ -86,6 +106,11 @@ class OFDRoot {
     // Pages a document may have (a setting of the run): content of a page
     // size that cannot hold it would otherwise make pages without end.
     uint64_t maxPages = 100000;
+
+  private:
+    // One record per type and source, appended to the list, with its task.
+    int registerFetched(const std::string& source, const std::string& format,
+                        const std::string& type, std::vector<std::unique_ptr<MultiMedia>>& list);
 };
 
 // The scroll block of the node or of its nearest ancestor that has one; null

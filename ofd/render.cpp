@@ -152,6 +152,8 @@ void renderTree(YGNodeRef node, OFDRoot* root) {
                 return false;
             case TAG_HTML:
                 applyPageSettings(current, root, dom);
+                // A tag here makes the root of the document's tag tree.
+                applyCustomTag(dom, root, placement, 0);
                 break;
             case TAG_META:
                 applyMetaElement(dom, root);

@@ -16,6 +16,7 @@
 #include "layout/fonts.h"
 #include "layout/layout_result.h"
 #include "layout/text.h"
+#include "ofd/builders.h"
 #include "ofd/ofd_root.h"
 #include "ofd/page_info_object.h"
 #include "ofd/text_object.h"
@@ -128,13 +129,16 @@ void buildTextObject(DOMNode* node, OFDRoot* root, PlacementInfo& placement) {
         // Its place in the laid-out strip, before placement moves it.
         const float layoutX = text->boundary.x;
         const float layoutY = text->boundary.y;
+        // The enclosing tag (when there is one) records the object, with
+        // its page; inside a scroll block the block's page, found later.
         if (scroll != nullptr) {
             scroll->addChild(DRAW_ORDER_FRONT, text);
+            applyCustomTag(node, root, PlacementInfo{}, text->id);
         } else if (root->addObject(DRAW_ORDER_FRONT, text, placement) != 0) {
             continue;  // left out (logged)
+        } else {
+            applyCustomTag(node, root, placement, text->id);
         }
         trackPageInfoFollowers(root, text, layoutX, layoutY);
-        // The element's custom tag (when it has one) records the object's ID
-        // here once custom tags are written.
     }
 }

@@ -24,10 +24,17 @@ TEST(Box, NearZero) {
     EXPECT_FALSE(isNearZero(2e-6f));
 }
 
-TEST(Names, SecondRegistrationIsRefused) {
-    EXPECT_EQ(registerUniqueName("movie.mp4"), 0);
-    EXPECT_EQ(registerUniqueName("movie.mp4"), 1);
-    EXPECT_EQ(registerUniqueName("./movie.mp4"), 0);
+TEST(Names, SecondRegistrationIsRefusedAndTheFirstUseKept) {
+    UsedNames names;
+    EXPECT_EQ(names.registerUniqueName("movie.mp4", {1, 7}), 0);
+    EXPECT_EQ(names.registerUniqueName("movie.mp4", {2, 9}), 1);
+    EXPECT_EQ(names.registerUniqueName("./movie.mp4", {2, 9}), 0);
+    ASSERT_NE(names.find("movie.mp4"), nullptr);
+    EXPECT_EQ(names.find("movie.mp4")->kind, 1);
+    EXPECT_EQ(names.find("movie.mp4")->id, 7);
+    EXPECT_EQ(names.find("notes.mp3"), nullptr);
+    // Every run has its own registry.
+    EXPECT_EQ(UsedNames().registerUniqueName("movie.mp4", {1, 7}), 0);
 }
 
 TEST(Paths, TemplateDirIsTheParentAsSpelled) {

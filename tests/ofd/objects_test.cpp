@@ -112,12 +112,14 @@ TEST_F(LinkAction, ActionsByKindOfDestination) {
         {"#song", "",
          "<ofd:Actions><ofd:Action Event=\"CLICK\"><ofd:Sound ResourceID=\"13\"/></ofd:Action>"
          "</ofd:Actions>"},
+        // An engineering object is reached at its page and position, whatever
+        // follows an at sign: the format allows no action of another name.
         {"#eo1@Rotate", "90",
-         "<ofd:Actions><ofd:Action Event=\"CLICK\"><ofd:Rotate Eid=\"9\" Value=\"90\"/>"
-         "</ofd:Action></ofd:Actions>"},
-        {"#eo1@Rotate", "",
-         "<ofd:Actions><ofd:Action Event=\"CLICK\"><ofd:Rotate Eid=\"9\"/></ofd:Action>"
-         "</ofd:Actions>"},
+         "<ofd:Actions><ofd:Action Event=\"CLICK\"><ofd:Goto><ofd:Dest Left=\"5\" Top=\"6\" "
+         "PageID=\"3\" Type=\"XYZ\" Zoom=\"1\"/></ofd:Goto></ofd:Action></ofd:Actions>"},
+        {"#eo1@a\"/><x y=\"", "",
+         "<ofd:Actions><ofd:Action Event=\"CLICK\"><ofd:Goto><ofd:Dest Left=\"5\" Top=\"6\" "
+         "PageID=\"3\" Type=\"XYZ\" Zoom=\"1\"/></ofd:Goto></ofd:Action></ofd:Actions>"},
         {"#eo1", "90",
          "<ofd:Actions><ofd:Action Event=\"CLICK\"><ofd:Goto><ofd:Dest Left=\"5\" Top=\"6\" "
          "PageID=\"3\" Type=\"XYZ\" Zoom=\"1\"/></ofd:Goto></ofd:Action></ofd:Actions>"},
@@ -133,13 +135,6 @@ TEST_F(LinkAction, ActionsByKindOfDestination) {
          "</ofd:Actions>"},
     };
     for (const auto& c : cases) EXPECT_EQ(linkTo(c.href, c.value), c.actions) << c.href;
-}
-
-TEST_F(LinkAction, SuffixThatIsNoXmlNameIsLeftOutWithAWarning) {
-    const std::string log = ofdtest::logOf([this] { return linkTo("#eo1@a\"/><x y=\"").empty(); });
-    EXPECT_NE(log.find("[LOG_WARN] element name 'a\"/><x y=\"' is not a valid XML name"),
-              std::string::npos)
-        << log;
 }
 
 // A clip area that draws a rectangle path.

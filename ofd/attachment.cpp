@@ -1,0 +1,65 @@
+#include "ofd/attachment.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "ofd/xml_helpers.h"
+
+namespace {
+
+bool isAsciiAlnum(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+}  // namespace
+
+int Attachment::write(xmlNode* parent, const std::string& creationDate) const {
+    xmlNode* element = createChild(parent, "Attachment", "");
+    if (element == nullptr) return 0;
+    addProperty(element, "ID", std::to_string(id));
+    addProperty(element, "Name", name);
+    // Optional attributes are left out when the element did not give them.
+    if (!format.empty()) addProperty(element, "Format", format);
+    if (!usage.empty()) addProperty(element, "Usage", usage);
+    if (!size.empty()) addProperty(element, "Size", size);
+    addProperty(element, "CreationDate", creationDate);
+    createChild(element, "FileLoc", fileLoc);
+    return 0;
+}
+
+std::string attachmentFileLoc(int id, const std::string& format) {
+    std::string loc = "attach_" + std::to_string(id);
+    bool plain = !format.empty() && format.size() <= 16;
+    for (char c : format) plain = plain && isAsciiAlnum(c);
+    if (plain) loc += "." + format;
+    return loc;
+}
+
+std::string attachmentNameFromSource(const std::string& source) {
+    if (source.starts_with("data:")) return "";
+    std::string path = source;
+    if (source.starts_with("http://") || source.starts_with("https://")) {
+        path = path.substr(0, path.find_first_of("?#"));
+        // A bare host ("https://example.com") has no path segment.
+        const size_t host = path.find("//") + 2;
+        if (path.find('/', host) == std::string::npos) return "";
+    }
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool isAttachmentSize(const std::string& text) {
+    if (text.empty() || !((text[0] >= '0' && text[0] <= '9') || text[0] == '.')) return false;
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, value, std::chars_format::general);
+    return result.ec == std::errc() && result.ptr == end && std::isfinite(value) && value >= 0;
+}
+
+std::string xmlDateTime(std::time_t when) {
+    std::tm local{};
+    if (localtime_r(&when, &local) == nullptr) return "";
+    char buffer[32];
+    const size_t length = std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S", &local);
+    return std::string(buffer, length);
+}

@@ -1,0 +1,137 @@
+// tag attributes through the render walk: the tag records, their nesting,
+// and the references to the text objects drawn inside them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ofd/custom_tag.h"
+#include "ofd/text_object.h"
+#include "render/render_fixture.h"
+
+using rendertest::logHas;
+using rendertest::render;
+
+namespace {
+
+// The record's nested records as "name(refs)" in order, for comparisons.
+std::string outline(const CustomTagNode* record) {
+    std::string out = record->name + "(" + std::to_string(record->refs.size()) + ")";
+    if (record->firstChild == nullptr) return out;
+    out += "[";
+    for (const CustomTagNode* child = record->firstChild; child != nullptr;
+         child = child->nextSibling) {
+        out += outline(child) + (child->nextSibling != nullptr ? " " : "");
+    }
+    return out + "]";
+}
+
+// The text of the object a reference names, when it is a text object on the
+// referenced page; "" otherwise.
+std::string referencedText(const Document& doc, uint64_t ref) {
+    const int objectId = CustomTagNode::refObjectId(ref);
+    const int pageId = CustomTagNode::refPageId(ref);
+    for (const auto& [index, page] : doc.pages) {
+        if (page->id != pageId) continue;
+        for (const auto& [order, object] : page->objects) {
+            const auto* text = dynamic_cast<const TextObject*>(object.get());
+            if (text != nullptr && text->id == objectId) return text->line.text;
+        }
+    }
+    return "";
+}
+
+TEST(CustomTagBuilder, TreesOfTaggedElements) {
+    const struct {
+        const char* html;
+        const char* tree;  // "" when the document has no tags
+    } cases[] = {
+        {"<body tag=\"公文\"><div tag=\"标题\">关于开展检查的通知</div>"
+         "<div tag=\"正文\"><div>第一行</div><div>第二行</div></div>"
+         "</body>",
+         "公文(0)[标题(1) 正文(2)]"},
+        // Text outside every nested tag is the root's own.
+        {"<body tag=\"公文\"><div>落款</div><div tag=\"标题\">T</div></body>", "公文(1)[标题(1)]"},
+        // Nested deeper, through untagged elements.
+        {"<body tag=\"a\"><div><div tag=\"b\"><p><span>x</span></p><div tag=\"c\">y</div></div>"
+         "</div></body>",
+         "a(0)[b(1)[c(1)]]"},
+        // Not XML names: no record; the content goes to the nearest valid tag.
+        {"<body tag=\"root\"><div tag=\"\">one</div><div tag=\"a b\">two</div>"
+         "<div tag=\"1x\"><div tag=\"ok\">three</div></div><div tag=\"x:y\">four</div></body>",
+         "root(3)[ok(1)]"},
+        // A tag on the html element counts.
+        {"<html tag=\"公文\"><body><div tag=\"标题\">T</div><div>rest</div></body></html>",
+         "公文(1)[标题(1)]"},
+        // A second top-level tree goes under the first root.
+        {"<body><div tag=\"first\"><div tag=\"inner\">a</div></div><div tag=\"second\">b</div>"
+         "</body>",
+         "first(0)[inner(1) second(1)]"},
+        // An element that holds only an image has a record without references.
+        {"<body tag=\"r\"><div tag=\"picture\"><img src=\"x.png\" style=\"width: 5mm; height: "
+         "5mm\"></div></body>",
+         "r(0)[picture(0)]"},
+        {"<body><div>untagged</div></body>", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string html = std::string(c.html).starts_with("<html")
+                                     ? c.html
+                                     : std::string("<html>") + c.html + "</html>";
+        const auto r = render(html);
+        const Document& doc = r.document();
+        if (*c.tree == 0) {
+            EXPECT_EQ(doc.customTags, nullptr) << c.html;
+            continue;
+        }
+        ASSERT_NE(doc.customTags, nullptr) << c.html;
+        EXPECT_EQ(outline(doc.customTags.get()), c.tree) << c.html;
+    }
+    EXPECT_TRUE(
+        logHas("[LOG_WARN] tag 'a b' is not a valid XML name; no tag record is made for it"));
+    EXPECT_TRUE(logHas("[LOG_WARN] tag '1x' is not a valid XML name"));
+    EXPECT_TRUE(
+        logHas("[LOG_WARN] tag 'second' lies outside the tagged element 'first'; its records are "
+               "filed under it"));
+}
+
+TEST(CustomTagBuilder, ReferencesNameTheTextObjectsOnTheirPages) {
+    // The body's text runs over two pages: one reference per line, each with
+    // the ID of the page its object lies on.
+    std::string lines;
+    for (int i = 0; i < 40; ++i)
+        lines += "<div style=\"height: 10mm\">line " + std::to_string(i) + "</div>";
+    const auto r =
+        render("<html><body tag=\"doc\"><div tag=\"title\">Title</div><div tag=\"body\">" + lines +
+               "</div></body></html>");
+    const Document& doc = r.document();
+    ASSERT_NE(doc.customTags, nullptr);
+    const CustomTagNode* title = doc.customTags->firstChild;
+    ASSERT_NE(title, nullptr);
+    ASSERT_EQ(title->refs.size(), 1u);
+    EXPECT_EQ(referencedText(doc, title->refs[0]), "Title");
+    const CustomTagNode* body = title->nextSibling;
+    ASSERT_NE(body, nullptr);
+    ASSERT_EQ(body->refs.size(), 40u);
+    std::vector<int> pagesSeen;
+    for (size_t i = 0; i < body->refs.size(); ++i) {
+        EXPECT_EQ(referencedText(doc, body->refs[i]), "line " + std::to_string(i)) << i;
+        const int pageId = CustomTagNode::refPageId(body->refs[i]);
+        if (pagesSeen.empty() || pagesSeen.back() != pageId) pagesSeen.push_back(pageId);
+    }
+    EXPECT_EQ(pagesSeen.size(), 2u);
+}
+
+TEST(CustomTagBuilder, HeaderContentIsReferencedWithItsPageFoundLater) {
+    const auto r = render(
+        "<html><body tag=\"doc\"><header><div tag=\"mark\">机关标志</div></header>"
+        "<div>body</div></body></html>");
+    const Document& doc = r.document();
+    ASSERT_NE(doc.customTags, nullptr);
+    const CustomTagNode* mark = doc.customTags->firstChild;
+    ASSERT_NE(mark, nullptr);
+    ASSERT_EQ(mark->refs.size(), 1u);
+    EXPECT_EQ(CustomTagNode::refPageId(mark->refs[0]), 0);
+    EXPECT_EQ(CustomTagNode::refObjectId(mark->refs[0]), doc.documentObjects.begin()->second->id);
+}
+
+}  // namespace
