@@ -6,9 +6,11 @@ GIF decoded through stb_image), path objects (fill and stroke
 with their colours, alpha, line width, dash pattern and CTM), and the outlines
 of every graphic unit's Boundary in light grey (left out with --no-boundaries);
 a unit that links to a place in the document is outlined in blue instead.
+Engineering objects are outlined in orange (a model with its thumbnail).
 After the pages it lists what a reader can click: the document outline
 (bookmarks, nested as the reader shows them) and every link, each with the
-page (counted from 1) and the position it jumps to.
+page (counted from 1) and the position it jumps to; then the attachments,
+media, links to them, engineering objects and the custom-tag tree.
 
 Usage: tools/ofd_preview.py FILE.ofd CONFIG.json OUTPUT_PREFIX [DPI] [--no-boundaries]
 """
@@ -367,6 +369,122 @@ def print_outline(items, page_numbers, depth=0):
         print_outline(item.findall(f"{NS}OutlineElem"), page_numbers, depth + 1)
 
 
+ENGG_COLOUR = (230, 120, 20)
+
+
+def put(rgb, width, height, px, py, colour):
+    if 0 <= px < width and 0 <= py < height:
+        rgb[(py * width + px) * 3:(py * width + px) * 3 + 3] = bytes(colour)
+
+
+def outline(rgb, width, height, box, scale, colour, dashed=False):
+    x0, y0 = int(box[0] * scale), int(box[1] * scale)
+    x1, y1 = int((box[0] + box[2]) * scale), int((box[1] + box[3]) * scale)
+    for px in range(x0, x1 + 1):
+        if not dashed or (px // 4) % 2 == 0:
+            put(rgb, width, height, px, y0, colour)
+            put(rgb, width, height, px, y1, colour)
+    for py in range(y0, y1 + 1):
+        if not dashed or (py // 4) % 2 == 0:
+            put(rgb, width, height, x0, py, colour)
+            put(rgb, width, height, x1, py, colour)
+
+
+def blit(rgb, width, height, picture, box, scale):
+    """An RGBA picture stretched over the box, blended by its alpha."""
+    iw, ih, pixels = picture
+    x0, y0 = int(box[0] * scale), int(box[1] * scale)
+    w, h = max(1, int(box[2] * scale)), max(1, int(box[3] * scale))
+    for dy in range(h):
+        for dx in range(w):
+            if not (0 <= x0 + dx < width and 0 <= y0 + dy < height):
+                continue
+            s = ((dy * ih // h) * iw + dx * iw // w) * 4
+            k = ((y0 + dy) * width + x0 + dx) * 3
+            alpha = pixels[s + 3]
+            for ch in range(3):
+                rgb[k + ch] = (rgb[k + ch] * (255 - alpha) + pixels[s + ch] * alpha) // 255
+
+
+def part_or_none(z, name):
+    return ET.fromstring(z.read(name)) if name in z.namelist() else None
+
+
+def media_files(z):
+    res = part_or_none(z, "Doc_0/DocumentRes.xml")
+    if res is None:
+        return {}
+    return {m.get("ID"): (m.get("Type"), "Doc_0/Res/" + m.findtext(f"{NS}MediaFile"))
+            for m in res.iter(f"{NS}MultiMedia")}
+
+
+def engineering_objects(z):
+    """Page ID -> the page's engineering objects, through the extensions part."""
+    found = {}
+    ext = part_or_none(z, "Doc_0/Extensions.xml")
+    for e in ([] if ext is None else ext.iter(f"{NS}Extension")):
+        for data in e.iter(f"{NS}ExtendData"):
+            objects = part_or_none(z, "Doc_0/" + data.text)
+            if objects is not None:
+                found.setdefault(e.get("RefId"), []).extend(objects.iter(f"{NS}EngineeringObject"))
+    return found
+
+
+def draw_extras(z, page_id, pictures, rgb, width, height, scale):
+    for obj in engineering_objects(z).get(page_id, []):
+        box = [float(v) for v in obj.get("Boundary").split()]
+        thumb = obj.find(f"{NS}ImageObject")
+        picture = pictures.get(thumb.get("ResourceID")) if thumb is not None else None
+        if picture:
+            blit(rgb, width, height, picture, box, scale)
+        outline(rgb, width, height, box, scale, ENGG_COLOUR, dashed=True)
+
+
+def print_records(z, doc):
+    """Lists what a reader offers beside the pages."""
+    media = media_files(z)
+    attachments = {}
+    att = part_or_none(z, "Doc_0/Attachs/Attachments.xml")
+    for a in ([] if att is None else att.iter(f"{NS}Attachment")):
+        entry = "Doc_0/Attachs/" + a.findtext(f"{NS}FileLoc")
+        size = z.getinfo(entry).file_size if entry in z.namelist() else "MISSING"
+        attachments[a.get("ID")] = a.get("Name")
+        print(f"attachment {a.get('ID')}: {a.get('Name')} ({a.get('Format')}, {size} bytes, {a.get('CreationDate')})")
+    for mid, (kind, name) in media.items():
+        print(f"media {mid}: {kind} {name}" + ("" if name in z.namelist() else " MISSING"))
+    texts = {}
+    for n, page in enumerate(doc.iter(f"{NS}Page")):
+        content = ET.fromstring(z.read("Doc_0/" + page.get("BaseLoc")))
+        for unit in content.iter():
+            if unit.tag == f"{NS}TextObject":
+                texts[unit.get("ID")] = unit.findtext(f"{NS}TextCode")
+            for action in unit.findall(f"{NS}Actions/{NS}Action"):
+                for target in action:
+                    kind = target.tag.replace(NS, "")
+                    if kind == "Goto":
+                        continue  # listed with the page it jumps to above
+                    what = {"GotoA": lambda t: "attachment " + attachments.get(t.get("AttachID"), "?"),
+                            "Sound": lambda t: "sound " + media.get(t.get("ResourceID"), ("", "?"))[1],
+                            "Movie": lambda t: "movie " + media.get(t.get("ResourceID"), ("", "?"))[1],
+                            "URI": lambda t: t.get("URI")}.get(kind, lambda t: kind)
+                    label = unit.findtext(f"{NS}TextCode") or unit.tag.replace(NS, "")
+                    print(f"link on page {n}: {label} -> {what(target)}")
+    for page_id, objects in engineering_objects(z).items():
+        for obj in objects:
+            print(f"engineering object {obj.get('ID')} on page ID {page_id}: {obj.get('Type')} at {obj.get('Boundary')}")
+    tags = part_or_none(z, "Doc_0/Tags/Tag_Doc.xml")
+    if tags is None:
+        return
+    stack = [(tags, 0)]
+    while stack:
+        node, depth = stack.pop()
+        if node.tag.endswith("}ObjectRef"):
+            continue
+        refs = "".join(texts.get(r.text, "?") for r in node if r.tag.endswith("}ObjectRef"))
+        print("tag " + "  " * depth + node.tag.split("}")[1] + (": " + refs if refs else ""))
+        stack.extend((child, depth + 1) for child in reversed(list(node)))
+
+
 def main():
     args = [a for a in sys.argv[1:] if a != "--no-boundaries"]
     boundaries = len(args) == len(sys.argv) - 1
@@ -438,6 +556,7 @@ def main():
                                     rgb[k + c] = (rgb[k + c] * (255 - a) + v * a) // 255
                 if i < len(advances):
                     pen += advances[i]
+        draw_extras(z, page.get("ID"), pictures, rgb, width, height, scale)
         write_png(f"{prefix}{n}.png", width, height, rgb)
         print(f"{prefix}{n}.png")
     outlines = doc.find(f"{NS}Outlines")
@@ -447,6 +566,7 @@ def main():
     if links:
         print("links:")
         print("\n".join(links))
+    print_records(z, doc)
 
 
 if __name__ == "__main__":
