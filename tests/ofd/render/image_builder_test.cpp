@@ -84,7 +84,7 @@ TEST(ImageBuilder, SourceFromAnAncestor) {
         "<html><body><div src=\"inherited.png\"><img style=\"width: 5mm; height: 5mm\"></div>"
         "</body></html>");
     ASSERT_EQ(r.document().multiMedias.size(), 1u);
-    EXPECT_EQ(r.root->mediaBySource.count("inherited.png"), 1u);
+    EXPECT_EQ(r.root->mediaBySource.count({"Image", "inherited.png"}), 1u);
     EXPECT_EQ(objectsOf<ImageObject>(r.document()).size(), 1u);
 }
 
