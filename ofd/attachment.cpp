@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "app/logger.h"
+#include "ofd/document.h"
 #include "ofd/xml_helpers.h"
 
 namespace {
@@ -54,6 +56,26 @@ bool isAttachmentSize(const std::string& text) {
     const char* end = text.data() + text.size();
     const auto result = std::from_chars(text.data(), end, value, std::chars_format::general);
     return result.ec == std::errc() && result.ptr == end && std::isfinite(value) && value >= 0;
+}
+
+void dropUnfetchedAttachments(Document& document, const std::set<std::string>& missingEntries) {
+    std::set<int> dropped;
+    auto& attachments = document.attachments;
+    for (auto it = attachments.begin(); it != attachments.end();) {
+        const Attachment& attachment = **it;
+        if (missingEntries.count("Doc_0/Attachs/" + attachment.fileLoc) == 0) {
+            ++it;
+            continue;
+        }
+        logWarnFormat("embed src '%s' could not be fetched; attachment %d is left out",
+                      attachment.source.c_str(), attachment.id);
+        dropped.insert(attachment.id);
+        it = attachments.erase(it);
+    }
+    if (dropped.empty()) return;
+    std::erase_if(document.namedDestinations, [&dropped](const auto& entry) {
+        return entry.second.kind == ACTION_GOTOA && dropped.count(entry.second.id) != 0;
+    });
 }
 
 std::string xmlDateTime(std::time_t when) {

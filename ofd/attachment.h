@@ -5,7 +5,10 @@
 #include <libxml/tree.h>
 
 #include <ctime>
+#include <set>
 #include <string>
+
+class Document;
 
 struct Attachment {
     int id = 0;
@@ -36,6 +39,12 @@ std::string attachmentNameFromSource(const std::string& source);
 // xs:double may be written ("12", "0.5", "1e3"); signs, blanks, hexadecimal,
 // infinities and NaN are not accepted.
 bool isAttachmentSize(const std::string& text);
+
+// Leaves out the attachments whose file could not be fetched (its entry name
+// is among missingEntries) with a WARN line each, and the destinations that
+// open them (links to them then write no action): the package never names a
+// file it lacks.
+void dropUnfetchedAttachments(Document& document, const std::set<std::string>& missingEntries);
 
 // The local time as an xs:dateTime without zone: "%Y-%m-%dT%H:%M:%S".
 std::string xmlDateTime(std::time_t when);

@@ -2,6 +2,8 @@
 #include <libxml/parser.h>
 
 #include <chrono>
+#include <set>
+#include <string>
 
 #include "app/config.h"
 #include "app/error_policy.h"
@@ -11,8 +13,10 @@
 #include "app/run_limits.h"
 #include "app/utf8.h"
 #include "layout/fonts.h"
+#include "ofd/attachment.h"
 #include "ofd/container.h"
 #include "ofd/document.h"
+#include "ofd/engineering_object.h"
 #include "ofd/layout_pipeline.h"
 #include "ofd/loader.h"
 #include "ofd/ofd_root.h"
@@ -169,9 +173,12 @@ int OFDContainer::build(std::string_view html) {
     registerFonts();
     root->loader->stop();
     dropMissingFontFiles(zip, *root->document);
-    // A resource that could not be fetched leaves its record and its objects
-    // out of the package (the loader logged why).
-    root->document->dropMissingMedia(root->loader->missingEntries());
+    // A resource or attachment that could not be fetched leaves its record
+    // and its objects out of the package (the loader logged why).
+    const std::set<std::string> missing = root->loader->missingEntries();
+    root->document->dropMissingMedia(missing);
+    dropUnfetchedAttachments(*root->document, missing);
+    dropUnfetchedEngineeringObjects(*root->document, missing);
 
     const int failures = writeParts();
     if (failures != 0) {

@@ -1,5 +1,9 @@
 #include "ofd/engineering_object.h"
 
+#include <unordered_set>
+
+#include "app/logger.h"
+#include "ofd/document.h"
 #include "ofd/xml_helpers.h"
 
 namespace {
@@ -44,4 +48,30 @@ int engineeringTypeOf(const std::string& text) {
 
 const char* engineeringTypeName(int type) {
     return type >= ENGINEERING_MODEL && type <= ENGINEERING_TEXTBOX ? TYPE_NAMES[type] : "";
+}
+
+void dropUnfetchedEngineeringObjects(Document& document,
+                                     const std::set<std::string>& missingEntries) {
+    std::erase_if(document.engineeringResources, [&missingEntries](const auto& source) {
+        return missingEntries.count("Doc_0/Res/" + source->mediaFile) != 0;
+    });
+    std::unordered_set<int> sources;
+    for (const auto& source : document.engineeringResources) sources.insert(source->id);
+    std::unordered_set<int> images;
+    for (const auto& media : document.multiMedias) images.insert(media->id);
+    std::unordered_set<int> dropped;
+    std::erase_if(document.engineeringObjects, [&](const auto& object) {
+        const bool fetched =
+            sources.count(object->resourceId) != 0 &&
+            (object->type != ENGINEERING_MODEL || images.count(object->thumbResourceId) != 0);
+        if (fetched) return false;
+        logWarnFormat("engineering object %d (%s) is left out: its file could not be fetched",
+                      object->id, engineeringTypeName(object->type));
+        dropped.insert(object->id);
+        return true;
+    });
+    if (dropped.empty()) return;
+    std::erase_if(document.namedDestinations, [&dropped](const auto& entry) {
+        return entry.second.kind == ACTION_ENGINEERING && dropped.count(entry.second.id) != 0;
+    });
 }

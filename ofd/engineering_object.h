@@ -5,6 +5,7 @@
 
 #include <libxml/tree.h>
 
+#include <set>
 #include <string>
 
 #include "ofd/objects.h"
@@ -41,3 +42,11 @@ class EngineeringObject : public BaseObject {
 int engineeringTypeOf(const std::string& text);
 // The written name of a type ("Model", "Handwrite", "Camera", "TextBox").
 const char* engineeringTypeName(int type);
+
+// Leaves out the engineering objects whose source file or thumbnail could not
+// be fetched (after the document's media without files were left out), with a
+// WARN line each, the destinations that lead to them and the source records
+// of the files that are missing: the engineering parts never name a file or
+// resource the package lacks.
+void dropUnfetchedEngineeringObjects(Document& document,
+                                     const std::set<std::string>& missingEntries);

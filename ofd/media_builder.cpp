@@ -61,7 +61,7 @@ int buildMediaObject(DOMNode* node, OFDRoot* root) {
     std::string format;
     classifyMedia(source, kind, format);
     if (kind.empty()) {
-        logErrorFormat("file type not supported for src '%s'", source.c_str());
+        logMessage(LOG_ERROR, "file type not supported for src");
         return 0;
     }
     if (used != nullptr) {

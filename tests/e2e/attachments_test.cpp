@@ -243,9 +243,11 @@ TEST_F(OfficialNotice, TagsReferToTheTextObjectsOnTheirPages) {
         ASSERT_EQ(textsOnPage[page].count(object), 1u) << object << " on page " << page;
         taggedText[localName(n->parent)] += textsOnPage[page][object];
     });
-    EXPECT_EQ(order,
-              (std::vector<std::string>{"公文", "发文机关标志", "发文字号", "标题", "主送机关",
-                                        "正文", "附件说明", "发文机关署名", "成文日期"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"公文", "页码", "发文机关标志", "发文字号", "标题",
+                                               "主送机关", "正文", "附件说明", "发文机关署名",
+                                               "成文日期"}));
+    // The footer's page number is referenced as the text it shows on its page.
+    EXPECT_EQ(taggedText["页码"], "—1—");
     EXPECT_EQ(taggedText["标题"], "关于开展城市安全隐患排查整治的通知");
     EXPECT_EQ(taggedText["发文机关标志"], "滨江市人民政府办公室文件");
     EXPECT_EQ(taggedText["成文日期"], "2026年3月5日");
@@ -254,6 +256,63 @@ TEST_F(OfficialNotice, TagsReferToTheTextObjectsOnTheirPages) {
     const std::string index = part("Doc_0/Tags/CustomTags.xml");
     EXPECT_NE(index.find("NameSpace=\"http://www.ofdspec.org/eGovDoc/2013\""), std::string::npos);
     EXPECT_NE(index.find("<ofd:FileLoc>Tag_Doc.xml</ofd:FileLoc>"), std::string::npos);
+}
+
+TEST(Attachments, FilesThatCannotBeFetchedAreLeftOutWithTheirLinks) {
+    // An attachment, a sound, a model's thumbnail and a camera's source that
+    // are not there: the package names none of them, and their links lead
+    // nowhere; what was fetched stays.
+    TempDir dir;
+    dir.write("here.csv", "a,b\n");
+    dir.write("here.pdv", "pdv");
+    const std::string templ =
+        dir.write("t.html",
+                  "<html style=\"width: 210mm; height: 297mm\"><body>"
+                  "<embed id=\"gone\" src=\"gone.csv\"><embed id=\"kept\" src=\"here.csv\">"
+                  "<audio id=\"snd\" src=\"gone.wav\"></audio>"
+                  "<object id=\"model\" type=\"model\" src=\"here.pdv\" thumb=\"gone.png\" "
+                  "style=\"width: 20mm; height: 20mm\"></object>"
+                  "<object id=\"cam\" type=\"camera\" src=\"gone.pdv\" "
+                  "style=\"width: 20mm; height: 20mm\"></object>"
+                  "<object id=\"hand\" type=\"handwrite\" src=\"here.pdv\" "
+                  "style=\"width: 20mm; height: 20mm\"></object>"
+                  "<a href=\"#gone\"><span>a</span></a><a href=\"#kept\"><span>b</span></a>"
+                  "<a href=\"#snd\"><span>c</span></a><a href=\"#model\"><span>d</span></a>"
+                  "<a href=\"#cam\"><span>e</span></a><a href=\"#hand\"><span>f</span></a>"
+                  "</body></html>");
+    const auto c = e2e::convert(dir, templ, dir.write("d.json", "{}"));
+    ASSERT_EQ(c.process.exitStatus, 0) << c.log;
+    const auto package = e2e::checkedPackage(c.output);
+    EXPECT_NE(c.log.find("[LOG_WARN] embed src 'gone.csv' could not be fetched; attachment"),
+              std::string::npos)
+        << c.log;
+    for (const char* kind : {"(Model)", "(Camera)"}) {
+        EXPECT_NE(c.log.find(std::string(kind) + " is left out: its file could not be fetched"),
+                  std::string::npos)
+            << c.log;
+    }
+
+    const XmlDoc attachments = parse(package.part("Doc_0/Attachs/Attachments.xml"));
+    ASSERT_TRUE(attachments);
+    const auto list = elements(attachments, "Attachment");
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(attr(list[0], "Name"), "here.csv");
+    const XmlDoc objects = parse(package.part("Doc_0/Engg/Page_0/EngineeringObject.xml"));
+    ASSERT_TRUE(objects);
+    const auto engineering = elements(objects, "EngineeringObject");
+    ASSERT_EQ(engineering.size(), 1u);
+    EXPECT_EQ(attr(engineering[0], "Type"), "Handwrite");
+    const XmlDoc index = parse(package.part("Doc_0/Engg/EngineeringObjects.xml"));
+    const auto sources = elements(index, "Resource");
+    ASSERT_EQ(sources.size(), 1u);
+    EXPECT_EQ(attr(sources[0], "ID"), attr(engineering[0], "ResourceID"));
+    EXPECT_TRUE(package.has("Doc_0/" + attr(sources[0], "FileLoc").substr(3)));
+    // Only the links to what is there act: the attachment and the handwriting.
+    std::vector<std::string> actions;
+    const XmlDoc content = parse(package.pages.at(0).xml);
+    for (const xmlNode* action : elements(content, "Action"))
+        actions.push_back(localName(action->children));
+    EXPECT_EQ(actions, (std::vector<std::string>{"GotoA", "Goto"}));
 }
 
 TEST(Attachments, InvoiceCarriesItsOwnDataFile) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ofd/custom_tag.h"
+#include "ofd/page_info_object.h"
 #include "ofd/text_object.h"
 #include "render/render_fixture.h"
 
@@ -119,6 +120,35 @@ TEST(CustomTagBuilder, ReferencesNameTheTextObjectsOnTheirPages) {
         if (pagesSeen.empty() || pagesSeen.back() != pageId) pagesSeen.push_back(pageId);
     }
     EXPECT_EQ(pagesSeen.size(), 2u);
+}
+
+TEST(CustomTagBuilder, APageNumberInsideATagIsReferencedWithItsText) {
+    // Two pages: the number on each page is the page's own object, referenced
+    // with that page, between the texts around it.
+    const auto r = render(
+        "<html><body tag=\"doc\"><div tag=\"pager\" style=\"flex-direction: row\">"
+        "<span>page</span><pagenum></pagenum></div>"
+        "<div tag=\"next\" style=\"page-break-before: always; flex-direction: row\">"
+        "<span>p.</span><pagenum></pagenum></div></body></html>");
+    const Document& doc = r.document();
+    ASSERT_EQ(doc.pages.size(), 2u);
+    ASSERT_NE(doc.customTags, nullptr);
+    const CustomTagNode* tags[] = {doc.customTags->firstChild,
+                                   doc.customTags->firstChild->nextSibling};
+    const char* before[] = {"page", "p."};
+    for (int index = 0; index < 2; ++index) {
+        ASSERT_NE(tags[index], nullptr);
+        ASSERT_EQ(tags[index]->refs.size(), 2u) << index;
+        EXPECT_EQ(referencedText(doc, tags[index]->refs[0]), before[index]);
+        const uint64_t number = tags[index]->refs[1];
+        EXPECT_EQ(CustomTagNode::refPageId(number), doc.pages.at(index)->id);
+        const PageInfoObject* placed = nullptr;
+        for (const auto& [order, object] : doc.pages.at(index)->objects) {
+            if (object->id == CustomTagNode::refObjectId(number))
+                placed = dynamic_cast<const PageInfoObject*>(object.get());
+        }
+        EXPECT_NE(placed, nullptr) << index;
+    }
 }
 
 TEST(CustomTagBuilder, HeaderContentIsReferencedWithItsPageFoundLater) {

@@ -118,8 +118,11 @@ TEST(EngineeringBuilder, AttributesComeFromTheNearestAncestorThatHasThem) {
 }
 
 TEST(EngineeringBuilder, ASourceSharedWithAnImageStaysTwoResources) {
+    // The same file as an img, a model's source and its thumbnail: the image
+    // stays an image, shared with the thumbnail; the source is its own.
     const auto r =
-        render("<html><body>" + at(10, "type=\"model\" src=\"same.png\" thumb=\"same.png\"") +
+        render("<html><body><img src=\"same.png\" style=\"width: 10mm; height: 10mm\">" +
+               at(10, "type=\"model\" src=\"same.png\" thumb=\"same.png\"") +
                at(50, "type=\"model\" src=\"same.png\" thumb=\"same.png\"") + "</body></html>");
     const Document& doc = r.document();
     ASSERT_EQ(doc.multiMedias.size(), 1u);
@@ -127,6 +130,14 @@ TEST(EngineeringBuilder, ASourceSharedWithAnImageStaysTwoResources) {
     ASSERT_EQ(doc.engineeringResources.size(), 1u);
     EXPECT_NE(doc.engineeringResources[0]->id, doc.multiMedias[0]->id);
     EXPECT_EQ(r.root->getOrAddMedia("same.png", "png", "Image"), doc.multiMedias[0]->id);
+    int images = 0;
+    for (const auto& [order, object] : doc.pages.at(0)->objects) {
+        if (const auto* image = dynamic_cast<const ImageObject*>(object.get())) {
+            EXPECT_EQ(image->resourceId, doc.multiMedias[0]->id);
+            ++images;
+        }
+    }
+    EXPECT_EQ(images, 1);
 }
 
 }  // namespace
