@@ -18,6 +18,7 @@ import math
 import ctypes
 import ctypes.util
 import json
+import posixpath
 import re
 import struct
 import sys
@@ -453,7 +454,9 @@ def print_records(z, doc):
     for mid, (kind, name) in media.items():
         print(f"media {mid}: {kind} {name}" + ("" if name in z.namelist() else " MISSING"))
     texts = {}
+    page_numbers = {}  # page ID -> page number counted from 1
     for n, page in enumerate(doc.iter(f"{NS}Page")):
+        page_numbers[page.get("ID")] = n + 1
         content = ET.fromstring(z.read("Doc_0/" + page.get("BaseLoc")))
         for unit in content.iter():
             if unit.tag == f"{NS}TextObject":
@@ -468,10 +471,17 @@ def print_records(z, doc):
                             "Movie": lambda t: "movie " + media.get(t.get("ResourceID"), ("", "?"))[1],
                             "URI": lambda t: t.get("URI")}.get(kind, lambda t: kind)
                     label = unit.findtext(f"{NS}TextCode") or unit.tag.replace(NS, "")
-                    print(f"link on page {n}: {label} -> {what(target)}")
+                    print(f"link on page {n + 1}: {label} -> {what(target)}")
+    sources = {}
+    index = part_or_none(z, "Doc_0/Engg/EngineeringObjects.xml")
+    for r in ([] if index is None else index.iter(f"{NS}Resource")):
+        sources[r.get("ID")] = posixpath.normpath("Doc_0/Engg/" + r.get("FileLoc"))
     for page_id, objects in engineering_objects(z).items():
         for obj in objects:
-            print(f"engineering object {obj.get('ID')} on page ID {page_id}: {obj.get('Type')} at {obj.get('Boundary')}")
+            source = sources.get(obj.get("ResourceID"), "?")
+            missing = "" if source in z.namelist() else " MISSING"
+            print(f"engineering object {obj.get('ID')} on page {page_numbers.get(page_id, '?')}: "
+                  f"{obj.get('Type')} at {obj.get('Boundary')}, file {source}{missing}")
     tags = part_or_none(z, "Doc_0/Tags/Tag_Doc.xml")
     if tags is None:
         return
