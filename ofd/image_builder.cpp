@@ -10,6 +10,7 @@
 #include "ofd/loader.h"
 #include "ofd/objects.h"
 #include "ofd/ofd_root.h"
+#include "ofd/xml_helpers.h"
 
 namespace {
 
@@ -66,13 +67,22 @@ void buildImageObject(DOMNode* node, OFDRoot* root, PlacementInfo& placement) {
         return;
     }
     // The layout does not know a picture's own size: without both lengths in
-    // its style an image has no area and shows nothing.
-    if (findStyleById(node, CSS_WIDTH, false) == nullptr ||
-        findStyleById(node, CSS_HEIGHT, false) == nullptr) {
-        logWarnFormat("img without width or height in its style has an empty box: %s",
+    // its style an image has no area and shows nothing, unless the layout
+    // stretches it over its container (and so out of its proportions).
+    const bool sized = findStyleById(node, CSS_WIDTH, false) != nullptr &&
+                       findStyleById(node, CSS_HEIGHT, false) != nullptr;
+    if (!(node->box.width > 0) || !(node->box.height > 0)) {
+        if (!sized) {
+            logWarnFormat("img without width or height in its style has an empty box: %s",
+                          describeSource(source).c_str());
+        }
+        return;
+    }
+    if (!sized) {
+        logWarnFormat("img without width or height in its style is stretched over %s x %s: %s",
+                      formatNumber(node->box.width).c_str(), formatNumber(node->box.height).c_str(),
                       describeSource(source).c_str());
     }
-    if (!(node->box.width > 0) || !(node->box.height > 0)) return;
 
     auto* image = new ImageObject(node);
     copyAnchorLink(node, image);

@@ -235,18 +235,31 @@ def dashed(points, pattern, offset):
 
 
 def stroke_polygons(points, closed, half):
-    """Quads along each segment of a polyline, and squares over the joins
-    (a miter for right angles), all turning the same way."""
+    """Quads along each segment of a polyline, and miter joins (bevelled past
+    a miter limit of 4) between them, all turning the same way."""
     polys = []
+    normals = []  # the unit normal of each drawn segment, at its start point
     for (x0, y0), (x1, y1) in zip(points, points[1:]):
         length = math.hypot(x1 - x0, y1 - y0)
         if length == 0:
             continue
-        nx, ny = -(y1 - y0) / length * half, (x1 - x0) / length * half
+        ux, uy = -(y1 - y0) / length, (x1 - x0) / length
+        nx, ny = ux * half, uy * half
         polys.append([(x0 + nx, y0 + ny), (x1 + nx, y1 + ny), (x1 - nx, y1 - ny), (x0 - nx, y0 - ny)])
-    joins = points[1:-1] + ([points[0]] if closed else [])
-    for x, y in joins:
-        polys.append([(x - half, y - half), (x + half, y - half), (x + half, y + half), (x - half, y + half)])
+        normals.append(((x0, y0), (ux, uy)))
+    pairs = list(zip(normals, normals[1:]))
+    if closed and len(normals) > 1:
+        pairs.append((normals[-1], normals[0]))
+    for (_, (ax, ay)), ((x, y), (bx, by)) in pairs:
+        dot = ax * bx + ay * by
+        for side in (1, -1):
+            p0 = (x + side * ax * half, y + side * ay * half)
+            p1 = (x + side * bx * half, y + side * by * half)
+            if 1 + dot > 2 / 16:  # the miter is at most 4 half-widths long
+                k = side * half / (1 + dot)
+                polys.append([(x, y), p0, (x + (ax + bx) * k, y + (ay + by) * k), p1])
+            else:
+                polys.append([(x, y), p0, p1])
     oriented = []
     for poly in polys:
         area = sum(ax * by - bx * ay for (ax, ay), (bx, by) in zip(poly, poly[1:] + poly[:1]))

@@ -307,24 +307,32 @@ TEST(LoaderMissing, EntriesThatAddedNothingAreKnownAfterStopAndNamedOnce) {
     HttpServer server;
     TempDir dir;
     dir.write("here.png", "PNG");
+    dir.write("big.png", std::string(17, 'x'));
     TemplateDirScope scope(dir.path().string());
     LogCapture log;
     TestArchive archive;
-    Loader loader(archive.handle(), archive.mutex(), 2);
+    LoaderSettings settings;
+    settings.maxResourceBytes = 16;
+    Loader loader(archive.handle(), archive.mutex(), 2, settings);
     loader.addTask(resourceTask("here.png", "Doc_0/Res/a.png"));
     loader.addTask(resourceTask("gone.png", "Doc_0/Res/b.png"));
     loader.addTask(resourceTask("data:image/png;base64,QUJ", "Doc_0/Res/c.png"));
     loader.addTask(resourceTask(
         "http://user:pw@127.0.0.1:" + std::to_string(server.port()) + "/status/500?q=1",
         "Doc_0/Res/d.png"));
+    // Above the size cap, from a file and from the network.
+    loader.addTask(resourceTask("big.png", "Doc_0/Res/e.png"));
+    loader.addTask(resourceTask(server.url("/bytes/17"), "Doc_0/Res/f.png"));
     Task font = resourceTask("no-font.ttf", "Doc_0/Res/font_9.ttf");
     font.type = TASK_FONT_SUBSET;  // font subsets report their own failures
     loader.addTask(font);
     loader.stop();
     EXPECT_EQ(loader.missingEntries(),
-              (std::set<std::string>{"Doc_0/Res/b.png", "Doc_0/Res/c.png", "Doc_0/Res/d.png"}));
+              (std::set<std::string>{"Doc_0/Res/b.png", "Doc_0/Res/c.png", "Doc_0/Res/d.png",
+                                     "Doc_0/Res/e.png", "Doc_0/Res/f.png"}));
     const auto lines = log.lines();
-    EXPECT_EQ(countContaining(lines, "[LOG_ERROR] resource not in the package:"), 3);
+    EXPECT_EQ(countContaining(lines, "[LOG_ERROR] resource not in the package:"), 5);
+    EXPECT_EQ(countContaining(lines, "[LOG_ERROR] resource not in the package:big.png"), 1);
     EXPECT_EQ(countContaining(lines, "[LOG_ERROR] resource not in the package:gone.png"), 1);
     EXPECT_EQ(countContaining(lines, "[LOG_ERROR] resource not in the package:http://127.0.0.1:" +
                                          std::to_string(server.port()) + "/status/500"),

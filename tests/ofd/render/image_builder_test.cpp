@@ -102,4 +102,16 @@ TEST(ImageBuilder, WithoutSourceOrSizeNothingIsMade) {
     EXPECT_TRUE(rendertest::logHas("has an empty box: wide.png"));
 }
 
+TEST(ImageBuilder, WithoutASizeButStretchedByTheLayoutItIsDrawnAndNamed) {
+    // A column stretches its children across: the height alone gives a box.
+    const auto r = render(
+        "<html style=\"padding: 10mm\"><body><img src=\"tall.png\" style=\"height: 8mm\">"
+        "</body></html>");
+    const auto images = objectsOf<ImageObject>(r.document());
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_TRUE(rendertest::boxIs(images[0]->boundary, 10, 10, 190, 8));
+    EXPECT_TRUE(rendertest::logHas(
+        "[LOG_WARN] img without width or height in its style is stretched over 190 x 8: tall.png"));
+}
+
 }  // namespace
