@@ -161,17 +161,30 @@ TEST(Images, LocalRemoteAndInlinePicturesAreEmbeddedAndUnfetchableOnesLeftOut) {
 
 TEST(Images, WhenNoPictureCanBeFetchedThePackageHasNoResourcePart) {
     TempDir dir;
-    const std::string templ =
-        dir.write("t.html",
-                  "<html><body><img src=\"none.png\" style=\"width: 5mm; height: 5mm\">"
-                  "<p>text</p></body></html>");
+    // On the page, in a header repeated on every page, and in a scroll block.
+    const std::string templ = dir.write(
+        "t.html",
+        "<html style=\"padding: 20mm 10mm\"><body>"
+        "<header style=\"top: 5mm; left: 10mm; width: 50mm\"><img src=\"head.png\" "
+        "style=\"width: 5mm; height: 5mm\"></header>"
+        "<img src=\"none.png\" style=\"width: 5mm; height: 5mm\">"
+        "<div style=\"height: 20mm; overflow: hidden\"><img src=\"block.png\" style=\"width: "
+        "5mm; height: 5mm\"></div><p>text</p></body></html>");
     const auto c = e2e::convert(dir, templ, dir.write("d.json", "{}"));
     ASSERT_EQ(c.process.exitStatus, 0) << c.log;
     const auto package = e2e::checkedPackage(c.output);
     EXPECT_FALSE(package.has("Doc_0/DocumentRes.xml"));
     EXPECT_EQ(package.part("Doc_0/Document.xml").find("DocumentRes"), std::string::npos);
-    EXPECT_TRUE(imageResources(package.pages[0]).empty());
-    EXPECT_NE(c.log.find("[LOG_ERROR] resource not in the package:none.png"), std::string::npos);
+    ASSERT_EQ(package.pages.size(), 1u);
+    EXPECT_TRUE(imageResources(package.pages[0]).empty()) << package.pages[0].xml;
+    EXPECT_NE(package.pages[0].xml.find("PageBlock"), std::string::npos);
+    EXPECT_TRUE(e2e::contains(package.textsInReadingOrder(0), "text"));
+    for (const char* source : {"none.png", "head.png", "block.png"}) {
+        EXPECT_NE(c.log.find(std::string("[LOG_ERROR] resource not in the package:") + source),
+                  std::string::npos)
+            << source << "\n"
+            << c.log;
+    }
 }
 
 TEST(Images, InlineSvgAsPictureAndAsPaths) {

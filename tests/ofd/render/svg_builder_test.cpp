@@ -49,13 +49,19 @@ TEST(SvgBuilder, RasterFillsTheParentsBoxAtTwelvePixelsPerUnit) {
     EXPECT_EQ(pngSize(media), (std::pair<int, int>{480, 240}));
 }
 
-TEST(SvgBuilder, IdenticalSvgsGetTwoResources) {
+TEST(SvgBuilder, IdenticalSvgsGetTwoResourcesAndTheLinkOfTheirAnchor) {
     const auto r = render(
-        "<html><body><div style=\"width: 5mm; height: 5mm\">" + std::string(RED_SQUARE) +
-        "</div><div style=\"width: 5mm; height: 5mm\">" + RED_SQUARE + "</div></body></html>");
-    EXPECT_EQ(objectsOf<ImageObject>(r.document()).size(), 2u);
+        "<html><body><a href=\"https://example.com/seal\"><div style=\"width: "
+        "5mm; height: 5mm\">" +
+        std::string(RED_SQUARE) + "</div></a><div style=\"width: 5mm; height: 5mm\">" + RED_SQUARE +
+        "</div></body></html>");
+    const auto images = objectsOf<ImageObject>(r.document());
+    ASSERT_EQ(images.size(), 2u);
     ASSERT_EQ(r.document().multiMedias.size(), 2u);
     EXPECT_NE(r.document().multiMedias[0]->id, r.document().multiMedias[1]->id);
+    EXPECT_NE(images[0]->resourceId, images[1]->resourceId);
+    EXPECT_EQ(images[0]->linkHref, "https://example.com/seal");
+    EXPECT_EQ(images[1]->linkHref, "");
 }
 
 TEST(SvgBuilder, SizesBelowOneMakeNothingAndLargeOnesAreBounded) {
