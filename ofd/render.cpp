@@ -37,6 +37,17 @@ void placeElement(DOMNode* dom, OFDRoot* root, PlacementInfo& placement) {
     Document* document = root->document.get();
     if (document == nullptr) return;
     placement.box = dom->box;
+    // Header and footer content stands on every page at its own box: it is
+    // not paginated, so a footer in the bottom margin makes no page of its
+    // own. Links to it go to the first page.
+    if (placement.documentWide) {
+        placement.pageIndex = 0;
+        auto first = document->pages.find(0);
+        if (first == document->pages.end())
+            first = document->pages.emplace(0, document->newPage(0)).first;
+        placement.pageId = first->second->id;
+        return;
+    }
     const PageBreakRequest request = pageBreakRequest(dom);
     if (!placeOnPage(document->physicalBox.width, document->physicalBox.height, root->pageMargins,
                      dom->box, placement, request.breakAfter, request.pageBreak, request.element)) {

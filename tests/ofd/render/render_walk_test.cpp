@@ -123,6 +123,22 @@ TEST(RenderWalk, HeaderAndFooterAreDocumentWideWithTheirHideLists) {
     EXPECT_EQ(fromFooter, 1u);
 }
 
+// A footer set in the bottom margin (below the usable area) stands on every
+// page; it makes no page of its own.
+TEST(RenderWalk, FooterInTheBottomMarginMakesNoPage) {
+    const auto r = render(
+        "<html style=\"width: 210mm; height: 297mm; padding: 30mm 26mm 15mm 28mm\"><body>"
+        "<p>one page of text</p>"
+        "<footer style=\"top: 285mm; left: 28mm; width: 156mm\"><span id=\"f\">foot</span>"
+        "</footer></body></html>");
+    const Document& doc = r.document();
+    ASSERT_EQ(doc.pages.size(), 1u);
+    EXPECT_EQ(doc.documentObjects.size(), 1u);
+    const auto link = doc.namedDestinations.find("#f");
+    ASSERT_NE(link, doc.namedDestinations.end());
+    EXPECT_EQ(link->second.pageId, doc.pages.at(0)->id);
+}
+
 TEST(RenderWalk, HideListNumbers) {
     const struct {
         const char* text;
