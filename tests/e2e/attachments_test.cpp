@@ -317,8 +317,7 @@ TEST(Attachments, FilesThatCannotBeFetchedAreLeftOutWithTheirLinks) {
 
 TEST(Attachments, InvoiceCarriesItsOwnDataFile) {
     TempDir dir;
-    const std::string example = std::string(PAGINOR_SOURCE_DIR) + "/examples/invoice/";
-    const auto c = e2e::convert(dir, example + "invoice.html", example + "invoice.json");
+    const auto c = e2e::convertExample(dir, "invoice");
     ASSERT_EQ(c.process.exitStatus, 0) << c.log;
     const auto package = e2e::checkedPackage(c.output);
     const XmlDoc attachments = parse(package.part("Doc_0/Attachs/Attachments.xml"));
@@ -328,7 +327,8 @@ TEST(Attachments, InvoiceCarriesItsOwnDataFile) {
     EXPECT_EQ(attr(list[0], "Name"), "invoice.json");
     EXPECT_EQ(attr(list[0], "Format"), "json");
     const std::string file = "Doc_0/Attachs/" + text(elements(attachments, "FileLoc")[0]);
-    EXPECT_EQ(package.part(file), testsupport::readFile(example + "invoice.json"));
+    EXPECT_EQ(package.part(file), testsupport::readFile(std::string(PAGINOR_SOURCE_DIR) +
+                                                        "/examples/invoice/invoice.json"));
 }
 
 }  // namespace

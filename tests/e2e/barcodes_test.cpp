@@ -136,8 +136,7 @@ TEST(Barcodes, SymbolsFromDataLieInTheirBoxesAndScanBackToTheData) {
 
 TEST(Barcodes, BundledInvoiceCarriesAQrCodeThatScans) {
     TempDir dir;
-    const std::string example = std::string(PAGINOR_SOURCE_DIR) + "/examples/invoice/";
-    const auto c = e2e::convert(dir, example + "invoice.html", example + "invoice.json");
+    const auto c = e2e::convertExample(dir, "invoice");
     ASSERT_EQ(c.process.exitStatus, 0) << c.log;
     const auto package = e2e::checkedPackage(c.output);
     ASSERT_EQ(package.pages.size(), 1u);

@@ -24,8 +24,7 @@ const testsupport::TextItem* findText(const testsupport::PageView& page, const s
 
 TEST(Conversion, BundledInvoiceExample) {
     TempDir dir;
-    const std::string example = std::string(PAGINOR_SOURCE_DIR) + "/examples/invoice/";
-    const auto c = e2e::convert(dir, example + "invoice.html", example + "invoice.json");
+    const auto c = e2e::convertExample(dir, "invoice");
     ASSERT_EQ(c.process.exitStatus, 0) << c.log;
     EXPECT_NE(c.log.find("[LOG_INFO] Total time spent: "), std::string::npos) << c.log;
     const auto package = e2e::checkedPackage(c.output);

@@ -38,6 +38,12 @@ inline Conversion convert(const testsupport::TempDir& dir, const std::string& te
     return c;
 }
 
+// Converts a bundled example, examples/<name>/<name>.html with its data.
+inline Conversion convertExample(const testsupport::TempDir& dir, const std::string& name) {
+    const std::string folder = std::string(PAGINOR_SOURCE_DIR) + "/examples/" + name + "/";
+    return convert(dir, folder + name + ".html", folder + name + ".json");
+}
+
 // Opens a written package and checks what every package must satisfy: it
 // passes ofd-check (when the workplace folder is there), every ID is unique
 // and below MaxUnitID, and every box lies inside its page.

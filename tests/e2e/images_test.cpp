@@ -218,14 +218,14 @@ TEST(Images, InlineSvgAsPictureAndAsPaths) {
 
 TEST(Images, BundledInvoiceShowsTheLogoAndTheRedSeal) {
     TempDir dir;
-    const std::string example = std::string(PAGINOR_SOURCE_DIR) + "/examples/invoice/";
-    const auto c = e2e::convert(dir, example + "invoice.html", example + "invoice.json");
+    const auto c = e2e::convertExample(dir, "invoice");
     ASSERT_EQ(c.process.exitStatus, 0) << c.log;
     const auto package = e2e::checkedPackage(c.output);
     const auto medias = multiMedias(package);
     ASSERT_EQ(medias.size(), 1u);
-    EXPECT_TRUE(package.part("Doc_0/Res/" + medias[0].file) ==
-                testsupport::readFile(example + "logo.png"));
+    EXPECT_TRUE(
+        package.part("Doc_0/Res/" + medias[0].file) ==
+        testsupport::readFile(std::string(PAGINOR_SOURCE_DIR) + "/examples/invoice/logo.png"));
     EXPECT_EQ(imageResources(package.pages[0]), (std::vector<std::string>{medias[0].id}));
     // The seal: red rings and a red star, drawn as paths.
     const std::string& page = package.pages[0].xml;
