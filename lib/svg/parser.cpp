@@ -77,6 +77,20 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
+// Calls take(name, value) for each "name: value" declaration of a style
+// attribute, the name trimmed and lowered, the value as written.
+template <typename Take>
+void forEachDeclaration(std::string_view rest, Take take) {
+    while (!rest.empty()) {
+        const size_t end = std::min(rest.find(';'), rest.size());
+        const std::string_view declaration = rest.substr(0, end);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        const size_t colon = declaration.find(':');
+        if (colon == std::string_view::npos) continue;
+        take(toLower(trim(declaration.substr(0, colon))), declaration.substr(colon + 1));
+    }
+}
+
 // The attribute's value whatever its namespace ("href" also finds xlink:href).
 std::optional<std::string> attribute(const xmlNode* node, std::string_view name) {
     for (const xmlAttr* a = node->properties; a != nullptr; a = a->next) {
@@ -233,16 +247,10 @@ void Parser::collectGradients(const xmlNode* root) {
                 if (const auto value = attribute(stop, property)) take(property, *value);
             }
             if (const auto styleText = attribute(stop, "style")) {
-                std::string_view rest = *styleText;
-                while (!rest.empty()) {
-                    const size_t end = std::min(rest.find(';'), rest.size());
-                    const std::string_view declaration = rest.substr(0, end);
-                    rest.remove_prefix(std::min(end + 1, rest.size()));
-                    const size_t colon = declaration.find(':');
-                    if (colon == std::string_view::npos) continue;
-                    take(toLower(trim(declaration.substr(0, colon))),
-                         trim(declaration.substr(colon + 1)));
-                }
+                forEachDeclaration(*styleText,
+                                   [&](std::string_view property, std::string_view value) {
+                                       take(property, trim(value));
+                                   });
             }
             const auto alpha = static_cast<uint32_t>(std::lround(alphaOf(color) * opacity));
             gradient.stopColor = (color & 0x00FFFFFFu) | alpha << 24;
@@ -316,16 +324,9 @@ Style Parser::styleOf(const xmlNode* node, const Style& parent) const {
     }
     // The style attribute wins over presentation attributes.
     if (const auto styleText = attribute(node, "style")) {
-        std::string_view rest = *styleText;
-        while (!rest.empty()) {
-            const size_t end = std::min(rest.find(';'), rest.size());
-            const std::string_view declaration = rest.substr(0, end);
-            rest.remove_prefix(std::min(end + 1, rest.size()));
-            const size_t colon = declaration.find(':');
-            if (colon == std::string_view::npos) continue;
-            applyProperty(style, toLower(trim(declaration.substr(0, colon))),
-                          declaration.substr(colon + 1));
-        }
+        forEachDeclaration(*styleText, [&](std::string_view property, std::string_view value) {
+            applyProperty(style, property, value);
+        });
     }
     style.opacity *= before.opacity;
     if (const auto transform = attribute(node, "transform")) {
