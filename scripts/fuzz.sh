@@ -6,7 +6,8 @@
 #   scripts/fuzz.sh [seconds per target (default 30)] [target ...]
 #
 # New inputs that a run finds are kept in build/fuzz/corpus/<target>; a crash
-# leaves its input in build/fuzz/crashes/ and fails the script.
+# leaves its input in build/fuzz/crashes/ and fails the script. PAGINOR_FUZZ_SEED
+# fixes libFuzzer's random seed (0, the default, picks one per run).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -60,7 +61,7 @@ for target in "${targets[@]}"; do
   [ "$target" = conversion_fuzz ] && max_len=8192
   dict=()
   [ -f "fuzz/${target}.dict" ] && dict=(-dict="fuzz/${target}.dict")
-  "$build/fuzz/$target" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 \
+  "$build/fuzz/$target" -max_total_time="$seconds" -seed="${PAGINOR_FUZZ_SEED:-0}" -timeout=30 -rss_limit_mb=2560 \
     -max_len="$max_len" -close_fd_mask=1 -print_final_stats=1 "${dict[@]}" \
     -artifact_prefix="$build/crashes/$target-" "$corpus/$target" 2>"$build/$target.log" \
     || { tail -60 "$build/$target.log"; echo "fuzz.sh: $target failed"; exit 1; }

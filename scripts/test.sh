@@ -34,5 +34,6 @@ cmake --build build/tsan -j "$jobs" --target threaded_tests
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 600 -L threads
 # Every fuzz target for a short while on its seed corpus (clang, libFuzzer).
-./scripts/fuzz.sh "${PAGINOR_FUZZ_SECONDS:-30}"
+# A fixed seed keeps the run the same from one test run to the next.
+PAGINOR_FUZZ_SEED=${PAGINOR_FUZZ_SEED:-1} ./scripts/fuzz.sh "${PAGINOR_FUZZ_SECONDS:-30}"
 echo "test.sh: all tests passed"
