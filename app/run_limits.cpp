@@ -29,5 +29,6 @@ RunLimits readRunLimits(const nlohmann::json& config) {
     readLimit(*section, "rendered_text_bytes", limits.renderedTextBytes);
     readLimit(*section, "pages", limits.pages);
     readLimit(*section, "range_items", limits.rangeItems);
+    readLimit(*section, "layout_work_per_node", limits.layoutWorkPerNode);
     return limits;
 }

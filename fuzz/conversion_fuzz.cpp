@@ -44,7 +44,8 @@ struct Setup {
         const std::string config = folder + "/config.json";
         std::ofstream(config) << R"({"font": {"default": "DejaVu Sans", "list": [
             {"name": "DejaVu Sans", "path": "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}]},
-            "limits": {"rendered_text_bytes": 262144, "pages": 20, "range_items": 200}})";
+            "limits": {"rendered_text_bytes": 262144, "pages": 20, "range_items": 200,
+                       "layout_work_per_node": 200}})";
         std::ofstream(folder + "/pixel.png") << "not really an image";
         Config::init(config);
         Logger::init("/dev/null", LOG_ERROR);
@@ -100,6 +101,7 @@ void convert(const Setup& setup, std::string_view templateText, std::string_view
     {
         OFDContainer job(archive, std::make_unique<OFDRoot>());
         job.root->maxPages = setup.limits.pages;
+        job.root->maxLayoutWorkPerNode = setup.limits.layoutWorkPerNode;
         job.root->loader = std::make_unique<Loader>(archive, &job.zipMutex, 2);
         try {
             (void)job.build(*html);

@@ -83,6 +83,7 @@ int OFDContainer::run(bool useTemplateEngine) {
     const RunLimits limits = config != nullptr ? readRunLimits(config->data) : RunLimits{};
     root = std::make_unique<OFDRoot>();
     root->maxPages = limits.pages;
+    root->maxLayoutWorkPerNode = limits.layoutWorkPerNode;
     root->loader = std::make_unique<Loader>(zip, &zipMutex, LOADER_WORKERS);
     if (!useTemplateEngine) {
         std::string html;

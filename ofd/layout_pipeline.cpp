@@ -1,6 +1,8 @@
 #include "ofd/layout_pipeline.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -9,6 +11,7 @@
 #include "layout/dom.h"
 #include "layout/fonts.h"
 #include "layout/html_parser.h"
+#include "layout/layout_budget.h"
 #include "layout/style.h"
 #include "layout/toc.h"
 #include "ofd/ofd_root.h"
@@ -18,6 +21,35 @@ namespace {
 
 constexpr float DEFAULT_PAGE_WIDTH = 210;
 constexpr float DEFAULT_PAGE_HEIGHT = 297;
+
+// Text of this many bytes weighs as much in a layout budget as one node: one
+// measurement of it costs that many node layouts.
+constexpr uint64_t TEXT_BYTES_PER_NODE = 64;
+
+uint64_t textWeight(const DOMNode* node) {
+    return node->text == nullptr ? 0 : std::strlen(node->text) / TEXT_BYTES_PER_NODE;
+}
+
+uint64_t measureCost(YGNodeConstRef yogaNode) {
+    const auto* node = static_cast<const DOMNode*>(YGNodeGetContext(yogaNode));
+    return node == nullptr ? 0 : textWeight(node);
+}
+
+// What the layout of the tree may cost: maxPerNode node layouts for each node
+// and for each TEXT_BYTES_PER_NODE bytes of its text (walked without recursion).
+uint64_t layoutBudget(const DOMNode* root, uint64_t maxPerNode) {
+    uint64_t weight = 0;
+    for (const DOMNode* node = root; node != nullptr;) {
+        weight += 1 + textWeight(node);
+        if (node->firstChild != nullptr) {
+            node = node->firstChild;
+            continue;
+        }
+        while (node != root && node->nextSibling == nullptr) node = node->parent;
+        node = node == root ? nullptr : node->nextSibling;
+    }
+    return maxPerNode != 0 && weight > UINT64_MAX / maxPerNode ? UINT64_MAX : weight * maxPerNode;
+}
 
 struct ConfigDeleter {
     void operator()(YGConfigRef config) const { YGConfigFree(config); }
@@ -64,9 +96,23 @@ LayoutResult* runLayoutPipeline(std::string_view html, OFDRoot* root) {
     }
 
     logMessage(LOG_INFO, "begin calculate layout tree");
-    YGNodeCalculateLayout(result->yoga, width, NAN, YGDirectionLTR);
-    result->capped.finish();
-    logMessage(LOG_INFO, "calculate layout tree is complete");
+    LayoutBudget budget(layoutBudget(result->dom, root->maxLayoutWorkPerNode), &measureCost);
+    const bool laidOut = budget.run([&] {
+        YGNodeCalculateLayout(result->yoga, width, NAN, YGDirectionLTR);
+        result->capped.finish();
+    });
+    if (!laidOut) {
+        logErrorFormat(
+            "layout work larger than the limit of %llu node layouts per node: "
+            "stopped after %llu",
+            static_cast<unsigned long long>(root->maxLayoutWorkPerNode),
+            static_cast<unsigned long long>(budget.spent()));
+        root->failed = true;
+        return nullptr;
+    }
+    logInfoFormat("calculate layout tree is complete: %llu of %llu node layouts",
+                  static_cast<unsigned long long>(budget.spent()),
+                  static_cast<unsigned long long>(budget.limit()));
 
     logMessage(LOG_INFO, "begin render ofd");
     renderTree(result->yoga, root);

@@ -106,6 +106,11 @@ class OFDRoot {
     // Pages a document may have (a setting of the run): content of a page
     // size that cannot hold it would otherwise make pages without end.
     uint64_t maxPages = 100000;
+    // Node layouts of the flexbox engine per node of the tree (a setting of
+    // the run): nested containers whose percentages resolve against the
+    // space they are offered would otherwise take time exponential in their
+    // depth (layout/layout_budget.h).
+    uint64_t maxLayoutWorkPerNode = 1000;
 
   private:
     // One record per type and source, appended to the list, with its task.

@@ -78,6 +78,13 @@ std::string nestedArrays(size_t depth) {
     return std::string(depth, '[') + std::string(depth, ']');
 }
 
+// depth flex rows, each holding an element with a padding of 1% of its row.
+std::string nestedPaddedRows(size_t depth) {
+    return "<html><body>" +
+           repeat("<div style=\"display:flex\"><div style=\"padding:1%\">", depth) +
+           "deepest</body></html>";
+}
+
 std::string withTemplate(Files& run, const std::string& body) {
     return run.dir.write("site/t.html", "<html><body><p>" + body + "</p></body></html>");
 }
@@ -288,6 +295,29 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     1,
                     {"range(101) larger than the limit of 100 items"}},
+        // Flex rows nested in elements with a percentage padding: the
+        // engine's work doubles with every level, so the layout runs on a
+        // budget. A few levels convert as ever; thirty would run for days.
+        HostileCase{"percentage_padded_rows_30_deep",
+                    [](Files& run) { run.dir.write("site/t.html", nestedPaddedRows(30)); },
+                    1,
+                    {"[LOG_ERROR] layout work larger than the limit of 1000 node layouts per "
+                     "node: stopped after "}},
+        HostileCase{"percentage_padded_rows_6_deep",
+                    [](Files& run) { run.dir.write("site/t.html", nestedPaddedRows(6)); },
+                    0,
+                    {"calculate layout tree is complete: "},
+                    true,
+                    [](const testsupport::OfdPackage& package) {
+                        EXPECT_EQ(package.textsInReadingOrder(0),
+                                  std::vector<std::string>{"deepest"});
+                    }},
+        HostileCase{"layout_work_limit_lowered",
+                    [](Files& run) {
+                        run.limits({{"layout_work_per_node", 1}});
+                    },
+                    1,
+                    {"[LOG_ERROR] layout work larger than the limit of 1 node layouts per node"}},
         // Linear handling of attributes and class names: converts.
         HostileCase{"attributes_100000_on_one_element",
                     [](Files& run) {
