@@ -90,6 +90,37 @@ void convertDivs(benchmark::State& state, bool nested) {
     convert(state, templ, data);
 }
 
+// state.range(0) flex rows, each holding an element with a padding of 1% of
+// its row, nested, with a line at the bottom. The flexbox engine's work
+// doubles with every level: deep ones stop at the layout budget, so the time
+// stays bounded (the run fails then, which counts as "refused").
+void BM_NestedPaddedRowsConversion(benchmark::State& state) {
+    const int depth = static_cast<int>(state.range(0));
+    std::string html = "<html><body>";
+    for (int i = 0; i < depth; ++i)
+        html += "<div style=\"display:flex\"><div style=\"padding:1%\">";
+    html += "deepest</body></html>";
+    const std::string templ = (scratch() / ("padded-" + std::to_string(depth) + ".html")).string();
+    const std::string data = (scratch() / "empty.json").string();
+    std::ofstream(templ) << html;
+    std::ofstream(data) << "{}";
+    const std::string output = (scratch() / "out.ofd").string();
+    setTemplateDir(scratch().string());
+    bool refused = false;
+    for (auto _ : state) {
+        OFDContainer job(templ, data, output);
+        refused = job.run(true) != 0;
+    }
+    state.counters["refused"] = refused ? 1 : 0;
+}
+BENCHMARK(BM_NestedPaddedRowsConversion)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(12)
+    ->Arg(30)
+    ->Arg(300)
+    ->Unit(benchmark::kMillisecond);
+
 void BM_FlatDocumentConversion(benchmark::State& state) {
     convertDivs(state, false);
 }
