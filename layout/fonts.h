@@ -16,7 +16,8 @@ struct FontRecord {
     bool embedFonts = false;  // head only: the document embeds subset fonts
     FT_Library library = nullptr;
     FT_Face face = nullptr;
-    hb_font_t* hbFont = nullptr;  // shaping font; text measuring makes it anew on every call
+    hb_font_t* hbFont = nullptr;       // shaping font
+    bool shapesInDesignUnits = false;  // hbFont is text measuring's own (made on first use)
     FontRecord* next = nullptr;
     std::string name;        // family name as configured
     std::string path;        // font file as configured

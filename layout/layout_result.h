@@ -4,6 +4,7 @@
 #include <yoga/Yoga.h>
 
 #include "layout/capped_layout.h"
+#include "layout/glyph_run.h"
 
 struct DOMNode;
 struct FontRecord;
@@ -14,4 +15,6 @@ struct LayoutResult {
     YGNodeRef yoga = nullptr;     // root of the flexbox tree (its context is the DOM root)
     // Content under the depth cap, laid out apart until CappedLayouts::finish.
     CappedLayouts capped;
+    // Shaped texts, kept while the layout measures them.
+    GlyphRunCache glyphRuns;
 };

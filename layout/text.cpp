@@ -18,6 +18,7 @@
 #include "layout/css_property_ids.h"
 #include "layout/dom.h"
 #include "layout/fonts.h"
+#include "layout/glyph_run.h"
 #include "layout/layout_result.h"
 
 namespace {
@@ -72,14 +73,16 @@ TextStyle readTextStyle(const DOMNode* node) {
     return style;
 }
 
-// Makes the record's shaping font anew for this call. It shapes in the font's
-// design units (scale = units per em) with HarfBuzz's own OpenType functions:
-// advances come out exact and unhinted, and the caller scales them to the CSS
-// size. FreeType's sized metrics are rounded to whole units (and its shaping
-// advances to 1/64), which at layout sizes of a few millimetres distorts the
-// ascent, the height and every advance. The HarfBuzz face is kept
-// from the previous font, so its tables are read and checked once per font.
-hb_font_t* remakeShapingFont(FontRecord* font) {
+// The record's shaping font in the font's design units (scale = units per
+// em), with HarfBuzz's own OpenType functions: advances come out exact and
+// unhinted, and the caller scales them to the CSS size. FreeType's sized
+// metrics are rounded to whole units (and its shaping advances to 1/64), which
+// at layout sizes of a few millimetres distorts the ascent, the height and
+// every advance. Such a font does not depend on the size, so it is made once
+// per record (replacing the one the font manager made) and keeps the caches
+// HarfBuzz builds while shaping.
+hb_font_t* designUnitShapingFont(FontRecord* font) {
+    if (font->shapesInDesignUnits && font->hbFont != nullptr) return font->hbFont;
     hb_face_t* face = font->hbFont != nullptr ? hb_face_reference(hb_font_get_face(font->hbFont))
                                               : hb_ft_face_create_referenced(font->face);
     if (font->hbFont != nullptr) hb_font_destroy(font->hbFont);
@@ -88,112 +91,19 @@ hb_font_t* remakeShapingFont(FontRecord* font) {
     hb_ot_font_set_funcs(font->hbFont);
     const auto upem = static_cast<int>(hb_face_get_upem(face));
     hb_font_set_scale(font->hbFont, upem, upem);
+    font->shapesInDesignUnits = true;
     return font->hbFont;
 }
 
-// Builds the lines of one measuring call.
-class LineBuilder {
-  public:
-    LineBuilder(std::vector<TextLine>& lines, FontRecord* font, float fontHeight, float ascent,
-                float lineAdvance)
-        : lines(lines),
-          font(font),
-          fontHeight(fontHeight),
-          ascent(ascent),
-          lineAdvance(lineAdvance) {
-        startLine();
-    }
-
-    float x() const { return lineX; }
-    float maxWidth() const { return widest; }
-
-    // Ends the current line (also an empty one) and starts the next.
-    void breakLine() {
-        lines.push_back(std::move(current));
-        topAcc += lineAdvance;
-        startLine();
-    }
-
-    void append(std::string_view character, float advance, int glyphId) {
-        current.fontHeight = fontHeight;
-        current.ascent = ascent;
-        lineX += advance;
-        current.text.append(character);
-        current.advances.push_back(advance);
-        current.glyphIds.push_back(glyphId);
-        font->usedGlyphs.insert(glyphId);
-        widest = std::max(widest, lineX);
-        current.width = widest;
-    }
-
-    // Aligns and stores the last line when it holds characters.
-    void finish(Align align, float available, bool aligned) {
-        if (current.text.empty()) return;
-        if (aligned) {
-            if (align == Align::Right) {
-                current.offsetX = available - lineX;
-            } else if (align == Align::Center) {
-                current.offsetX = (available - lineX) * 0.5F;
-            } else if (align == Align::Justify && available > lineX) {
-                justify(available - lineX);
-            }
-        }
-        lines.push_back(std::move(current));
-    }
-
-  private:
-    void startLine() {
-        current = TextLine();
-        current.font = font;
-        current.top = topAcc;
-        lineX = 0;
-    }
-
-    // Spreads the free room over the spaces of the line.
-    void justify(float room) {
-        const std::string& text = current.text;
-        size_t spaces = 0;
-        for (char c : text) spaces += c == ' ' ? 1 : 0;
-        if (spaces == 0) return;
-        const float extra = room / static_cast<float>(spaces);
-        size_t index = 0;
-        for (size_t pos = 0; pos < text.size(); ++index) {
-            char32_t codePoint = 0;
-            const size_t length = utf8Decode(text.data(), text.size(), pos, &codePoint);
-            if (codePoint == U' ') current.advances[index] += extra;
-            pos += length == 0 ? 1 : length;
-        }
-        // The line now reaches the available width: its box must cover it.
-        lineX += room;
-        widest = std::max(widest, lineX);
-        current.width = widest;
-    }
-
-    std::vector<TextLine>& lines;
-    FontRecord* font;
-    float fontHeight;
-    float ascent;
-    float lineAdvance;
-    TextLine current;
-    float lineX = 0;
-    float widest = 0;
-    float topAcc = 0;
-};
-
-struct CharSpan {
-    size_t start;
-    size_t length;
-};
-
-// Lays out one run of text without newlines, [start, end) of text, cluster by
-// cluster. A cluster (a ligature, a letter with its combining marks) keeps all
-// its characters together on one line; its glyphs pair with its characters in
-// order, a character without a glyph of its own repeats the cluster's last
-// glyph with no advance (drawn on the same spot), and surplus glyphs add
-// their advance to the cluster's last character.
-void layOutRun(const char* text, size_t textLength, size_t start, size_t end, hb_font_t* hbFont,
-               hb_buffer_t* buffer, hb_direction_t direction, float unitScale, float letterSpacing,
-               bool wraps, float available, LineBuilder& builder, std::vector<CharSpan>& chars) {
+// Shapes one run of text without newlines, [start, end) of text, into the
+// glyph run, cluster by cluster. A cluster (a ligature, a letter with its
+// combining marks) keeps all its characters together on one line; its glyphs
+// pair with its characters in order, a character without a glyph of its own
+// repeats the cluster's last glyph with no advance (drawn on the same spot),
+// and surplus glyphs add their advance to the cluster's last character.
+void shapeRun(const char* text, size_t textLength, size_t start, size_t end, hb_font_t* hbFont,
+              hb_buffer_t* buffer, hb_direction_t direction, float unitScale, float letterSpacing,
+              GlyphRun& run) {
     hb_buffer_clear_contents(buffer);
     hb_buffer_set_direction(buffer, direction);
     hb_buffer_add_utf8(buffer, text, static_cast<int>(textLength), static_cast<unsigned>(start),
@@ -219,7 +129,7 @@ void layOutRun(const char* text, size_t textLength, size_t start, size_t end, hb
         const size_t clusterEnd =
             last < glyphCount ? std::min<size_t>(infos[last].cluster, end) : end;
 
-        chars.clear();
+        const size_t firstChar = run.chars.size();
         for (size_t pos = cursor; pos < clusterEnd;) {
             char32_t codePoint = 0;
             const size_t length = utf8Decode(text, clusterEnd, pos, &codePoint);
@@ -227,12 +137,14 @@ void layOutRun(const char* text, size_t textLength, size_t start, size_t end, hb
                 ++pos;
                 continue;
             }
-            chars.push_back({pos, length});
+            run.chars.push_back(
+                {static_cast<uint32_t>(pos), static_cast<uint32_t>(length), 0.0F, 0});
             pos += length;
         }
         cursor = clusterEnd;
         const unsigned glyphs = last - first;
-        if (chars.empty()) {
+        const size_t charCount = run.chars.size() - firstChar;
+        if (charCount == 0) {
             first = last;
             continue;
         }
@@ -241,27 +153,163 @@ void layOutRun(const char* text, size_t textLength, size_t start, size_t end, hb
         for (unsigned g = first; g < last; ++g) {
             glyphAdvance += static_cast<float>(positions[g].x_advance) * unitScale;
         }
-        const float clusterAdvance =
-            glyphAdvance + letterSpacing * static_cast<float>(chars.size());
-        if (wraps && builder.x() + clusterAdvance > available) builder.breakLine();
+        const float clusterAdvance = glyphAdvance + letterSpacing * static_cast<float>(charCount);
+        run.clusters.push_back(
+            {static_cast<uint32_t>(firstChar), static_cast<uint32_t>(charCount), clusterAdvance});
 
-        for (size_t k = 0; k < chars.size(); ++k) {
+        for (size_t k = 0; k < charCount; ++k) {
             float advance = letterSpacing;
             int glyphId = 0;
             if (glyphs > 0) {
                 const unsigned own = first + static_cast<unsigned>(std::min<size_t>(k, glyphs - 1));
                 glyphId = static_cast<int>(infos[own].codepoint);
                 if (k < glyphs) advance += static_cast<float>(positions[own].x_advance) * unitScale;
-                if (k + 1 == chars.size()) {
+                if (k + 1 == charCount) {
                     for (size_t g = first + k + 1; g < last; ++g) {
                         advance += static_cast<float>(positions[g].x_advance) * unitScale;
                     }
                 }
             }
-            builder.append(std::string_view(text + chars[k].start, chars[k].length), advance,
-                           glyphId);
+            GlyphRun::Char& c = run.chars[firstChar + k];
+            c.advance = advance;
+            c.glyphId = glyphId;
         }
         first = last;
+    }
+}
+
+// Shapes the whole text: each run between newlines on its own (a newline is
+// never part of a line and ends the line it is on). Every glyph placed is
+// recorded in the font record for subsetting: each character lands on some
+// line at every width.
+void shapeText(GlyphRun& run, hb_font_t* hbFont, float unitScale) {
+    const char* text = run.text;
+    const size_t length = run.textLength;
+    // Room for every character (at most one per byte that starts one) and
+    // every cluster, once: the runs of a long document add up.
+    size_t starts = 0;
+    for (size_t i = 0; i < length; ++i) {
+        starts += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    run.chars.reserve(starts);
+    run.clusters.reserve(starts);
+    const hb_direction_t direction = run.rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR;
+    hb_buffer_t* buffer = hb_buffer_create();
+    for (size_t start = 0; start <= length;) {
+        const void* newline = std::memchr(text + start, '\n', length - start);
+        const size_t end = newline == nullptr ? length : static_cast<const char*>(newline) - text;
+        if (end > start) {
+            shapeRun(text, length, start, end, hbFont, buffer, direction, unitScale,
+                     run.letterSpacing, run);
+        }
+        if (newline == nullptr) break;
+        run.clusters.push_back({static_cast<uint32_t>(run.chars.size()), 0, 0.0F});
+        start = end + 1;
+    }
+    hb_buffer_destroy(buffer);
+    for (const GlyphRun::Char& c : run.chars) run.font->usedGlyphs.insert(c.glyphId);
+}
+
+// FNV-1a of the bytes.
+uint64_t hashBytes(const char* bytes, size_t length) {
+    uint64_t hash = 14695981039346656037ULL;
+    for (size_t i = 0; i < length; ++i) {
+        hash = (hash ^ static_cast<unsigned char>(bytes[i])) * 1099511628211ULL;
+    }
+    return hash;
+}
+
+// Where one line lies in the glyph run, and its measurements.
+struct LineSpan {
+    uint32_t firstChar = 0;
+    uint32_t endChar = 0;
+    float x = 0;      // the line's end
+    float width = 0;  // running maximum of the line ends so far; 0 for an empty line
+    float top = 0;
+};
+
+// Breaks the run into lines at the available width (when it wraps) and at
+// every newline. A cluster that does not fit on a line that has already
+// something (or nothing) on it starts the next line.
+std::vector<LineSpan> breakLines(const GlyphRun& run, bool wraps, float available,
+                                 float lineAdvance, float& widest) {
+    std::vector<LineSpan> spans;
+    LineSpan current;
+    float topAcc = 0;
+    auto breakLine = [&](uint32_t nextChar) {
+        spans.push_back(current);
+        topAcc += lineAdvance;
+        current = LineSpan();
+        current.firstChar = nextChar;
+        current.endChar = nextChar;
+        current.top = topAcc;
+    };
+    for (const GlyphRun::Cluster& cluster : run.clusters) {
+        if (cluster.charCount == 0) {
+            breakLine(cluster.firstChar);
+            continue;
+        }
+        if (wraps && current.x + cluster.advance > available) breakLine(cluster.firstChar);
+        for (uint32_t k = 0; k < cluster.charCount; ++k) {
+            current.x += run.chars[cluster.firstChar + k].advance;
+            widest = std::max(widest, current.x);
+        }
+        current.endChar = cluster.firstChar + cluster.charCount;
+        current.width = widest;
+    }
+    spans.push_back(current);
+    return spans;
+}
+
+// The line of a span, with its characters' text, advances and glyphs.
+TextLine makeLine(const GlyphRun& run, const LineSpan& span, FontRecord* font, float fontHeight,
+                  float ascent) {
+    TextLine line;
+    line.font = font;
+    line.top = span.top;
+    if (span.endChar == span.firstChar) return line;
+    line.fontHeight = fontHeight;
+    line.ascent = ascent;
+    line.width = span.width;
+    const size_t count = span.endChar - span.firstChar;
+    line.advances.reserve(count);
+    line.glyphIds.reserve(count);
+    const GlyphRun::Char& firstChar = run.chars[span.firstChar];
+    const GlyphRun::Char& lastChar = run.chars[span.endChar - 1];
+    line.text.reserve(lastChar.offset + lastChar.length - firstChar.offset);
+    for (uint32_t i = span.firstChar; i < span.endChar; ++i) {
+        const GlyphRun::Char& c = run.chars[i];
+        line.text.append(run.text + c.offset, c.length);
+        line.advances.push_back(c.advance);
+        line.glyphIds.push_back(c.glyphId);
+    }
+    return line;
+}
+
+// Aligns the last line in the available width: an offset for right and
+// centre, the free room spread over its spaces for justify.
+void alignLastLine(TextLine& line, LineSpan& span, Align align, float available, float& widest) {
+    if (align == Align::Right) {
+        line.offsetX = available - span.x;
+    } else if (align == Align::Center) {
+        line.offsetX = (available - span.x) * 0.5F;
+    } else if (align == Align::Justify && available > span.x) {
+        const float room = available - span.x;
+        size_t spaces = 0;
+        for (char c : line.text) spaces += c == ' ' ? 1 : 0;
+        if (spaces == 0) return;
+        const float extra = room / static_cast<float>(spaces);
+        size_t index = 0;
+        for (size_t pos = 0; pos < line.text.size(); ++index) {
+            char32_t codePoint = 0;
+            const size_t length = utf8Decode(line.text.data(), line.text.size(), pos, &codePoint);
+            if (codePoint == U' ') line.advances[index] += extra;
+            pos += length == 0 ? 1 : length;
+        }
+        // The line now reaches the available width: its box must cover it.
+        span.x += room;
+        widest = std::max(widest, span.x);
+        line.width = widest;
     }
 }
 
@@ -279,6 +327,8 @@ YGSize measureText(YGNodeConstRef yogaNode, float width, YGMeasureMode widthMode
                    YGMeasureMode /*heightMode*/) {
     auto* node = static_cast<DOMNode*>(YGNodeGetContext(yogaNode));
     if (node == nullptr) return {0, 0};
+    // The previous call's lines, in case this call asks for the same again.
+    std::vector<TextLine> kept = std::move(node->lines);
     node->lines.clear();
     if (node->text == nullptr || node->text[0] == 0) return {0, 0};
     if (node->layout == nullptr || node->layout->fonts == nullptr) return {0, 0};
@@ -286,51 +336,82 @@ YGSize measureText(YGNodeConstRef yogaNode, float width, YGMeasureMode widthMode
     const TextStyle style = readTextStyle(node);
     FontRecord* font = style.family != nullptr ? findOrLoadFont(node->layout->fonts, style.family)
                                                : node->layout->fonts;
-    // The face is set to the exact CSS size (26.6 fixed point), not a whole
-    // number of units.
     if (!isMeasurableFontSize(style.fontSize)) return {0, 0};
-    const auto charSize = static_cast<FT_F26Dot6>(std::lround(style.fontSize * 64.0F));
-    if (FT_Set_Char_Size(font->face, 0, charSize, 0, 0) != 0) return {0, 0};
-    hb_font_t* hbFont = remakeShapingFont(font);
+    const bool rightToLeft = YGNodeLayoutGetDirection(yogaNode) == YGDirectionRTL;
+
+    GlyphRun& run = node->layout->glyphRuns[node];
+    const size_t textLength = std::strlen(node->text);
+    const uint64_t textHash = hashBytes(node->text, textLength);
+    if (run.font != font || run.fontSize != style.fontSize ||
+        run.letterSpacing != style.letterSpacing || run.rightToLeft != rightToLeft ||
+        run.text != node->text || run.textLength != textLength || run.textHash != textHash) {
+        run = GlyphRun();
+        // The face is set to the exact CSS size (26.6 fixed point), not a
+        // whole number of units.
+        const auto charSize = static_cast<FT_F26Dot6>(std::lround(style.fontSize * 64.0F));
+        if (FT_Set_Char_Size(font->face, 0, charSize, 0, 0) != 0) {
+            node->layout->glyphRuns.erase(node);
+            return {0, 0};
+        }
+        run.text = node->text;
+        run.textLength = textLength;
+        run.textHash = textHash;
+        run.font = font;
+        run.fontSize = style.fontSize;
+        run.letterSpacing = style.letterSpacing;
+        run.rightToLeft = rightToLeft;
+        hb_font_t* hbFont = designUnitShapingFont(font);
+        shapeText(run, hbFont,
+                  style.fontSize / static_cast<float>(hb_face_get_upem(hb_font_get_face(hbFont))));
+    }
+
+    const bool wraps = widthMode != YGMeasureModeUndefined;
+    // The lines depend on the width only when they wrap (and are aligned).
+    const float lineWidth = wraps ? width : 0;
+    GlyphRun::Measured& last = run.last;
+    if (last.valid && last.wraps == wraps && last.width == lineWidth &&
+        last.lineHeightFactor == style.lineHeightFactor &&
+        last.align == static_cast<int>(style.align) && last.lines == kept.data() &&
+        last.lineCount == kept.size()) {
+        node->lines = std::move(kept);
+        return {last.resultWidth, last.resultHeight};
+    }
 
     const float unitScale =
-        style.fontSize / static_cast<float>(hb_face_get_upem(hb_font_get_face(hbFont)));
+        style.fontSize / static_cast<float>(hb_face_get_upem(hb_font_get_face(font->hbFont)));
     const float ascent = static_cast<float>(font->face->ascender) * unitScale;
     float fontHeight = ascent - static_cast<float>(font->face->descender) * unitScale;
     if (fontHeight == 0) fontHeight = style.fontSize;
     const float lineAdvance = style.lineHeightFactor * fontHeight;
 
-    const hb_direction_t direction =
-        YGNodeLayoutGetDirection(yogaNode) == YGDirectionRTL ? HB_DIRECTION_RTL : HB_DIRECTION_LTR;
-    const bool wraps = widthMode != YGMeasureModeUndefined;
-
-    const char* text = node->text;
-    const size_t length = std::strlen(text);
-    LineBuilder builder(node->lines, font, fontHeight, ascent, lineAdvance);
-    hb_buffer_t* buffer = hb_buffer_create();
-    std::vector<CharSpan> chars;
-    // One pass over the text: each run between newlines is shaped and laid out
-    // on its own (a newline is never part of a line and ends the line it is on).
-    for (size_t start = 0; start <= length;) {
-        const void* newline = std::memchr(text + start, '\n', length - start);
-        const size_t end = newline == nullptr ? length : static_cast<const char*>(newline) - text;
-        if (end > start) {
-            layOutRun(text, length, start, end, hbFont, buffer, direction, unitScale,
-                      style.letterSpacing, wraps, width, builder, chars);
-        }
-        if (newline == nullptr) break;
-        builder.breakLine();
-        start = end + 1;
+    float widest = 0;
+    std::vector<LineSpan> spans = breakLines(run, wraps, width, lineAdvance, widest);
+    // A last line without characters is neither aligned nor stored.
+    const bool lastHasText = spans.back().endChar > spans.back().firstChar;
+    if (!lastHasText) spans.pop_back();
+    node->lines.reserve(spans.size());
+    for (const LineSpan& span : spans) {
+        node->lines.push_back(makeLine(run, span, font, fontHeight, ascent));
     }
-    hb_buffer_destroy(buffer);
-    // With an undefined width there is nothing to align against: the line is
-    // as wide as itself.
-    builder.finish(style.align, width, wraps);
+    // Only the last line is aligned. With an undefined width there is nothing
+    // to align against: the line is as wide as itself.
+    if (wraps && lastHasText) {
+        alignLastLine(node->lines.back(), spans.back(), style.align, width, widest);
+    }
 
     const size_t lineCount = node->lines.size();
     float height = static_cast<float>(lineCount) * lineAdvance;
     if (lineCount > 1 && style.lineHeightFactor > 1) {
         height -= fontHeight * (style.lineHeightFactor - 1);
     }
-    return {builder.maxWidth(), height};
+    last = {true,
+            wraps,
+            lineWidth,
+            style.lineHeightFactor,
+            static_cast<int>(style.align),
+            node->lines.data(),
+            lineCount,
+            widest,
+            height};
+    return {widest, height};
 }

@@ -101,6 +101,8 @@ LayoutResult* runLayoutPipeline(std::string_view html, OFDRoot* root) {
         YGNodeCalculateLayout(result->yoga, width, NAN, YGDirectionLTR);
         result->capped.finish();
     });
+    // The shaped texts are needed only while the layout measures.
+    GlyphRunCache().swap(result->glyphRuns);
     if (!laidOut) {
         logErrorFormat(
             "layout work larger than the limit of %llu node layouts per node: "

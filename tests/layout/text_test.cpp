@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -450,6 +451,66 @@ TEST_F(ShapingCases, RightToLeftTextPairsGlyphsWithTheirCharacters) {
 TEST_F(ShapingCases, MixedTextKeepsEveryCharacterAcrossWraps) {
     Measured m = shaped("office fi\u0301sh e\u0301\u0302 中文 ffi\nשלום fin", 12);
     EXPECT_GT(m.text->lines.size(), 3U);
+}
+
+// The flexbox engine measures a node several times; the text is shaped once
+// and each call breaks lines from the kept run. Whatever the order of the
+// calls, a call gives what a first call with its arguments gives.
+TEST(MeasureText, RepeatedMeasuresGiveWhatAFirstMeasureGives) {
+    const std::string content = "中文 text 中文中文 more text\n第二行 line two";
+    const std::vector<Document::Declaration> styles = {
+        {"font-size", CSS_FONT_SIZE, {"4", ""}}, {"text-align", CSS_TEXT_ALIGN, {"right", ""}}};
+    struct Call {
+        float width;
+        YGMeasureMode mode;
+    };
+    const std::vector<Call> calls = {{30, YGMeasureModeAtMost}, {30, YGMeasureModeExactly},
+                                     {17, YGMeasureModeAtMost}, {UNDEFINED, YGMeasureModeUndefined},
+                                     {30, YGMeasureModeAtMost}, {30, YGMeasureModeAtMost}};
+    Document doc;
+    DOMNode* text = doc.text(doc.element(doc.root(), TAG_DIV, styles), content);
+    for (const Call& call : calls) {
+        SCOPED_TRACE(std::to_string(call.width) + " mode " + std::to_string(call.mode));
+        const YGSize size = measure(text, call.width, call.mode);
+        Measured fresh(content, styles, call.width, call.mode);
+        EXPECT_EQ(size.width, fresh.size.width);
+        EXPECT_EQ(size.height, fresh.size.height);
+        ASSERT_EQ(text->lines.size(), fresh.text->lines.size());
+        for (size_t i = 0; i < text->lines.size(); ++i) {
+            const TextLine& got = text->lines[i];
+            const TextLine& want = fresh.text->lines[i];
+            EXPECT_EQ(got.text, want.text);
+            EXPECT_EQ(got.advances, want.advances);
+            EXPECT_EQ(got.glyphIds, want.glyphIds);
+            EXPECT_EQ(got.width, want.width);
+            EXPECT_EQ(got.offsetX, want.offsetX);
+            EXPECT_EQ(got.top, want.top);
+        }
+    }
+}
+
+// What the run was shaped from changes: the next call shapes anew.
+TEST(MeasureText, ANewTextOrStyleIsShapedAnew) {
+    Document doc;
+    DOMNode* div = doc.element(doc.root(), TAG_DIV, {{"font-size", CSS_FONT_SIZE, {"4", ""}}});
+    DOMNode* text = doc.text(div, "中文");
+    EXPECT_FLOAT_EQ(measure(text, 100, YGMeasureModeAtMost).width, 2 * IDEOGRAPH);
+
+    text->setText("中文中", 9);
+    EXPECT_FLOAT_EQ(measure(text, 100, YGMeasureModeAtMost).width, 3 * IDEOGRAPH);
+    ASSERT_EQ(text->lines.size(), 1U);
+    EXPECT_EQ(text->lines[0].text, "中文中");
+
+    // The same length, other characters, in place.
+    std::memcpy(text->text, "aaaaaaaaa", 9);
+    EXPECT_FLOAT_EQ(measure(text, 100, YGMeasureModeAtMost).width, 9 * LATIN_A);
+
+    addStyle(div, "letter-spacing", CSS_LETTER_SPACING, {"1", "mm"});
+    EXPECT_FLOAT_EQ(measure(text, 100, YGMeasureModeAtMost).width, 9 * (LATIN_A + 1));
+    addStyle(div, "font-size", CSS_FONT_SIZE, {"2", ""});
+    const float unit = 2 / layouttest::WQY_UPEM;
+    EXPECT_FLOAT_EQ(measure(text, 100, YGMeasureModeAtMost).width,
+                    9 * (layouttest::WQY_LATIN_A * unit + 1));
 }
 
 }  // namespace

@@ -1,0 +1,64 @@
+// The shaped text of a text node, kept between measuring calls.
+//
+// The flexbox engine measures a text node several times, at different
+// widths; shaping does not depend on the width. So each text is shaped once
+// for its font, size, letter spacing and direction, and every measuring call
+// breaks lines from the kept glyph run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+struct DOMNode;
+struct FontRecord;
+
+struct GlyphRun {
+    // One character of the text, in text order.
+    struct Char {
+        uint32_t offset;  // its bytes in the text
+        uint32_t length;
+        float advance;  // glyph advance plus letter spacing
+        int32_t glyphId;
+    };
+    // Characters that stay together on one line (a ligature, a letter with
+    // its combining marks). A cluster without characters is a newline.
+    struct Cluster {
+        uint32_t firstChar;
+        uint32_t charCount;
+        float advance;  // what the cluster adds to a line, for wrapping
+    };
+
+    // What the run was shaped from: the node's text (its address, length and
+    // a hash of its bytes, so that a replaced text is shaped anew) and style.
+    const char* text = nullptr;
+    size_t textLength = 0;
+    uint64_t textHash = 0;
+    FontRecord* font = nullptr;
+    float fontSize = 0;
+    float letterSpacing = 0;
+    bool rightToLeft = false;
+
+    std::vector<Char> chars;
+    std::vector<Cluster> clusters;
+
+    // The latest measuring of the run: the flexbox engine often asks again
+    // for the same width (once for the flex basis, once for the final size),
+    // and then the node's lines from that call, when nothing took them since,
+    // still hold.
+    struct Measured {
+        bool valid = false;
+        bool wraps = false;
+        float width = 0;  // 0 when the lines do not wrap
+        float lineHeightFactor = 0;
+        int align = 0;
+        const void* lines = nullptr;  // the node's lines as that call left them
+        size_t lineCount = 0;
+        float resultWidth = 0;
+        float resultHeight = 0;
+    } last;
+};
+
+// The runs of one layout, by text node. Cleared once the layout is done.
+using GlyphRunCache = std::unordered_map<const DOMNode*, GlyphRun>;
