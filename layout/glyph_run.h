@@ -13,6 +13,7 @@
 
 struct DOMNode;
 struct FontRecord;
+struct hb_buffer_t;
 
 struct GlyphRun {
     // One character of the text, in text order.
@@ -62,3 +63,18 @@ struct GlyphRun {
 
 // The runs of one layout, by text node. Cleared once the layout is done.
 using GlyphRunCache = std::unordered_map<const DOMNode*, GlyphRun>;
+
+// One HarfBuzz buffer for every shaping of a layout: a buffer made for each
+// text cost more than shaping the text (it grows by reallocation every time).
+class ShapingBuffer {
+  public:
+    ShapingBuffer() = default;
+    ShapingBuffer(const ShapingBuffer&) = delete;
+    ShapingBuffer& operator=(const ShapingBuffer&) = delete;
+    ~ShapingBuffer();
+    // The buffer, made on first use.
+    hb_buffer_t* get();
+
+  private:
+    hb_buffer_t* buffer = nullptr;
+};

@@ -17,4 +17,5 @@ struct LayoutResult {
     CappedLayouts capped;
     // Shaped texts, kept while the layout measures them.
     GlyphRunCache glyphRuns;
+    ShapingBuffer shapingBuffer;
 };

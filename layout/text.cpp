@@ -182,7 +182,7 @@ void shapeRun(const char* text, size_t textLength, size_t start, size_t end, hb_
 // never part of a line and ends the line it is on). Every glyph placed is
 // recorded in the font record for subsetting: each character lands on some
 // line at every width.
-void shapeText(GlyphRun& run, hb_font_t* hbFont, float unitScale) {
+void shapeText(GlyphRun& run, hb_font_t* hbFont, hb_buffer_t* buffer, float unitScale) {
     const char* text = run.text;
     const size_t length = run.textLength;
     // Room for every character (at most one per byte that starts one) and
@@ -194,7 +194,6 @@ void shapeText(GlyphRun& run, hb_font_t* hbFont, float unitScale) {
     run.chars.reserve(starts);
     run.clusters.reserve(starts);
     const hb_direction_t direction = run.rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR;
-    hb_buffer_t* buffer = hb_buffer_create();
     for (size_t start = 0; start <= length;) {
         const void* newline = std::memchr(text + start, '\n', length - start);
         const size_t end = newline == nullptr ? length : static_cast<const char*>(newline) - text;
@@ -206,7 +205,6 @@ void shapeText(GlyphRun& run, hb_font_t* hbFont, float unitScale) {
         run.clusters.push_back({static_cast<uint32_t>(run.chars.size()), 0, 0.0F});
         start = end + 1;
     }
-    hb_buffer_destroy(buffer);
     for (const GlyphRun::Char& c : run.chars) run.font->usedGlyphs.insert(c.glyphId);
 }
 
@@ -315,6 +313,17 @@ void alignLastLine(TextLine& line, LineSpan& span, Align align, float available,
 
 }  // namespace
 
+ShapingBuffer::~ShapingBuffer() {
+    if (buffer != nullptr) hb_buffer_destroy(buffer);
+}
+
+hb_buffer_t* ShapingBuffer::get() {
+    // HarfBuzz hands out an inert buffer when it has no memory: shaping into
+    // it gives no glyphs, as shaping text a font cannot show.
+    if (buffer == nullptr) buffer = hb_buffer_create();
+    return buffer;
+}
+
 float textFontSize(const TokenList* fontSize) {
     const char* token = firstToken(fontSize);
     if (token == nullptr) return DEFAULT_FONT_SIZE;
@@ -361,7 +370,7 @@ YGSize measureText(YGNodeConstRef yogaNode, float width, YGMeasureMode widthMode
         run.letterSpacing = style.letterSpacing;
         run.rightToLeft = rightToLeft;
         hb_font_t* hbFont = designUnitShapingFont(font);
-        shapeText(run, hbFont,
+        shapeText(run, hbFont, node->layout->shapingBuffer.get(),
                   style.fontSize / static_cast<float>(hb_face_get_upem(hb_font_get_face(hbFont))));
     }
 
