@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "ofd/ofd_root.h"
+#include "ofd/part_deflater.h"
 
 struct LayoutResult;
 
@@ -61,6 +62,9 @@ class OFDContainer {
     int writeCustomTags(zip_t* archive);
 
     std::mutex zipMutex;
+    // Threads that deflate the XML parts (1: on the conversion's own thread).
+    // The package is the same, byte for byte, for any number.
+    unsigned deflateThreads = defaultDeflateThreads();
     std::unique_ptr<OFDRoot> root;
     LayoutResult* layoutResult = nullptr;
     zip_t* zip = nullptr;  // null when the archive could not be opened
@@ -80,4 +84,7 @@ class OFDContainer {
     // The job opened the archive: unless it was closed, it is discarded at
     // the end so that no partial output is ever written.
     bool ownsArchive = false;
+    // Made with the first part; destroyed after the archive is discarded, once
+    // every part handed to it is deflated.
+    std::unique_ptr<PartDeflater> deflater;
 };

@@ -1,7 +1,7 @@
-#include <libxml/xmlmemory.h>
+#include <libxml/xmlsave.h>
 
-#include <cstdlib>
-#include <cstring>
+#include <new>
+#include <string>
 
 #include "app/logger.h"
 #include "ofd/container.h"
@@ -34,40 +34,43 @@ xmlDoc* OFDContainer::newXmlDoc(const char* rootName, const char* namespaceUri) 
     return doc;
 }
 
+namespace {
+
+// libxml2's output callback: the serialised text goes straight into a string.
+int appendToString(void* context, const char* buffer, int length) {
+    try {
+        static_cast<std::string*>(context)->append(buffer, static_cast<size_t>(length));
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    return length;
+}
+
+}  // namespace
+
 int OFDContainer::saveXml(zip_t* archive, xmlDoc* doc, const char* entryName) {
     if (doc == nullptr) return 1;
-    xmlChar* dumped = nullptr;
-    int size = 0;
-    xmlDocDumpFormatMemoryEnc(doc, &dumped, &size, "UTF-8", 1);
-    if (dumped == nullptr || size <= 0) {
-        logErrorFormat("serialising %s failed", entryName);
-        xmlFree(dumped);
-        return 1;
-    }
-    // The archive reads the bytes when it is closed and then frees them with
-    // free(); libxml2's allocator need not be malloc, so the text is handed
-    // over in a buffer of the C library's own.
-    void* text = std::malloc(static_cast<size_t>(size));
-    if (text != nullptr) std::memcpy(text, dumped, static_cast<size_t>(size));
-    xmlFree(dumped);
-    if (text == nullptr) {
+    std::string text;
+    xmlSaveCtxt* save = xmlSaveToIO(appendToString, nullptr, &text, "UTF-8", XML_SAVE_FORMAT);
+    const bool written = save != nullptr && xmlSaveDoc(save, doc) >= 0;
+    if (save != nullptr && xmlSaveClose(save) < 0) text.clear();
+    if (!written || text.empty()) {
         logErrorFormat("serialising %s failed", entryName);
         return 1;
     }
     std::lock_guard<std::mutex> lock(zipMutex);
-    if (archive == nullptr) {
-        std::free(text);
-        return 1;
-    }
-    zip_source_t* source = zip_source_buffer(archive, text, static_cast<zip_uint64_t>(size), 1);
+    if (archive == nullptr) return 1;
+    // The text is deflated on a worker thread while the next part is built;
+    // the archive takes the deflated bytes when it is closed.
+    if (deflater == nullptr) deflater = std::make_unique<PartDeflater>(deflateThreads);
+    zip_source_t* source = deflater->source(archive, std::move(text));
     if (source == nullptr) {
         logErrorFormat(" adding XML to ZIP:%s", zip_strerror(archive));
-        std::free(text);
         return 1;
     }
     if (zip_file_add(archive, entryName, source, ZIP_FL_OVERWRITE) < 0) {
         logErrorFormat(" adding XML to ZIP:%s", zip_strerror(archive));
-        zip_source_free(source);  // frees the text with it
+        zip_source_free(source);
         return 1;
     }
     return 0;

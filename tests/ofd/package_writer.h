@@ -16,9 +16,11 @@
 namespace ofdtest {
 
 // Writes every part of the record into a new archive at path, with the files
-// the loader would have fetched; the number of parts not stored.
+// the loader would have fetched, the parts deflated on the given number of
+// threads; the number of parts not stored.
 inline int writeWholePackage(std::unique_ptr<OFDRoot> root, const std::string& path,
-                             const std::map<std::string, std::string>& files = {}) {
+                             const std::map<std::string, std::string>& files = {},
+                             unsigned deflateThreads = defaultDeflateThreads()) {
     zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
     EXPECT_NE(archive, nullptr) << path;
     if (archive == nullptr) return -1;
@@ -32,6 +34,7 @@ inline int writeWholePackage(std::unique_ptr<OFDRoot> root, const std::string& p
     {
         // The writers in the conversion's order (its log lines left out).
         OFDContainer job(archive, std::move(root));
+        job.deflateThreads = deflateThreads;
         const Document& doc = *job.root->document;
         failures += job.writeOfdXml(archive) + job.writeDocumentXml(archive);
         for (const auto& [index, page] : doc.pages) failures += job.writePage(archive, index);
