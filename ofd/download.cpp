@@ -1,24 +1,24 @@
 #include "ofd/download.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
 
 #include "app/logger.h"
+#include "ofd/curl_library.h"
 
 namespace {
 
 struct CurlCleanup {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    const CurlLibrary* curl;
+    void operator()(CURL* handle) const { curl->easyCleanup(handle); }
 };
 
 // Why a finished transfer gave no resource, or "" when it gave one.
-std::string failureReason(CURLcode code, long status, const DownloadBody& body) {
+std::string failureReason(const CurlLibrary& curl, CURLcode code, long status,
+                          const DownloadBody& body) {
     if (body.outOfMemory) return "out of memory";
     if (body.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         return "body larger than " + std::to_string(body.maxBytes) + " bytes";
@@ -26,15 +26,14 @@ std::string failureReason(CURLcode code, long status, const DownloadBody& body) 
     if (code == CURLE_HTTP_RETURNED_ERROR || (code == CURLE_OK && status >= 400)) {
         return "HTTP status " + std::to_string(status);
     }
-    if (code != CURLE_OK) return curl_easy_strerror(code);
+    if (code != CURLE_OK) return curl.easyStrerror(code);
     return {};
 }
 
 }  // namespace
 
 void initDownloads() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    curlLibrary();
 }
 
 size_t downloadWriteCallback(char* data, size_t size, size_t count, void* userData) {
@@ -70,39 +69,44 @@ void* downloadUrl(const std::string& url, size_t* size, const DownloadLimits& li
     const std::string shown = redactUrl(url);
     logInfoFormat("download image :%s", shown.c_str());
 
-    std::unique_ptr<CURL, CurlCleanup> handle(curl_easy_init());
+    const CurlLibrary* library = curlLibrary();
+    if (library == nullptr) {
+        logWarnFormat("download error:%s: the transfer library is not available", shown.c_str());
+        return nullptr;
+    }
+    std::unique_ptr<CURL, CurlCleanup> handle(library->easyInit(), CurlCleanup{library});
     if (!handle) return nullptr;
+    const auto setopt = library->easySetopt;
 
     DownloadBody body;
     body.maxBytes = limits.maxBytes;
     CURL* curl = handle.get();
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, downloadWriteCallback);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    setopt(curl, CURLOPT_URL, url.c_str());
+    setopt(curl, CURLOPT_WRITEFUNCTION, downloadWriteCallback);
+    setopt(curl, CURLOPT_WRITEDATA, &body);
     // Worker threads must not get signals (time-outs in name lookup use them).
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     // Sites move images around; follow a few redirects, never off http/https.
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, limits.maxRedirects);
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(limits.connectTimeout.count()));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.transferTimeout.count()));
+    setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    setopt(curl, CURLOPT_MAXREDIRS, limits.maxRedirects);
+    setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
+    setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.transferTimeout.count()));
     // Refuses an announced oversized body before it is sent; the write
     // callback catches bodies without a length.
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
+    setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
     // An error page is not the resource.
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    setopt(curl, CURLOPT_FAILONERROR, 1L);
+    setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
 
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = library->easyPerform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    library->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     handle.reset();
 
-    const std::string reason = failureReason(code, status, body);
+    const std::string reason = failureReason(*library, code, status, body);
     if (!reason.empty()) {
         logWarnFormat("download image fail:%s", shown.c_str());
         logWarnFormat("download error:%s: %s", shown.c_str(), reason.c_str());

@@ -21,15 +21,14 @@ struct DownloadBody {
     bool outOfMemory = false;  // growing the buffer failed; the transfer was aborted
 };
 
-// Sets up the transfer library for the process. Called once, before any
-// thread downloads; later calls do nothing.
+// Opens and sets up the transfer library for the process, as the first
+// download does; later calls do nothing.
 void initDownloads();
 
-// Downloads url and returns its body in a malloc buffer of *size bytes, or
-// null when the transfer failed (connection, TLS, time-out, HTTP status 400
-// or above, a body above the limit, no memory) or the body is empty. Every
-// attempt and failure is logged with the URL stripped of user-info, query and
-// fragment.
+// Downloads url (opening the transfer library first, on the first call) and returns its body in a
+// malloc buffer of *size bytes, or null when the transfer failed (connection, TLS, time-out, HTTP
+// status 400 or above, a body above the limit, no memory) or the body is empty. Every attempt and
+// failure is logged with the URL stripped of user-info, query and fragment.
 void* downloadUrl(const std::string& url, size_t* size, const DownloadLimits& limits = {});
 
 // The transfer library's write callback; userData is a DownloadBody. Returns

@@ -81,8 +81,8 @@ bool addBufferToZip(zip_t* zip, const std::string& entryName, void* buffer, size
 
 Loader::Loader(zip_t* zip, std::mutex* zipMutex, size_t workerCount, LoaderSettings settings)
     : zip(zip), zipMutex(zipMutex), settings(settings) {
-    // The transfer library's global set-up is not safe to race with transfers.
-    initDownloads();
+    // The transfer library is opened and set up by the first download (once,
+    // before any transfer): a conversion that fetches nothing never loads it.
     // The interrupt signals are the main thread's to take: the workers (and
     // the resolver threads of their downloads) start with them blocked.
     const InterruptsBlocked blocked;
