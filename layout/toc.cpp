@@ -3,18 +3,25 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/utf8.h"
 #include "layout/css_property_ids.h"
 #include "layout/dom.h"
 
 namespace {
 
 // One line: a tab, carriage return or line feed in a title would break the
-// entry over lines, away from its dots and number.
+// entry over lines, away from its dots and number. The title then gets the
+// cleaning every text of the document gets: it is measured as it will be
+// written, so a control character that no XML part may hold never leaves an
+// advance and a glyph without its character behind.
 std::string entryTitle(const char* outline) {
     std::string title = outline;
     for (char& c : title) {
         if (c == '\t' || c == '\r' || c == '\n') c = ' ';
     }
+    size_t length = title.size();
+    sanitizeUtf8(title.data(), &length);
+    title.resize(length);
     return title + TOC_REFERENCE_CHARS;
 }
 

@@ -100,7 +100,8 @@ TEST(Toc, EntriesUnderTheLastNav) {
 
 TEST(Toc, EveryEntryIsOneLine) {
     // Tab, carriage return and line feed become spaces; other control
-    // characters stay in the tree (the XML writer drops them).
+    // characters, the non-characters and stray bytes are dropped before the
+    // title is measured, like in every text of the document.
     const struct {
         const char* outline;
         const char* text;
@@ -110,8 +111,11 @@ TEST(Toc, EveryEntryIsOneLine) {
         {"CR\r\nLF", "CR  LF.0123456789"},
         {"Bell\x01"
          "char",
-         "Bell\x01"
-         "char.0123456789"},
+         "Bellchar.0123456789"},
+        {"Not\xef\xbf\xbf"
+         "char\x7f",
+         "Notchar.0123456789"},
+        {"Stray\xff byte", "Stray byte.0123456789"},
         {"\n", " .0123456789"},
     };
     for (const auto& c : cases) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/utf8.h"
 #include "layout/dom.h"
 #include "ofd/document.h"
 #include "ofd/ofd_root.h"
@@ -67,6 +68,7 @@ struct Line {
     std::string text;
     double x = 0, width = 0, drawnWidth = 0;  // drawnWidth: the sum of its advances
     std::string gotoPageId;                   // the PageID its link jumps to, "" without
+    size_t glyphCount = 0, advanceCount = 0;
 };
 
 // The text objects on the page, in drawing order.
@@ -87,7 +89,13 @@ std::vector<Line> contentsLines(const Page& page) {
         const auto box = numbers(attr(c, "Boundary"));
         line.x = box.at(0);
         line.width = box.at(2);
-        for (double advance : advancesOf(attr(code, "DeltaX"))) line.drawnWidth += advance;
+        const auto advances = advancesOf(attr(code, "DeltaX"));
+        for (double advance : advances) line.drawnWidth += advance;
+        line.advanceCount = advances.size();
+        xmlChar* glyphs = xmlNodeGetContent(childNamed(childNamed(c, "CGTransform"), "Glyphs"));
+        line.glyphCount =
+            numbers(glyphs != nullptr ? reinterpret_cast<const char*>(glyphs) : "").size();
+        xmlFree(glyphs);
         line.gotoPageId =
             attr(childNamed(childNamed(childNamed(actions, "Action"), "Goto"), "Dest"), "PageID");
         lines.push_back(line);
@@ -194,6 +202,32 @@ TEST(Contents, ATitleBrokenOverLinesNeverShowsTheReferenceCharacters) {
     }
     EXPECT_GT(withNumber, 0);
     EXPECT_GT(broken, 0);
+}
+
+TEST(Contents, TitlesWithControlCharactersAreOneLineWithAGlyphPerCharacter) {
+    const struct {
+        const char* outline;  // as the template writes the attribute
+        const char* shown;
+    } cases[] = {
+        {"Line\none", "Line one"},
+        {"Tab\there", "Tab here"},
+        {"CR\r\nLF", "CR LF"},  // the parser reads CR LF as one line feed
+        {"Bell&#1;char", "Bellchar"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const auto r = render(
+            "<html style=\"padding: 10mm\"><body style=\"font-size: 4mm\">"
+            "<nav style=\"width: 150mm\"></nav><div outline=\"" +
+            std::string(c.outline) +
+            "\" style=\"page-break-before: always\">x</div></body></html>");
+        const auto lines = contentsLines(*r.document().pages.at(0));
+        ASSERT_EQ(lines.size(), 1u);
+        expectDotsAndNumber(lines[0], c.shown, 2);
+        // What a reader's glyphs and advances describe is the text written.
+        EXPECT_EQ(lines[0].glyphCount, utf8Length(lines[0].text.c_str()));
+        EXPECT_EQ(lines[0].advanceCount, lines[0].glyphCount);
+    }
 }
 
 TEST(Contents, AnAuthorsIdTakingTheNameFirstIsKeptWithAWarning) {
