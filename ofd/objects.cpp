@@ -123,13 +123,17 @@ bool BaseObject::hasFiniteNumbers() const {
     return true;
 }
 
+Box BaseObject::writtenBoundary(const Page*) const {
+    return boundary;
+}
+
 int BaseObject::writeCommon(xmlNode* element, const Page* page, bool strokeColorFirst) {
     if (element == nullptr) return 0;
     const int writtenId = page != nullptr ? page->writtenId(this) : id;
     if (writtenId != 0) addProperty(element, "ID", std::to_string(writtenId));
     // Boundary is required on every graphic unit, so it is written also when
     // all four values are 0.
-    addProperty(element, "Boundary", formatBox(boundary));
+    addProperty(element, "Boundary", formatBox(writtenBoundary(page)));
     if (std::fabs(lineWidth) > 1e-6f) addProperty(element, "LineWidth", formatNumber(lineWidth));
     if (hasCtm) addProperty(element, "CTM", joinFloats({std::begin(ctm), std::end(ctm)}));
     if (alpha != 255) addProperty(element, "Alpha", std::to_string(alpha));
@@ -183,8 +187,8 @@ void BaseObject::writeAction(xmlNode* element) const {
     xmlNode* body = nullptr;
     if (action != nullptr) {
         addProperty(action, "Event", "CLICK");
-        body = target != nullptr ? writeActionBody(action, *target)
-                                 : createChild(action, "URI", "");
+        body =
+            target != nullptr ? writeActionBody(action, *target) : createChild(action, "URI", "");
         if (target == nullptr && body != nullptr) addProperty(body, "URI", href);
     }
     if (body == nullptr) {

@@ -95,6 +95,11 @@ class BaseObject {
     // The common part of write with the colour children in the order the
     // element's schema type wants them (path objects: stroke before fill).
     int writeCommon(xmlNode* element, const Page* page, bool strokeColorFirst);
+    // The boundary written on the given page: the object's own, unless its
+    // kind places it per page (a page number and the text after it on its
+    // line). Writing never changes the object, so a page written twice, or
+    // pages written in any order, look the same.
+    virtual Box writtenBoundary(const Page* page) const;
 
   private:
     // "Actions" with the link's one Action, or nothing when the link leads

@@ -95,7 +95,7 @@ class OFDRoot {
     // Audio, video and attachment sources already taken in this run.
     UsedNames usedNames;
     // Page-number objects whose block the render walk has not left yet: the
-    // text objects made on their line are their followers (not owned).
+    // text objects made on their line close up on them (not owned).
     std::vector<PageInfoObject*> openPageInfos;
     // Objects addObject refused: kept (never written) until the record goes,
     // so that a builder still holding one stays safe.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "app/logger.h"
 #include "layout/dom.h"
@@ -14,10 +13,10 @@ namespace {
 // Positions in the laid-out strip are equal within this (layout units).
 constexpr float SAME_PLACE = 0.01f;
 
-float sumOf(const std::vector<float>& values) {
+double sumOf(const std::vector<float>& values) {
     double sum = 0;
     for (float value : values) sum += value;
-    return static_cast<float>(sum);
+    return sum;
 }
 
 }  // namespace
@@ -40,16 +39,13 @@ std::string PageInfoObject::numberText(const Page* page) const {
     return "";
 }
 
-int PageInfoObject::write(xmlNode* parent, const Page* page) {
-    const std::string number = numberText(page);
-    if (number.empty()) return 0;
-    // Each digit's measured advance and glyph from the placeholder's line.
+TextLine PageInfoObject::shownLine(const Page* page) const {
     TextLine shown = line;
-    shown.text = number;
+    shown.text = numberText(page);
     shown.advances.clear();
     shown.glyphIds.clear();
     std::string missing;
-    for (char digit : number) {
+    for (char digit : shown.text) {
         const size_t at = line.text.find(digit);
         if (at == std::string::npos || at >= line.advances.size() || at >= line.glyphIds.size()) {
             missing += digit;
@@ -58,44 +54,46 @@ int PageInfoObject::write(xmlNode* parent, const Page* page) {
         shown.advances.push_back(line.advances[at]);
         shown.glyphIds.push_back(line.glyphIds[at]);
     }
-    if (!missing.empty() && !warnedMissingDigit) {
+    if (!missing.empty() && !warnedMissingDigit.exchange(true)) {
         // The placeholder's digits were broken over two lines.
-        warnedMissingDigit = true;
         logWarnFormat(
             "page number %s on page %d: digits '%s' are not on the line of placeholder %d (its "
             "digits were broken over lines); written without their glyphs",
-            number.c_str(), page->index + 1, missing.c_str(), id);
+            shown.text.c_str(), page->index + 1, missing.c_str(), id);
     }
+    return shown;
+}
 
-    // The room the number leaves unused, and the room already closed up by
-    // placeholders before this one on its line: every follower stands at its
-    // placed x minus both, so nothing accumulates from page to page.
-    const double room = static_cast<double>(sumOf(line.advances)) - sumOf(shown.advances);
-    const double before = static_cast<double>(placedX) - boundary.x;
-    for (const Follower& follower : followers) {
-        follower.object->boundary.x = static_cast<float>(follower.placedX - (before + room));
-    }
+double PageInfoObject::unusedRoom(const Page* page) const {
+    if (numberText(page).empty()) return 0;  // nothing written: nothing closes up
+    return sumOf(line.advances) - sumOf(shownLine(page).advances);
+}
 
-    const Box placed = boundary;
-    boundary.width = sumOf(shown.advances);
-    const int result = writeLine(parent, page, shown);
-    boundary = placed;
-    return result;
+Box PageInfoObject::writtenBoundary(const Page* page) const {
+    // Closed up on the placeholders before it, as wide as its digits.
+    Box shown = TextObject::writtenBoundary(page);
+    shown.width = static_cast<float>(sumOf(shownLine(page).advances));
+    return shown;
+}
+
+int PageInfoObject::write(xmlNode* parent, const Page* page) {
+    const TextLine shown = shownLine(page);
+    if (shown.text.empty()) return 0;
+    return writeLine(parent, page, shown);
 }
 
 void trackPageInfoFollowers(OFDRoot* root, TextObject* object, float layoutX, float layoutY) {
     if (root == nullptr || object == nullptr) return;
-    for (PageInfoObject* open : root->openPageInfos) {
+    for (const PageInfoObject* open : root->openPageInfos) {
         if (std::fabs(layoutY - open->layoutY) <= SAME_PLACE &&
             layoutX >= open->layoutRight - SAME_PLACE) {
-            open->followers.push_back({object, object->boundary.x});
+            object->closesUpOn.push_back(open);
         }
     }
     auto* placeholder = dynamic_cast<PageInfoObject*>(object);
     if (placeholder == nullptr) return;
-    placeholder->placedX = object->boundary.x;
     placeholder->layoutY = layoutY;
-    placeholder->layoutRight = layoutX + sumOf(object->line.advances);
+    placeholder->layoutRight = layoutX + static_cast<float>(sumOf(object->line.advances));
     root->openPageInfos.push_back(placeholder);
 }
 

@@ -5,15 +5,16 @@
 // closes up by the room the number leaves unused.
 #pragma once
 
+#include <atomic>
 #include <string>
-#include <vector>
 
 #include "ofd/text_object.h"
 
 class OFDRoot;
 
 // Stored and written like any page object (header and footer copies too), so
-// its base class is public.
+// its base class is public. Writing a page changes no object: the number, its
+// width and the place of the text after it are computed for the page at hand.
 class PageInfoObject : public TextObject {
   public:
     // kind: PAGE_NUMBER or PAGE_COUNT.
@@ -22,36 +23,38 @@ class PageInfoObject : public TextObject {
 
     // Writes the number for this page (the page's number, or the document's
     // page count) as a text object with this object's ID, colours and link,
-    // and moves its followers left by the room the number leaves unused.
+    // as wide as its digits.
     int write(xmlNode* parent, const Page* page) override;
 
     // The number shown on the page: "" for a kind other than the two.
     std::string numberText(const Page* page) const;
 
-    // A later text object on the placeholder's line (same layout y, starting
-    // at or right of its right edge) inside the placeholder's block.
-    struct Follower {
-        TextObject* object;  // not owned
-        float placedX;       // its x as placement left it
-    };
+    // The placeholder's width less the width of the number shown on the page:
+    // how far the text after it on its line moves left there.
+    double unusedRoom(const Page* page) const;
 
     int kind;
-    std::vector<Follower> followers;
     // Filled by the text builder as the object is made and placed.
-    float placedX = 0;               // x as placement left it
     float layoutY = 0;               // y in the laid-out strip: identifies its line
     float layoutRight = 0;           // layout x of its right edge
     const DOMNode* block = nullptr;  // the element holding the placeholder element
 
+  protected:
+    Box writtenBoundary(const Page* page) const override;
+
   private:
-    bool warnedMissingDigit = false;
+    // The line shown on the page: the number, with the measured advance and
+    // glyph of each of its digits found in the placeholder's line.
+    TextLine shownLine(const Page* page) const;
+
+    mutable std::atomic<bool> warnedMissingDigit{false};
 };
 
 // Follower bookkeeping of the render walk. A text object just made and
 // handed over (layoutX and layoutY: its place in the laid-out strip before
-// placement) becomes a follower of every open placeholder whose line it
-// starts on; a placeholder opens when it is made. Objects outside a
-// placeholder's block never follow it: the block closes when the walk leaves
-// it (closePageInfoBlock).
+// placement) closes up on every open placeholder whose line it starts on; a
+// placeholder opens when it is made. Objects outside a placeholder's block
+// never follow it: the block closes when the walk leaves it
+// (closePageInfoBlock).
 void trackPageInfoFollowers(OFDRoot* root, TextObject* object, float layoutX, float layoutY);
 void closePageInfoBlock(OFDRoot* root, const DOMNode* element);

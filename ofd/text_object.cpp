@@ -8,6 +8,7 @@
 #include "app/utf8.h"
 #include "layout/dom.h"
 #include "ofd/document.h"
+#include "ofd/page_info_object.h"
 #include "ofd/xml_helpers.h"
 
 TextObject::TextObject(const DOMNode* node) : BaseObject(node) {
@@ -50,6 +51,14 @@ int TextObject::write(xmlNode* parent, const Page* page) {
         dropLastCharacters(shown, tocReferenceChars);
     }
     return writeLine(parent, page, shown);
+}
+
+Box TextObject::writtenBoundary(const Page* page) const {
+    Box shown = boundary;
+    double room = 0;
+    for (const PageInfoObject* placeholder : closesUpOn) room += placeholder->unusedRoom(page);
+    shown.x = static_cast<float>(boundary.x - room);
+    return shown;
 }
 
 int TextObject::writeLine(xmlNode* parent, const Page* page, const TextLine& shown) {

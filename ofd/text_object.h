@@ -11,6 +11,8 @@
 #include "layout/toc.h"
 #include "ofd/objects.h"
 
+class PageInfoObject;
+
 class TextObject : public BaseObject {
   public:
     // The base object of the node, filled (fill set to true).
@@ -31,11 +33,17 @@ class TextObject : public BaseObject {
     // In a table-of-contents line: how many of its last characters are the
     // entry's reference characters (11 in the line that carries all of them).
     int tocReferenceChars = 0;
+    // The page numbers before this text on its line (not owned): on every
+    // page it stands left of its placed x by the room their numbers leave
+    // unused there.
+    std::vector<const PageInfoObject*> closesUpOn;
 
   protected:
     // Writes the element for the given line in place of the object's own
-    // (its ID, boundary, colours and link are the object's).
+    // (its ID, colours and link are the object's, its boundary the one
+    // writtenBoundary gives for the page).
     int writeLine(xmlNode* parent, const Page* page, const TextLine& shown);
+    Box writtenBoundary(const Page* page) const override;
 };
 
 class OFDRoot;

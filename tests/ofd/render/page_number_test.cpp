@@ -13,6 +13,7 @@
 #include "ofd/document.h"
 #include "ofd/ofd_root.h"
 #include "ofd/page_info_object.h"
+#include "ofd/xml_helpers.h"
 #include "ofd_test_support.h"
 #include "render/render_fixture.h"
 
@@ -218,19 +219,34 @@ TEST(PageNumber, TextInAnotherBlockNeverMoves) {
     }
 }
 
-TEST(PageNumber, WritingAPageTwiceGivesTheSameOutput) {
-    const auto r = render(
-        pagedDocument(2, "<div style=\"flex-direction: row\">第<pagenum></pagenum>页</div>"));
+TEST(PageNumber, WritingPagesChangesNoObjectAndOrderDoesNotMatter) {
+    // Every page computes its numbers and the place of the text after them
+    // itself: pages written twice, backwards, or on worker threads agree.
+    const auto r = render(pagedDocument(
+        12,
+        "<div style=\"flex-direction: row\">第<pagenum></pagenum>页 共<pagecount></pagecount>"
+        "页</div>"));
+    const Document& document = r.document();
     XmlPart documentPart;
-    r.document().write(documentPart.root);
+    const_cast<Document&>(document).write(documentPart.root);
     auto write = [&](int index) {
         XmlPart part;
-        r.document().pages.at(index)->writeContent(part.root);
+        document.pages.at(index)->writeContent(part.root);
         return part.children();
     };
-    const std::string first = write(1);
-    EXPECT_EQ(write(0), write(0));
-    EXPECT_EQ(write(1), first);
+    auto boundaries = [&] {
+        std::vector<std::string> out;
+        for (const auto& [order, object] : document.documentObjects)
+            out.push_back(formatBox(object->boundary));
+        return out;
+    };
+    const auto before = boundaries();
+    std::vector<std::string> forward;
+    for (int i = 0; i < 12; ++i) forward.push_back(write(i));
+    EXPECT_EQ(boundaries(), before);
+    for (int i = 11; i >= 0; --i) EXPECT_EQ(write(i), forward[i]) << "page " << i + 1;
+    EXPECT_EQ(write(4), forward[4]);
+    EXPECT_EQ(boundaries(), before);
 }
 
 TEST(PageNumber, NumberKeepsTheColourAlphaAndLinkOfItsText) {
