@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/logger.h"
 #include "layout/dom.h"
@@ -69,6 +71,27 @@ template <typename Body>
 std::string logOf(Body body) {
     testsupport::TempDir dir;
     return testsupport::logOfChild(dir, 0, [&] { return body() ? 0 : 1; });
+}
+
+// The first element child of parent with that local name; null when there
+// is none (or no parent).
+inline const xmlNode* childNamed(const xmlNode* parent, const char* name) {
+    for (const xmlNode* c = parent != nullptr ? parent->children : nullptr; c != nullptr;
+         c = c->next) {
+        if (c->type == XML_ELEMENT_NODE &&
+            std::string(reinterpret_cast<const char*>(c->name)) == name) {
+            return c;
+        }
+    }
+    return nullptr;
+}
+
+// The numbers of a space-separated list ("10 20.5 30").
+inline std::vector<double> numbers(const std::string& text) {
+    std::vector<double> out;
+    std::istringstream in(text);
+    for (double v; in >> v;) out.push_back(v);
+    return out;
 }
 
 inline int countOf(const std::string& text, const std::string& part) {

@@ -14,6 +14,8 @@
 #include "ofd_test_support.h"
 #include "render/render_fixture.h"
 
+using ofdtest::childNamed;
+using ofdtest::numbers;
 using ofdtest::XmlPart;
 using rendertest::render;
 
@@ -26,24 +28,6 @@ std::string attr(const xmlNode* node, const char* name) {
     std::string text = reinterpret_cast<const char*>(value);
     xmlFree(value);
     return text;
-}
-
-const xmlNode* childNamed(const xmlNode* parent, const char* name) {
-    for (const xmlNode* c = parent != nullptr ? parent->children : nullptr; c != nullptr;
-         c = c->next) {
-        if (c->type == XML_ELEMENT_NODE &&
-            std::string(reinterpret_cast<const char*>(c->name)) == name) {
-            return c;
-        }
-    }
-    return nullptr;
-}
-
-std::vector<double> numbers(const std::string& text) {
-    std::vector<double> out;
-    std::istringstream in(text);
-    for (double v; in >> v;) out.push_back(v);
-    return out;
 }
 
 // The advances of a DeltaX text, the "g count value" runs expanded.

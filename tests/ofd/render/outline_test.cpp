@@ -14,6 +14,7 @@
 #include "ofd_test_support.h"
 #include "render/render_fixture.h"
 
+using ofdtest::childNamed;
 using ofdtest::XmlPart;
 using rendertest::render;
 
@@ -29,14 +30,6 @@ std::string attr(const xmlNode* node, const char* name) {
 
 std::string nameOf(const xmlNode* node) {
     return reinterpret_cast<const char*>(node->name);
-}
-
-const xmlNode* childNamed(const xmlNode* parent, const char* name) {
-    for (const xmlNode* c = parent != nullptr ? parent->children : nullptr; c != nullptr;
-         c = c->next) {
-        if (c->type == XML_ELEMENT_NODE && nameOf(c) == name) return c;
-    }
-    return nullptr;
 }
 
 // The written items as "Title@page(nested...)": "@page" (the page index of

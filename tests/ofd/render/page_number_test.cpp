@@ -17,6 +17,8 @@
 #include "ofd_test_support.h"
 #include "render/render_fixture.h"
 
+using ofdtest::childNamed;
+using ofdtest::numbers;
 using ofdtest::XmlPart;
 using rendertest::render;
 
@@ -33,21 +35,6 @@ std::string attr(const xmlNode* node, const char* name) {
 bool named(const xmlNode* node, const char* name) {
     return node->type == XML_ELEMENT_NODE &&
            std::string(reinterpret_cast<const char*>(node->name)) == name;
-}
-
-const xmlNode* childNamed(const xmlNode* parent, const char* name) {
-    for (const xmlNode* c = parent != nullptr ? parent->children : nullptr; c != nullptr;
-         c = c->next) {
-        if (named(c, name)) return c;
-    }
-    return nullptr;
-}
-
-std::vector<double> numbers(const std::string& text) {
-    std::vector<double> out;
-    std::istringstream in(text);
-    for (double v; in >> v;) out.push_back(v);
-    return out;
 }
 
 // One written TextObject as a reader sees it.
