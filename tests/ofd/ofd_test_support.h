@@ -73,6 +73,16 @@ std::string logOf(Body body) {
     return testsupport::logOfChild(dir, 0, [&] { return body() ? 0 : 1; });
 }
 
+// The attribute's value; empty when it (or the node) is missing.
+inline std::string attr(const xmlNode* node, const char* name) {
+    if (node == nullptr) return "";
+    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+    if (value == nullptr) return "";
+    std::string text = reinterpret_cast<const char*>(value);
+    xmlFree(value);
+    return text;
+}
+
 // The first element child of parent with that local name; null when there
 // is none (or no parent).
 inline const xmlNode* childNamed(const xmlNode* parent, const char* name) {

@@ -14,21 +14,13 @@
 #include "ofd_test_support.h"
 #include "render/render_fixture.h"
 
+using ofdtest::attr;
 using ofdtest::childNamed;
 using ofdtest::numbers;
 using ofdtest::XmlPart;
 using rendertest::render;
 
 namespace {
-
-std::string attr(const xmlNode* node, const char* name) {
-    if (node == nullptr) return "";
-    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-    if (value == nullptr) return "";
-    std::string text = reinterpret_cast<const char*>(value);
-    xmlFree(value);
-    return text;
-}
 
 // The advances of a DeltaX text, the "g count value" runs expanded.
 std::vector<double> advancesOf(const std::string& deltaX) {

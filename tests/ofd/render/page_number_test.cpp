@@ -17,20 +17,13 @@
 #include "ofd_test_support.h"
 #include "render/render_fixture.h"
 
+using ofdtest::attr;
 using ofdtest::childNamed;
 using ofdtest::numbers;
 using ofdtest::XmlPart;
 using rendertest::render;
 
 namespace {
-
-std::string attr(const xmlNode* node, const char* name) {
-    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-    if (value == nullptr) return "";
-    std::string text = reinterpret_cast<const char*>(value);
-    xmlFree(value);
-    return text;
-}
 
 bool named(const xmlNode* node, const char* name) {
     return node->type == XML_ELEMENT_NODE &&
