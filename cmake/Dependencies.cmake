@@ -11,6 +11,18 @@ pkg_check_modules(LIBCURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
 pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
 find_package(nlohmann_json 3.11 REQUIRED)
+# The binary's allocator. Sanitizers and fuzzing bring their own malloc, so
+# those builds keep the C library's.
+# Linked statically (Debian's position-independent archive): no library to
+# load at start, and the executable's malloc comes first for every library.
+if(PAGINOR_SANITIZE OR PAGINOR_FUZZ)
+  set(PAGINOR_JEMALLOC OFF)
+else()
+  set(PAGINOR_JEMALLOC ON)
+  find_library(JEMALLOC_LIBRARY libjemalloc_pic.a REQUIRED)
+  add_library(jemalloc_lib INTERFACE)
+  target_link_libraries(jemalloc_lib INTERFACE ${JEMALLOC_LIBRARY} Threads::Threads ${CMAKE_DL_LIBS} m)
+endif()
 
 find_path(ZINT_INCLUDE_DIR zint.h REQUIRED)
 find_library(ZINT_LIBRARY zint REQUIRED)

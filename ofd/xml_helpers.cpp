@@ -145,9 +145,12 @@ std::string formatExact(float value) {
 }
 
 std::string formatFixed(float value, int decimals) {
-    char buffer[64];  // a float has at most 39 integer digits
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, static_cast<double>(value));
-    std::string text = buffer;
+    // std::to_chars with a precision writes what "%.*f" writes, without the
+    // locale and format parsing of printf (every advance of every line).
+    char buffer[64];  // a float has at most 39 integer digits, 9 decimals
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
+                                      std::chars_format::fixed, decimals);
+    std::string text(buffer, result.ec == std::errc() ? result.ptr : buffer);
     trimFraction(text);
     return text;
 }

@@ -7,7 +7,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build_deps=(build-essential cmake pkg-config git ca-certificates)
 lib_deps=(libfreetype-dev libharfbuzz-dev libxml2-dev libzip-dev zlib1g-dev libcurl4-openssl-dev
-          libzint-dev libstb-dev nlohmann-json3-dev libgumbo-dev uuid-dev)
+          libzint-dev libstb-dev nlohmann-json3-dev libgumbo-dev uuid-dev libjemalloc-dev)
 runtime_deps=(fonts-wqy-zenhei)
 test_deps=(ninja-build libgtest-dev libbenchmark-dev libxml2-utils python3 clang libclang-rt-14-dev
            fonts-dejavu-core fonts-noto-cjk fonts-freefont-ttf zbar-tools
