@@ -100,6 +100,8 @@ Loader::Loader(zip_t* zip, std::mutex* zipMutex, size_t workerCount, LoaderSetti
 
 Loader::~Loader() {
     stop();
+    // Only when stop() could not hand them over (an allocation failure).
+    for (auto& [name, file] : fetched) std::free(file.buffer);
 }
 
 void Loader::addTask(const Task& task) {
@@ -108,6 +110,7 @@ void Loader::addTask(const Task& task) {
         logErrorFormat("loader stopped, task dropped:%s", task.entryName.c_str());
         return;
     }
+    taskOrder.emplace_back(task.entryName, task.source);
     tasks.push_back(task);
     queueCondition.notify_one();
 }
@@ -122,21 +125,49 @@ void Loader::stop() {
     for (std::thread& worker : workers) {
         if (worker.joinable()) worker.join();
     }
-    if (hadWorkers) {
-        workers.clear();
-        return;
-    }
+    workers.clear();
     // No worker ever ran (none could be started): finish the queue here.
-    for (;;) {
+    while (!hadWorkers) {
         std::optional<Task> task;
         {
             std::lock_guard<std::mutex> lock(queueMutex);
-            if (tasks.empty()) return;
+            if (tasks.empty()) break;
             task.emplace(std::move(tasks.front()));
             tasks.pop_front();
         }
         processGuarded(*task);
     }
+    addFetchedToZip();
+}
+
+void Loader::addFetchedToZip() {
+    std::vector<std::pair<std::string, std::string>> order;
+    std::map<std::string, Fetched> files;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex);
+        order.swap(taskOrder);
+    }
+    {
+        std::lock_guard<std::mutex> lock(fetchedMutex);
+        files.swap(fetched);
+    }
+    std::unique_lock<std::mutex> zipLock;
+    if (zipMutex != nullptr) zipLock = std::unique_lock<std::mutex>(*zipMutex);
+    for (const auto& [entryName, source] : order) {
+        const auto file = files.find(entryName);
+        if (file == files.end()) continue;  // failed (logged), or added under an earlier task
+        size_t size = file->second.size;
+        void* buffer = std::exchange(file->second.buffer, nullptr);
+        files.erase(file);
+        if (addBufferToZip(zip, entryName, buffer, &size)) continue;
+        try {
+            logErrorFormat("resource not in the package:%s", describeSource(source).c_str());
+            std::lock_guard<std::mutex> lock(missingMutex);
+            missing.insert(entryName);
+        } catch (...) {
+        }
+    }
+    for (auto& [name, file] : files) std::free(file.buffer);
 }
 
 void Loader::run() {
@@ -272,7 +303,16 @@ bool Loader::addToZip(const std::string& entryName, void* buffer, size_t size) {
         std::free(buffer);
         return false;
     }
-    std::unique_lock<std::mutex> lock;
-    if (zipMutex != nullptr) lock = std::unique_lock<std::mutex>(*zipMutex);
-    return addBufferToZip(zip, entryName, buffer, &size);
+    try {
+        std::lock_guard<std::mutex> lock(fetchedMutex);
+        Fetched& file = fetched[entryName];
+        // Entry names carry their resource's ID, so each comes once; were one
+        // fetched twice, the last replaces the first, as the archive would.
+        std::free(file.buffer);
+        file = {buffer, size};
+    } catch (...) {
+        std::free(buffer);
+        throw;
+    }
+    return true;
 }

@@ -1,6 +1,8 @@
 // The resource loader: worker threads that fetch every file the document needs
 // besides its XML parts (remote files, inline data URLs, files next to the
-// template, font subsets) and add each to the output archive.
+// template, font subsets) and add each to the output archive. The workers
+// finish in any order; the files join the archive when the loader stops, in
+// the order their tasks were added, so one input always gives the same package.
 #pragma once
 
 #include <zip.h>
@@ -10,11 +12,13 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/file_read.h"
@@ -50,7 +54,8 @@ class Loader {
     Loader& operator=(const Loader&) = delete;
 
     void addTask(const Task& task);
-    // Lets the workers finish every queued task, then joins them. Idempotent.
+    // Lets the workers finish every queued task, joins them, then adds the
+    // fetched files to the archive in task order. Idempotent.
     void stop();
 
     // Entry names of the resource and attachment tasks that added nothing to
@@ -66,8 +71,17 @@ class Loader {
     bool processInline(const Task& task);
     bool processLocalFile(const Task& task);
     void subsetFont(const Task& task);
-    // Takes the buffer (malloc'd) in every case; adds it under the ZIP mutex.
+    // Takes the buffer (malloc'd) in every case and keeps it for the archive;
+    // false when there is nothing to add (no bytes, no archive).
     bool addToZip(const std::string& entryName, void* buffer, size_t size);
+    // Adds the kept files in task order, under the ZIP mutex.
+    void addFetchedToZip();
+
+    // A fetched file waiting for stop(); the buffer is malloc'd.
+    struct Fetched {
+        void* buffer = nullptr;
+        size_t size = 0;
+    };
 
     zip_t* zip;
     std::vector<std::thread> workers;
@@ -79,6 +93,10 @@ class Loader {
     const LoaderSettings settings;
     mutable std::mutex missingMutex;
     std::set<std::string> missing;
+    // Entry names and sources of the tasks, in the order they were added.
+    std::vector<std::pair<std::string, std::string>> taskOrder;
+    std::mutex fetchedMutex;
+    std::map<std::string, Fetched> fetched;
 };
 
 // The source as the log may show it: a URL without user-info, query and

@@ -114,6 +114,7 @@ std::map<std::string, std::string> TestArchive::close() {
             throw std::runtime_error("short read of an archive entry");
         }
         entries[stat.name] = bytes;
+        entryNames.emplace_back(stat.name);
     }
     zip_close(reader);
     return entries;

@@ -37,11 +37,14 @@ class TestArchive {
     std::mutex* mutex() { return &zipMutex; }
     // Closes the archive and reads every entry back: name -> bytes.
     std::map<std::string, std::string> close();
+    // The entry names in the closed archive's order.
+    const std::vector<std::string>& names() const { return entryNames; }
 
   private:
     testsupport::TempDir dir;
     zip_t* zip = nullptr;
     std::mutex zipMutex;
+    std::vector<std::string> entryNames;
 };
 
 // Runs the tasks on a Loader with two workers and returns the archive's entries.

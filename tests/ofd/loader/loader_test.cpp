@@ -63,6 +63,26 @@ TEST(LoaderRemote, TwoTasksRunAtTheSameTime) {
     EXPECT_EQ(entries, (Entries{{"one.png", "together"}, {"two.png", "together"}}));
 }
 
+TEST(LoaderRemote, FilesJoinTheArchiveInTaskOrderWhateverOrderTheyFinishIn) {
+    HttpServer server;
+    TestArchive archive;
+    {
+        // The data URL finishes first; the two downloads wait for each other.
+        Loader loader(archive.handle(), archive.mutex(), 2);
+        loader.addTask(resourceTask(server.url("/together"), "Doc_0/Res/Image_1.png"));
+        loader.addTask(resourceTask("data:image/png;base64,QUJD", "Doc_0/Res/Image_2.png"));
+        loader.addTask(resourceTask(server.url("/together"), "Doc_0/Res/Image_3.png"));
+        loader.stop();
+    }
+    const Entries entries = archive.close();
+    EXPECT_EQ(entries.at("Doc_0/Res/Image_2.png"), "ABC");
+    EXPECT_EQ(archive.names(), (std::vector<std::string>{
+                                   "Doc_0/Res/Image_1.png",
+                                   "Doc_0/Res/Image_2.png",
+                                   "Doc_0/Res/Image_3.png",
+                               }));
+}
+
 TEST(LoaderInline, DecodesDataUrls) {
     const struct {
         const char* source;
