@@ -51,7 +51,13 @@ class OFDContainer {
     // The part writers: 0 when the part was stored, 1 when not.
     int writeOfdXml(zip_t* archive);
     int writeDocumentXml(zip_t* archive);
+    // One page's content part; its ID and the IDs of the header and footer
+    // objects repeated on it are the ones Document.xml counts.
     int writePage(zip_t* archive, const int& pageIndex);
+    // The content parts of every page, in page order: made and deflated side
+    // by side on the part threads, added to the archive in order. The number
+    // of pages not stored.
+    int writePages(zip_t* archive);
     int writePublicRes(zip_t* archive);
     int writeDocumentRes(zip_t* archive);
     int writeAttachments(zip_t* archive);
@@ -62,8 +68,9 @@ class OFDContainer {
     int writeCustomTags(zip_t* archive);
 
     std::mutex zipMutex;
-    // Threads that deflate the XML parts (1: on the conversion's own thread).
-    // The package is the same, byte for byte, for any number.
+    // Threads that make the page parts and deflate the XML parts (1: all on
+    // the conversion's own thread). The package is the same, byte for byte,
+    // for any number.
     unsigned deflateThreads = defaultDeflateThreads();
     std::unique_ptr<OFDRoot> root;
     LayoutResult* layoutResult = nullptr;
@@ -80,11 +87,17 @@ class OFDContainer {
     void registerFonts();
     // Writes every XML part in the package's order; the number of failures.
     int writeParts();
+    // Adds the page's part to the archive; a worker makes it. 1 when not added.
+    int queuePage(zip_t* archive, int pageIndex);
+    // Adds the source (null: not made) under the entry name, replacing an
+    // entry of that name; 1, logged, when not added. Call with zipMutex held.
+    int addPart(zip_t* archive, const char* entryName, zip_source_t* source);
+    PartDeflater& partDeflater();
 
     // The job opened the archive: unless it was closed, it is discarded at
     // the end so that no partial output is ever written.
     bool ownsArchive = false;
-    // Made with the first part; destroyed after the archive is discarded, once
-    // every part handed to it is deflated.
+    // Made with the first part; destroyed once every part handed to it is
+    // made and deflated: when the parts are written, or with the job.
     std::unique_ptr<PartDeflater> deflater;
 };

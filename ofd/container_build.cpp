@@ -136,7 +136,7 @@ int OFDContainer::writeParts() {
     // Writes the blank page of a document without content, so the pages are
     // counted after it.
     failures += writeDocumentXml(zip);
-    for (const auto& [index, page] : document.pages) failures += writePage(zip, index);
+    failures += writePages(zip);
     if (!document.fonts.empty()) {
         failures += writePublicRes(zip);
         logMessage(LOG_INFO, "build font is complete...");
@@ -182,6 +182,9 @@ int OFDContainer::build(std::string_view html) {
     dropUnfetchedEngineeringObjects(*root->document, missing);
 
     const int failures = writeParts();
+    // Every part is made: the part threads end before libxml2 is cleaned up,
+    // so that what it keeps for each thread is freed as the thread ends.
+    deflater.reset();
     if (failures != 0) {
         // A package missing some of its parts is no document: write none.
         logErrorFormat("build failed: %d package parts could not be written", failures);

@@ -48,22 +48,40 @@ int appendToString(void* context, const char* buffer, int length) {
 
 }  // namespace
 
-int OFDContainer::saveXml(zip_t* archive, xmlDoc* doc, const char* entryName) {
-    if (doc == nullptr) return 1;
-    std::string text;
+namespace {
+
+// The document serialised (UTF-8, indented) into text; false, logged, when
+// libxml2 fails or gives nothing.
+bool serialiseXml(xmlDoc* doc, const char* entryName, std::string& text) {
     xmlSaveCtxt* save = xmlSaveToIO(appendToString, nullptr, &text, "UTF-8", XML_SAVE_FORMAT);
     const bool written = save != nullptr && xmlSaveDoc(save, doc) >= 0;
     if (save != nullptr && xmlSaveClose(save) < 0) text.clear();
     if (!written || text.empty()) {
         logErrorFormat("serialising %s failed", entryName);
-        return 1;
+        return false;
     }
+    return true;
+}
+
+}  // namespace
+
+int OFDContainer::saveXml(zip_t* archive, xmlDoc* doc, const char* entryName) {
+    if (doc == nullptr) return 1;
+    std::string text;
+    if (!serialiseXml(doc, entryName, text)) return 1;
     std::lock_guard<std::mutex> lock(zipMutex);
     if (archive == nullptr) return 1;
     // The text is deflated on a worker thread while the next part is built;
     // the archive takes the deflated bytes when it is closed.
+    return addPart(archive, entryName, partDeflater().source(archive, std::move(text)));
+}
+
+PartDeflater& OFDContainer::partDeflater() {
     if (deflater == nullptr) deflater = std::make_unique<PartDeflater>(deflateThreads);
-    zip_source_t* source = deflater->source(archive, std::move(text));
+    return *deflater;
+}
+
+int OFDContainer::addPart(zip_t* archive, const char* entryName, zip_source_t* source) {
     if (source == nullptr) {
         logErrorFormat(" adding XML to ZIP:%s", zip_strerror(archive));
         return 1;
@@ -101,6 +119,21 @@ int OFDContainer::writeDocumentXml(zip_t* archive) {
 }
 
 int OFDContainer::writePage(zip_t* archive, const int& pageIndex) {
+    const int failures = queuePage(archive, pageIndex);
+    return failures + (deflater != nullptr ? deflater->finish() : 0);
+}
+
+int OFDContainer::writePages(zip_t* archive) {
+    int failures = 0;
+    if (root != nullptr && root->document != nullptr) {
+        for (const auto& [index, page] : root->document->pages) {
+            failures += queuePage(archive, index);
+        }
+    }
+    return failures + (deflater != nullptr ? deflater->finish() : 0);
+}
+
+int OFDContainer::queuePage(zip_t* archive, int pageIndex) {
     Page* page = nullptr;
     if (root != nullptr && root->document != nullptr) {
         const auto found = root->document->pages.find(pageIndex);
@@ -110,6 +143,22 @@ int OFDContainer::writePage(zip_t* archive, const int& pageIndex) {
         logWarnFormat(" miss page:%d", pageIndex);
         return 1;
     }
-    return writePart(archive, "Page", "Doc_0/" + page->baseLoc,
-                     [page](xmlNode* rootNode) { page->writeContent(rootNode); });
+    // Pages are written on several threads at once: the one thing writing a
+    // page would change, the IDs of its repeated objects, is settled here.
+    if (!page->copyIdsAssigned) root->document->assignCopyIds();
+    const std::string entryName = "Doc_0/" + page->baseLoc;
+    std::lock_guard<std::mutex> lock(zipMutex);
+    if (archive == nullptr) return 1;
+    // The maker reads the page, the document's repeated objects and its
+    // destinations and changes nothing, so pages can be made side by side.
+    zip_source_t* source =
+        partDeflater().source(archive, [this, page, entryName](std::string& text) {
+            xmlDoc* doc = newXmlDoc("Page", OFD_NAMESPACE);
+            if (doc == nullptr) return false;
+            page->writeContent(xmlDocGetRootElement(doc));
+            const bool serialised = serialiseXml(doc, entryName.c_str(), text);
+            xmlFreeDoc(doc);
+            return serialised;
+        });
+    return addPart(archive, entryName.c_str(), source);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <system_error>
 
 #include "app/interrupt.h"
@@ -19,8 +20,10 @@ constexpr size_t STORE_LIMIT = 8192;
 
 }  // namespace
 
-// One part: its text until a worker deflates it, then the deflated bytes.
+// One part: its maker until the text is made, its text until a worker
+// deflates it, then the deflated bytes.
 struct DeflatedPart {
+    PartDeflater::Maker make;
     std::string text;
     std::string deflated;
     uint32_t crc = 0;
@@ -32,13 +35,38 @@ struct DeflatedPart {
     std::condition_variable finished;
     bool done = false;
 
-    // Deflates the text, or keeps it when that does not pay; then wakes the reader.
+    // Makes the text when a maker was given; deflates it, or keeps it when
+    // that does not pay; then wakes the reader.
     void compress();
+    // Runs the maker; false (logged) when it fails or throws.
+    bool makeText();
     // Waits until compress has run; false when it failed.
     bool wait();
 };
 
+bool DeflatedPart::makeText() {
+    bool madeText = false;
+    try {
+        madeText = make(text);
+    } catch (const std::exception& error) {
+        // Out of memory on this part: the run fails as it would on its own thread.
+        logErrorFormat("making a package part failed: %s", error.what());
+    }
+    make = nullptr;  // what it refers to may go once the part is done
+    return madeText;
+}
+
 void DeflatedPart::compress() {
+    if (make && !makeText()) {
+        std::string().swap(text);
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            ok = false;
+            done = true;
+        }
+        finished.notify_all();
+        return;
+    }
     bool compressed = false;
     size = text.size();
     crc = static_cast<uint32_t>(
@@ -195,20 +223,44 @@ void PartDeflater::work() {
     }
 }
 
-zip_source_t* PartDeflater::source(zip_t* archive, std::string text) {
-    auto part = std::make_shared<DeflatedPart>();
-    part->text = std::move(text);
+namespace {
+
+// A source that reads the part; null when libzip cannot make one.
+zip_source_t* readerSource(zip_t* archive, const std::shared_ptr<DeflatedPart>& part) {
     auto* reader = new PartReader{part, std::time(nullptr), 0, {}};
     zip_error_init(&reader->error);
     zip_source_t* source = zip_source_function(archive, readPart, reader);
     if (source == nullptr) {
         zip_error_fini(&reader->error);
         delete reader;
-        return nullptr;
     }
+    return source;
+}
+
+}  // namespace
+
+zip_source_t* PartDeflater::source(zip_t* archive, std::string text) {
+    auto part = std::make_shared<DeflatedPart>();
+    part->text = std::move(text);
+    zip_source_t* source = readerSource(archive, part);
+    if (source != nullptr) hand(part);
+    return source;
+}
+
+zip_source_t* PartDeflater::source(zip_t* archive, Maker make) {
+    auto part = std::make_shared<DeflatedPart>();
+    part->make = std::move(make);
+    zip_source_t* source = readerSource(archive, part);
+    if (source == nullptr) return nullptr;
+    made.push_back(part);
+    hand(part);
+    return source;
+}
+
+void PartDeflater::hand(const std::shared_ptr<DeflatedPart>& part) {
     if (threads <= 1) {
         part->compress();
-        return source;
+        return;
     }
     bool queued = false;
     {
@@ -224,5 +276,22 @@ zip_source_t* PartDeflater::source(zip_t* archive, std::string text) {
     } else {
         part->compress();
     }
-    return source;
+}
+
+int PartDeflater::finish() {
+    // This thread lends a hand instead of only waiting.
+    for (;;) {
+        std::shared_ptr<DeflatedPart> part;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (queue.empty()) break;
+            part = std::move(queue.front());
+            queue.pop_front();
+        }
+        part->compress();
+    }
+    int failures = 0;
+    for (const std::shared_ptr<DeflatedPart>& part : made) failures += part->wait() ? 0 : 1;
+    made.clear();
+    return failures;
 }

@@ -37,7 +37,7 @@ inline int writeWholePackage(std::unique_ptr<OFDRoot> root, const std::string& p
         job.deflateThreads = deflateThreads;
         const Document& doc = *job.root->document;
         failures += job.writeOfdXml(archive) + job.writeDocumentXml(archive);
-        for (const auto& [index, page] : doc.pages) failures += job.writePage(archive, index);
+        failures += job.writePages(archive);
         if (!doc.fonts.empty()) failures += job.writePublicRes(archive);
         if (!doc.multiMedias.empty()) failures += job.writeDocumentRes(archive);
         if (!doc.attachments.empty()) failures += job.writeAttachments(archive);

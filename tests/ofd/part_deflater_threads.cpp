@@ -1,6 +1,6 @@
-// The package parts deflated on worker threads: the archive holds the same
-// bytes as when it deflates them itself, and a package written with several
-// threads is the one written with one.
+// The package parts deflated on worker threads, and the page parts made on
+// them: the archive holds the same bytes as when it deflates them itself, and
+// a package written with several threads is the one written with one.
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -101,20 +101,31 @@ TEST(PartDeflater, ArchiveHoldsWhatItWouldHaveDeflatedItself) {
     EXPECT_TRUE(storedEntries(dir.file("three.zip")) == own);
 }
 
-// A report long enough for many pages, with a running page number.
+// A report long enough for many pages, with what pages share when they are
+// written: a running page number and page count in the footer (repeated
+// objects with an ID of their own on every page), a link in the header, a
+// table of contents and links to named places.
 std::string multiPageReport() {
     std::string html =
         "<html style=\"padding: 15mm\"><body style=\"font-size: 3.5mm; line-height: 1.5\">"
+        "<header style=\"left: 15mm; top: 5mm; width: 180mm\"><a href=\"#p120\">第120段</a>"
+        "</header>"
         "<footer style=\"left: 15mm; top: 285mm; width: 180mm; flex-direction: row\">第"
-        "<pagenum></pagenum> 页 共<pagecount></pagecount> 页</footer>";
+        "<pagenum></pagenum> 页 共<pagecount></pagecount> 页</footer>"
+        "<nav id=\"toc\" style=\"width: 150mm\"></nav>";
     for (int i = 0; i < 300; ++i) {
-        html += "<p style=\"margin-bottom: 1.5mm\">第" + std::to_string(i + 1) +
+        const std::string number = std::to_string(i + 1);
+        html += "<p id=\"p" + number + "\" style=\"margin-bottom: 1.5mm\"" +
+                (i % 60 == 0 ? " outline=\"第" + number + "段\"" : std::string()) + ">第" + number +
                 "段 本年度营业收入较上年同期增长百分之十二， net revenue grew in every region, "
-                "主要得益于新产品线的推出和渠道的拓展。</p>";
+                "主要得益于新产品线的推出和渠道的拓展。<a href=\"#p" +
+                std::to_string(300 - i) + "\">see</a></p>";
     }
     return html + "</body></html>";
 }
 
+// With one thread every part is made and deflated on the calling thread;
+// with more, the pages are made side by side.
 TEST(PartDeflater, SeveralThreadsWriteTheSamePackageAsOne) {
     const testsupport::TempDir dir;
     const std::string html = multiPageReport();
@@ -129,11 +140,22 @@ TEST(PartDeflater, SeveralThreadsWriteTheSamePackageAsOne) {
         EXPECT_EQ(ofdtest::writeWholePackage(std::move(rendered.root), path, {}, threads), 0);
         packages.push_back(storedEntries(path));
     }
+    // The shared things are there to be compared: page numbers on each page,
+    // links that jump to pages, and contents entries with dots and numbers.
     int pages = 0;
-    for (const StoredEntry& entry : packages[0]) {
-        pages += entry.name.ends_with("/Content.xml") ? 1 : 0;
+    int pagesWithLinks = 0;
+    bool contents = false;
+    for (const StoredEntry& entry : packages[0]) {  // the pages come in order
+        if (!entry.name.ends_with("/Content.xml")) continue;
+        ++pages;
+        pagesWithLinks += entry.text.find("<ofd:Goto>") != std::string::npos ? 1 : 0;
+        contents = contents || entry.text.find("........") != std::string::npos;
+        const std::string number = std::to_string(pages) + "</ofd:TextCode>";
+        EXPECT_NE(entry.text.find(">" + number), std::string::npos) << entry.name;
     }
     EXPECT_GE(pages, 5);
+    EXPECT_EQ(pagesWithLinks, pages);
+    EXPECT_TRUE(contents);
     for (size_t k = 1; k < packages.size(); ++k) {
         ASSERT_EQ(packages[k].size(), packages[0].size());
         for (size_t i = 0; i < packages[0].size(); ++i) {
