@@ -173,6 +173,11 @@ int OFDContainer::build(std::string_view html) {
     }
     registerFonts();
     root->loader->stop();
+    // The package record now holds everything the parts are written from:
+    // the node and flexbox trees and the fonts go, and the parts reuse their
+    // memory instead of growing the process.
+    destroyLayoutResult(layoutResult);
+    layoutResult = nullptr;
     dropMissingFontFiles(zip, *root->document);
     // A resource or attachment that could not be fetched leaves its record
     // and its objects out of the package (the loader logged why).
