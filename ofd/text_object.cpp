@@ -1,6 +1,7 @@
 #include "ofd/text_object.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <optional>
 
@@ -175,17 +176,51 @@ bool endsWith(const std::string& text, const std::string& suffix) {
 
 std::string joinInts(const std::vector<int>& values) {
     std::string out;
+    out.reserve(values.size() * 6);
+    char buffer[16];
     for (size_t i = 0; i < values.size(); ++i) {
         if (i > 0) out += ' ';
-        out += std::to_string(values[i]);
+        const auto written = std::to_chars(buffer, buffer + sizeof buffer, values[i]);
+        out.append(buffer, written.ptr);
     }
     return out;
 }
+
+namespace {
+
+// Appends what formatFixed(value, 3) gives, without its general conversion
+// (an advance of every character goes through here). A float times 1000 is
+// exact in a double, and rounding that to the nearest integer, ties to
+// even, rounds as "%.3f" does.
+void appendThreeDecimals(std::string& out, float value) {
+    const double scaled = static_cast<double>(value) * 1000.0;
+    if (!(std::fabs(scaled) < 1e15)) {  // not finite, or too large for the integer
+        out += formatFixed(value, 3);
+        return;
+    }
+    const auto units = static_cast<long long>(std::fabs(std::nearbyint(scaled)));
+    if (std::signbit(value)) out += '-';  // "-0" for a value that rounds to zero, as printf
+    char buffer[24];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, units / 1000);
+    out.append(buffer, written.ptr);
+    const auto fraction = static_cast<int>(units % 1000);
+    if (fraction == 0) return;
+    const char digits[3] = {static_cast<char>('0' + fraction / 100),
+                            static_cast<char>('0' + fraction / 10 % 10),
+                            static_cast<char>('0' + fraction % 10)};
+    size_t length = 3;
+    while (digits[length - 1] == '0') --length;
+    out += '.';
+    out.append(digits, length);
+}
+
+}  // namespace
 
 std::string encodeDeltas(const std::vector<float>& values) {
     const size_t n = values.size();
     if (n == 0) return "";
     std::string out;
+    out.reserve(n * 6);
     size_t i = 0;
     while (i < n - 1) {
         size_t m = i + 1;
@@ -199,14 +234,21 @@ std::string encodeDeltas(const std::vector<float>& values) {
             }
         }
         if (run > 2) {
-            out += "g " + std::to_string(run) + " " + formatNumber(values[i]) + " ";
+            out += "g ";
+            char buffer[24];
+            const auto written = std::to_chars(buffer, buffer + sizeof buffer, run);
+            out.append(buffer, written.ptr);
+            out += ' ';
+            out += formatNumber(values[i]);
+            out += ' ';
             i = m;
         } else {
-            out += formatFixed(values[i], 3) + " ";
+            appendThreeDecimals(out, values[i]);
+            out += ' ';
             ++i;
         }
     }
-    out += formatFixed(values[n - 1], 3);
+    appendThreeDecimals(out, values[n - 1]);
     return out;
 }
 

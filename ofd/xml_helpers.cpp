@@ -86,23 +86,32 @@ xmlNode* createChild(xmlNode* parent, const std::string& name, const std::string
 }
 
 xmlAttr* addProperty(xmlNode* node, const std::string& name, const std::string& value) {
-    const std::string clean = stripXmlForbidden(value);
-    if (node == nullptr || name.empty() || clean.empty()) {
+    // Values are nearly always clean: they are copied only when they are not.
+    if (hasXmlForbidden(value)) return addProperty(node, name, stripXmlForbidden(value));
+    if (node == nullptr || name.empty() || value.empty()) {
         logErrorFormat("Invalid arguments to add property: %s\n", name.c_str());
         return nullptr;
     }
-    return xmlNewProp(node, xml(name), xml(clean));
+    return xmlNewProp(node, xml(name), xml(value));
 }
 
 xmlAttr* addRequiredProperty(xmlNode* node, const std::string& name, const std::string& value) {
-    const std::string clean = stripXmlForbidden(value);
-    if (node == nullptr || name.empty() || !clean.empty()) return addProperty(node, name, clean);
-    return xmlNewProp(node, xml(name), xml(clean));
+    if (hasXmlForbidden(value)) return addRequiredProperty(node, name, stripXmlForbidden(value));
+    if (node == nullptr || name.empty() || !value.empty()) return addProperty(node, name, value);
+    return xmlNewProp(node, xml(name), xml(value));
 }
 
 bool isValidXmlName(const std::string& name) {
     if (name.empty() || name.find('\0') != std::string::npos) return false;
-    return xmlValidateNCName(xml(name), 0) == 0;
+    // The names the writers use are ASCII letters, digits and a few marks:
+    // those are settled here, anything else by libxml2's full rules.
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    bool plain = letter(name[0]) || name[0] == '_';
+    for (size_t i = 1; plain && i < name.size(); ++i) {
+        const char c = name[i];
+        plain = letter(c) || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+    }
+    return plain || xmlValidateNCName(xml(name), 0) == 0;
 }
 
 std::string formatSignificant(double value, int digits) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 
 #include "layout/fonts.h"
 #include "ofd/document.h"
+#include "ofd/xml_helpers.h"
 #include "ofd_test_support.h"
 
 using ofdtest::XmlPart;
@@ -31,6 +33,23 @@ TEST(EncodeDeltas, CompactFormOfTheAdvances) {
         {{1234567.0f, 1234567.0f, 1234567.0f, 1}, "g 3 1234567 1"},
     };
     for (const auto& c : cases) EXPECT_EQ(encodeDeltas(c.advances), c.text);
+}
+
+// Advances are written as formatFixed writes them with three decimals, ties
+// and values that round to zero included.
+TEST(EncodeDeltas, AdvancesReadAsFormatFixedWritesThem) {
+    std::vector<float> values = {0.0f,    -0.0f,    0.0625f, 1.0625f, 0.1875f,   -0.0625f,
+                                 0.0005f, -0.0004f, 0.9995f, 2.0005f, 999.9995f, 1e9f,
+                                 3e38f,   -1.5e12f, 1e-30f,  0.001f,  123.456f,  -7.0009f};
+    std::mt19937 random(15);
+    for (const float scale : {0.01f, 1.0f, 10.0f, 1000.0f, 1e7f}) {
+        std::uniform_real_distribution<float> any(-scale, scale);
+        for (int i = 0; i < 2000; ++i) values.push_back(any(random));
+    }
+    for (const float value : values) {
+        EXPECT_EQ(encodeDeltas({value}), formatFixed(value, 3)) << value;
+        EXPECT_EQ(encodeDeltas({value, 7}), formatFixed(value, 3) + " 7") << value;
+    }
 }
 
 TEST(TextHelpers, EndsWithAndJoinInts) {
