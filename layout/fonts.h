@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "jsonhook/json.h"
 
@@ -23,6 +24,9 @@ struct FontRecord {
     std::string path;        // font file as configured
     int32_t resourceId = 0;  // OFD resource ID; 0 until the first text object uses the font
     std::set<int> usedGlyphs;
+    // The glyphs already put in usedGlyphs, by glyph number (below 65536):
+    // a long text repeats few glyphs, and a look-up here is cheaper.
+    std::vector<bool> glyphRecorded;
     bool ownsLibrary = false;  // head only: releasing it releases the FreeType library
 };
 

@@ -205,7 +205,19 @@ void shapeText(GlyphRun& run, hb_font_t* hbFont, hb_buffer_t* buffer, float unit
         run.clusters.push_back({static_cast<uint32_t>(run.chars.size()), 0, 0.0F});
         start = end + 1;
     }
-    for (const GlyphRun::Char& c : run.chars) run.font->usedGlyphs.insert(c.glyphId);
+    FontRecord& font = *run.font;
+    for (const GlyphRun::Char& c : run.chars) {
+        const int glyph = c.glyphId;
+        if (glyph < 0 || glyph > 0xFFFF) {
+            font.usedGlyphs.insert(glyph);
+            continue;
+        }
+        const auto index = static_cast<size_t>(glyph);
+        if (index < font.glyphRecorded.size() && font.glyphRecorded[index]) continue;
+        if (index >= font.glyphRecorded.size()) font.glyphRecorded.resize(0x10000);
+        font.glyphRecorded[index] = true;
+        font.usedGlyphs.insert(glyph);
+    }
 }
 
 // FNV-1a of the bytes.
