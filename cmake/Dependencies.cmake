@@ -10,6 +10,14 @@ pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
 pkg_check_modules(LIBCURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
 pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
+# Small C libraries without state shared with other libraries are linked
+# from their archives: every shared library costs each run its loading and
+# relocation, a good part of a one-page conversion.
+foreach(name GUMBO UUID)
+  string(TOLOWER ${name} lower)
+  find_library(${name}_ARCHIVE lib${lower}.a REQUIRED)
+  set_target_properties(PkgConfig::${name} PROPERTIES INTERFACE_LINK_LIBRARIES "${${name}_ARCHIVE}")
+endforeach()
 find_package(nlohmann_json 3.11 REQUIRED)
 # The binary's allocator. Sanitizers and fuzzing bring their own malloc, so
 # those builds keep the C library's.
@@ -31,7 +39,7 @@ target_include_directories(zint_lib INTERFACE ${ZINT_INCLUDE_DIR})
 target_link_libraries(zint_lib INTERFACE ${ZINT_LIBRARY})
 
 find_path(STB_INCLUDE_DIR stb_image_write.h PATHS /usr/include/stb REQUIRED)
-find_library(STB_LIBRARY stb REQUIRED)
+find_library(STB_LIBRARY libstb.a REQUIRED)
 add_library(stb_lib INTERFACE)
 target_include_directories(stb_lib INTERFACE ${STB_INCLUDE_DIR})
 target_link_libraries(stb_lib INTERFACE ${STB_LIBRARY})
