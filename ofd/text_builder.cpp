@@ -36,7 +36,8 @@ int readWeight(const TokenList* list) {
 std::string describeElement(const DOMNode* node) {
     if (node->type == TAG_TEXT && node->parent != nullptr) node = node->parent;
     const std::string_view name = htmlcss::knownTagName(static_cast<uint32_t>(node->type));
-    std::string text = "<" + (name.empty() ? std::to_string(node->type) : std::string(name));
+    std::string text = "<";
+    text += name.empty() ? std::to_string(node->type) : std::string(name);
     if (const char* id = findAttribute(node, "id", false))
         text += " id=\"" + std::string(id) + "\"";
     return text + ">";

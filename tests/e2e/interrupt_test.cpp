@@ -22,9 +22,12 @@ constexpr auto TIME_LIMIT = std::chrono::seconds(60);
 const std::string EARLIER_OUTPUT = "the bytes of an earlier package";
 
 // A few hundred pages (a page break after every block of four lines): each
-// phase lasts long enough to be caught, yet the whole run takes seconds.
+// phase lasts long enough to be caught, yet the whole run takes seconds. The
+// pages are made and compressed on several threads before the archive
+// closes, so closing alone would be over in moments: the attached file is
+// compressed while the archive closes and keeps that phase long enough.
 std::string longDocument() {
-    std::string html = "<html><body>";
+    std::string html = "<html><body><embed src=\"filler.txt\" name=\"filler.txt\">";
     for (int page = 0; page < 400; ++page) {
         html += "<div style=\"page-break-after: always\">";
         for (int line = 0; line < 4; ++line) {
@@ -35,6 +38,17 @@ std::string longDocument() {
         html += "</div>";
     }
     return html + "</body></html>";
+}
+
+// About 24 MiB of numbered lines: deflate has real work with them.
+std::string fillerText() {
+    std::string text;
+    text.reserve(24u << 20);
+    for (long long line = 0; text.size() < (24u << 20); ++line) {
+        text += "filler line " + std::to_string(line) + " of the attachment, " +
+                std::to_string(line * 7919 % 104729) + "\n";
+    }
+    return text;
 }
 
 enum class Phase { Layout, PartWriting, ArchiveClose };
@@ -107,6 +121,7 @@ TEST_P(Interrupted, LeavesNothingBehind) {
     TempDir dir;
     const std::string templ = dir.write("t.html", longDocument());
     const std::string data = dir.write("d.json", "{}");
+    dir.write("filler.txt", fillerText());
     const std::string logPath = dir.file("run.log");
     const std::filesystem::path outputDir = dir.path() / "out";
     const std::string output = dir.write("out/out.ofd", EARLIER_OUTPUT);
