@@ -19,10 +19,10 @@ foreach(name GUMBO UUID)
   set_target_properties(PkgConfig::${name} PROPERTIES INTERFACE_LINK_LIBRARIES "${${name}_ARCHIVE}")
 endforeach()
 find_package(nlohmann_json 3.11 REQUIRED)
-# The binary's allocator. Sanitizers and fuzzing bring their own malloc, so
-# those builds keep the C library's.
-# Linked statically (Debian's position-independent archive): no library to
-# load at start, and the executable's malloc comes first for every library.
+# The binary's allocator, linked from Debian's position-independent archive:
+# no library to load at start, and the executable's malloc comes first for
+# every library. Sanitizers and fuzzing bring their own malloc, so those
+# builds keep the C library's.
 if(PAGINOR_SANITIZE OR PAGINOR_FUZZ)
   set(PAGINOR_JEMALLOC OFF)
 else()

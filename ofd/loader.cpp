@@ -100,8 +100,6 @@ Loader::Loader(zip_t* zip, std::mutex* zipMutex, size_t workerCount, LoaderSetti
 
 Loader::~Loader() {
     stop();
-    // Only when stop() could not hand them over (an allocation failure).
-    for (auto& [name, file] : fetched) std::free(file.buffer);
 }
 
 void Loader::addTask(const Task& task) {
@@ -110,7 +108,8 @@ void Loader::addTask(const Task& task) {
         logErrorFormat("loader stopped, task dropped:%s", task.entryName.c_str());
         return;
     }
-    taskOrder.emplace_back(task.entryName, task.source);
+    // As the log may name it: a data URL's payload is not kept twice.
+    taskOrder.emplace_back(task.entryName, describeSource(task.source));
     tasks.push_back(task);
     queueCondition.notify_one();
 }
@@ -161,7 +160,7 @@ void Loader::addFetchedToZip() {
         files.erase(file);
         if (addBufferToZip(zip, entryName, buffer, &size)) continue;
         try {
-            logErrorFormat("resource not in the package:%s", describeSource(source).c_str());
+            logErrorFormat("resource not in the package:%s", source.c_str());
             std::lock_guard<std::mutex> lock(missingMutex);
             missing.insert(entryName);
         } catch (...) {

@@ -93,7 +93,7 @@ class Loader {
     const LoaderSettings settings;
     mutable std::mutex missingMutex;
     std::set<std::string> missing;
-    // Entry names and sources of the tasks, in the order they were added.
+    // Entry names and described sources of the tasks, in the order they were added.
     std::vector<std::pair<std::string, std::string>> taskOrder;
     std::mutex fetchedMutex;
     std::map<std::string, Fetched> fetched;

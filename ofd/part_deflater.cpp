@@ -40,6 +40,8 @@ struct DeflatedPart {
     void compress();
     // Runs the maker; false (logged) when it fails or throws.
     bool makeText();
+    // Records the outcome and wakes the reader.
+    void settle(bool succeeded);
     // Waits until compress has run; false when it failed.
     bool wait();
 };
@@ -59,12 +61,7 @@ bool DeflatedPart::makeText() {
 void DeflatedPart::compress() {
     if (make && !makeText()) {
         std::string().swap(text);
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            ok = false;
-            done = true;
-        }
-        finished.notify_all();
+        settle(false);
         return;
     }
     bool compressed = false;
@@ -99,9 +96,13 @@ void DeflatedPart::compress() {
     } else {
         std::string().swap(deflated);
     }
+    settle(keep);
+}
+
+void DeflatedPart::settle(bool succeeded) {
     {
         const std::lock_guard<std::mutex> lock(mutex);
-        ok = keep;
+        ok = succeeded;
         done = true;
     }
     finished.notify_all();

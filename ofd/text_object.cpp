@@ -186,36 +186,6 @@ std::string joinInts(const std::vector<int>& values) {
     return out;
 }
 
-namespace {
-
-// Appends what formatFixed(value, 3) gives, without its general conversion
-// (an advance of every character goes through here). A float times 1000 is
-// exact in a double, and rounding that to the nearest integer, ties to
-// even, rounds as "%.3f" does.
-void appendThreeDecimals(std::string& out, float value) {
-    const double scaled = static_cast<double>(value) * 1000.0;
-    if (!(std::fabs(scaled) < 1e15)) {  // not finite, or too large for the integer
-        out += formatFixed(value, 3);
-        return;
-    }
-    const auto units = static_cast<long long>(std::fabs(std::nearbyint(scaled)));
-    if (std::signbit(value)) out += '-';  // "-0" for a value that rounds to zero, as printf
-    char buffer[24];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, units / 1000);
-    out.append(buffer, written.ptr);
-    const auto fraction = static_cast<int>(units % 1000);
-    if (fraction == 0) return;
-    const char digits[3] = {static_cast<char>('0' + fraction / 100),
-                            static_cast<char>('0' + fraction / 10 % 10),
-                            static_cast<char>('0' + fraction % 10)};
-    size_t length = 3;
-    while (digits[length - 1] == '0') --length;
-    out += '.';
-    out.append(digits, length);
-}
-
-}  // namespace
-
 std::string encodeDeltas(const std::vector<float>& values) {
     const size_t n = values.size();
     if (n == 0) return "";
@@ -243,12 +213,12 @@ std::string encodeDeltas(const std::vector<float>& values) {
             out += ' ';
             i = m;
         } else {
-            appendThreeDecimals(out, values[i]);
+            appendFixed(out, values[i], 3);
             out += ' ';
             ++i;
         }
     }
-    appendThreeDecimals(out, values[n - 1]);
+    appendFixed(out, values[n - 1], 3);
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <libxml/xmlstring.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -154,14 +155,24 @@ std::string formatExact(float value) {
 }
 
 std::string formatFixed(float value, int decimals) {
+    std::string text;
+    appendFixed(text, value, decimals);
+    return text;
+}
+
+void appendFixed(std::string& out, float value, int decimals) {
     // std::to_chars with a precision writes what "%.*f" writes, without the
-    // locale and format parsing of printf (every advance of every line).
+    // locale and format parsing of printf.
     char buffer[64];  // a float has at most 39 integer digits, 9 decimals
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
                                       std::chars_format::fixed, decimals);
-    std::string text(buffer, result.ec == std::errc() ? result.ptr : buffer);
-    trimFraction(text);
-    return text;
+    if (result.ec != std::errc()) return;
+    char* end = result.ptr;
+    if (std::find(buffer, end, '.') != end) {
+        while (end[-1] == '0') --end;
+        if (end[-1] == '.') --end;
+    }
+    out.append(buffer, end);
 }
 
 std::string joinFloats(const std::vector<float>& values) {

@@ -60,6 +60,9 @@ std::string formatExact(float value);
 // The value with the given number of decimals (0 to 9), trailing zeros and a
 // bare point removed: 2.1 with three decimals gives "2.1", 3 gives "3".
 std::string formatFixed(float value, int decimals);
+// formatFixed's text appended to out, without a string of its own (every
+// advance of every line is written so).
+void appendFixed(std::string& out, float value, int decimals);
 
 // Floats separated by one blank, each as formatNumber writes it; "" for none.
 std::string joinFloats(const std::vector<float>& values);
