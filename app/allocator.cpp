@@ -10,7 +10,129 @@
 //
 // jemalloc reads this before the first allocation; the environment
 // (MALLOC_CONF) still overrides it.
+#include <jemalloc/jemalloc.h>
+#include <sys/mman.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
 extern "C" {
 // NOLINTNEXTLINE: the name and type are jemalloc's.
 const char* malloc_conf = "thp:always,metadata_thp:always,narenas:1";
 }
+
+namespace {
+
+// A huge page only backs a 2 MiB range that is 2 MiB aligned and lies wholly
+// inside one mapping. jemalloc maps each extent at whatever page the kernel
+// hands out, in sizes that are not whole huge pages, so most of the heap
+// straddled those boundaries and was faulted in 4 KiB at a time: about 1,700
+// faults of a 100-page report. The arena's fresh extents are therefore cut,
+// one after the other, from a single address range reserved on a 2 MiB
+// boundary; adjacent extents fill whole huge pages between them. Purging,
+// splitting and merging stay jemalloc's own. The range is only reserved:
+// memory is used as it is touched, as with any other mapping. When the
+// reservation cannot be had (a limit on address space) or is used up,
+// extents come from jemalloc's own mappings as before.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kReservation = std::size_t{16} << 30;
+
+extent_hooks_t* defaultHooks = nullptr;
+std::uintptr_t reservationEnd = 0;
+std::atomic<std::uintptr_t> reservationNext{0};
+
+void reserveRange() {
+    void* raw = mmap(nullptr, kReservation + kHugePage, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (raw == MAP_FAILED) return;
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+    if (aligned > start) munmap(raw, aligned - start);
+    const std::uintptr_t end = aligned + kReservation;
+    if (start + kReservation + kHugePage > end)
+        munmap(reinterpret_cast<void*>(end), start + kReservation + kHugePage - end);
+    madvise(reinterpret_cast<void*>(aligned), kReservation, MADV_HUGEPAGE);
+    reservationEnd = end;
+    reservationNext.store(aligned, std::memory_order_relaxed);
+}
+
+// Takes size bytes at the given alignment from the reserved range, or null.
+void* takeFromReservation(std::size_t size, std::size_t alignment) {
+    std::uintptr_t next = reservationNext.load(std::memory_order_relaxed);
+    for (;;) {
+        if (next == 0) return nullptr;
+        const std::uintptr_t start = (next + alignment - 1) & ~(alignment - 1);
+        if (start < next || start > reservationEnd || reservationEnd - start < size) return nullptr;
+        if (reservationNext.compare_exchange_weak(next, start + size, std::memory_order_relaxed)) {
+            return reinterpret_cast<void*>(start);
+        }
+    }
+}
+
+void* allocExtent(extent_hooks_t* hooks, void* newAddr, std::size_t size, std::size_t alignment,
+                  bool* zero, bool* commit, unsigned arenaIndex) {
+    // An extent asked for at a given address is jemalloc's business as before.
+    void* result = nullptr;
+    if (newAddr == nullptr && (alignment & (alignment - 1)) == 0)
+        result = takeFromReservation(size, alignment);
+    if (result == nullptr)
+        return defaultHooks->alloc(hooks, newAddr, size, alignment, zero, commit, arenaIndex);
+    *zero = true;
+    *commit = true;
+    return result;
+}
+
+bool dallocExtent(extent_hooks_t* hooks, void* addr, std::size_t size, bool committed,
+                  unsigned arena) {
+    return defaultHooks->dalloc(hooks, addr, size, committed, arena);
+}
+void destroyExtent(extent_hooks_t* hooks, void* addr, std::size_t size, bool committed,
+                   unsigned arena) {
+    defaultHooks->destroy(hooks, addr, size, committed, arena);
+}
+bool commitExtent(extent_hooks_t* hooks, void* addr, std::size_t size, std::size_t offset,
+                  std::size_t length, unsigned arena) {
+    return defaultHooks->commit(hooks, addr, size, offset, length, arena);
+}
+bool decommitExtent(extent_hooks_t* hooks, void* addr, std::size_t size, std::size_t offset,
+                    std::size_t length, unsigned arena) {
+    return defaultHooks->decommit(hooks, addr, size, offset, length, arena);
+}
+bool purgeLazy(extent_hooks_t* hooks, void* addr, std::size_t size, std::size_t offset,
+               std::size_t length, unsigned arena) {
+    return defaultHooks->purge_lazy(hooks, addr, size, offset, length, arena);
+}
+bool purgeForced(extent_hooks_t* hooks, void* addr, std::size_t size, std::size_t offset,
+                 std::size_t length, unsigned arena) {
+    return defaultHooks->purge_forced(hooks, addr, size, offset, length, arena);
+}
+bool splitExtent(extent_hooks_t* hooks, void* addr, std::size_t size, std::size_t sizeA,
+                 std::size_t sizeB, bool committed, unsigned arena) {
+    return defaultHooks->split(hooks, addr, size, sizeA, sizeB, committed, arena);
+}
+bool mergeExtent(extent_hooks_t* hooks, void* addrA, std::size_t sizeA, void* addrB,
+                 std::size_t sizeB, bool committed, unsigned arena) {
+    return defaultHooks->merge(hooks, addrA, sizeA, addrB, sizeB, committed, arena);
+}
+
+extent_hooks_t alignedHooks = {allocExtent,  dallocExtent,   destroyExtent,
+                               commitExtent, decommitExtent, purgeLazy,
+                               purgeForced,  splitExtent,    mergeExtent};
+
+// Runs before main and before most static objects allocate; what the arena
+// mapped before this point keeps its default placement.
+__attribute__((constructor(101))) void installAlignedExtents() {
+    extent_hooks_t* current = nullptr;
+    std::size_t length = sizeof(current);
+    if (mallctl("arena.0.extent_hooks", &current, &length, nullptr, 0) != 0 || current == nullptr)
+        return;
+    reserveRange();
+    if (reservationNext.load(std::memory_order_relaxed) == 0) return;
+    defaultHooks = current;
+    extent_hooks_t* ours = &alignedHooks;
+    if (mallctl("arena.0.extent_hooks", nullptr, nullptr, &ours, sizeof(ours)) != 0)
+        defaultHooks = nullptr;
+}
+
+}  // namespace
