@@ -115,13 +115,19 @@ FontRecord* createFontManager(nlohmann::json configData) {
     return head;
 }
 
-FontRecord* findOrLoadFont(FontRecord* head, const char* family) {
+FontRecord* findLoadedFont(FontRecord* head, const char* family) {
     if (family == nullptr || head == nullptr) return head;
-    FontRecord* last = head;
     for (FontRecord* record = head; record != nullptr; record = record->next) {
         if (record->name == family) return record;
-        last = record;
     }
+    return nullptr;
+}
+
+FontRecord* findOrLoadFont(FontRecord* head, const char* family) {
+    if (family == nullptr || head == nullptr) return head;
+    if (FontRecord* loaded = findLoadedFont(head, family)) return loaded;
+    FontRecord* last = head;
+    while (last->next != nullptr) last = last->next;
     const auto mapped = fontFiles.find(family);
     if (mapped == fontFiles.end()) {
         logErrorFormat("Font file for '%s' not found in mapping", family);

@@ -41,6 +41,8 @@ FontRecord* createFontManager();
 // The same from configuration data at hand (the whole file's JSON).
 FontRecord* createFontManager(nlohmann::json configData);
 
+// The record for a family already loaded (the head for no family), or null.
+FontRecord* findLoadedFont(FontRecord* head, const char* family);
 // The record for a family, loading it on first use; the head when the family
 // is unknown or cannot be loaded (logged each time). Never null for a non-null head.
 FontRecord* findOrLoadFont(FontRecord* head, const char* family);

@@ -40,6 +40,9 @@ struct GlyphRun {
     float fontSize = 0;
     float letterSpacing = 0;
     bool rightToLeft = false;
+    // Whether the run's glyphs are in the font's subset list: once it is
+    // first measured (a text shaped ahead may never be laid out).
+    bool glyphsRecorded = false;
 
     std::vector<Char> chars;
     std::vector<Cluster> clusters;

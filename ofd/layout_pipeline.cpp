@@ -13,6 +13,7 @@
 #include "layout/html_parser.h"
 #include "layout/layout_budget.h"
 #include "layout/style.h"
+#include "layout/text_preshape.h"
 #include "layout/toc.h"
 #include "ofd/ofd_root.h"
 #include "ofd/render.h"
@@ -96,6 +97,7 @@ LayoutResult* runLayoutPipeline(std::string_view html, OFDRoot* root) {
     }
 
     logMessage(LOG_INFO, "begin calculate layout tree");
+    preshapeTexts(result->yoga, defaultShapingThreads());
     LayoutBudget budget(layoutBudget(result->dom, root->maxLayoutWorkPerNode), &measureCost);
     const bool laidOut = budget.run([&] {
         YGNodeCalculateLayout(result->yoga, width, NAN, YGDirectionLTR);

@@ -13,6 +13,7 @@
 #include "layout/html_parser.h"
 #include "layout/layout_result.h"
 #include "layout/style.h"
+#include "layout/text_preshape.h"
 
 namespace layouttest {
 
@@ -92,9 +93,10 @@ class Document {
 
     // Binds and lays out the tree as the pipeline does: a root with the
     // pipeline's configuration; the html element (the root's first child)
-    // gets the page size.
+    // gets the page size. With shapingThreads above 0 the texts are shaped
+    // ahead on that many threads, as the pipeline shapes them.
     void layOut(float pageWidth = 210, float pageHeight = 297,
-                YGDirection direction = YGDirectionLTR) {
+                YGDirection direction = YGDirectionLTR, unsigned shapingThreads = 0) {
         config = newRootConfig();
         result.yoga = YGNodeNewWithConfig(config);
         bindLayout(result.dom, result.yoga);
@@ -103,6 +105,7 @@ class Document {
             YGNodeStyleSetWidth(html, pageWidth);
             YGNodeStyleSetHeight(html, pageHeight);
         }
+        if (shapingThreads > 0) preshapeTexts(result.yoga, shapingThreads);
         YGNodeCalculateLayout(result.yoga, pageWidth, YGUndefined, direction);
         result.capped.finish();
     }

@@ -1,0 +1,136 @@
+#include "layout/text_preshape.h"
+
+#include <hb.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "app/interrupt.h"
+#include "layout/dom.h"
+#include "layout/fonts.h"
+#include "layout/glyph_run.h"
+#include "layout/layout_result.h"
+#include "layout/text.h"
+#include "layout/text_shaping.h"
+
+namespace {
+
+// Below this much text, starting threads costs more than they save.
+constexpr size_t PARALLEL_TEXT_BYTES = size_t{64} * 1024;
+// Runs a thread takes at a time.
+constexpr size_t RUNS_PER_TAKE = 16;
+
+struct ShapingJob {
+    GlyphRun* run;
+    hb_font_t* font;
+};
+
+// The direction the layout will most likely give the node: its own or its
+// nearest ancestor's declared one, left to right at the root.
+bool likelyRightToLeft(YGNodeConstRef node) {
+    for (YGNodeConstRef n = node; n != nullptr; n = YGNodeGetParent(const_cast<YGNodeRef>(n))) {
+        const YGDirection direction = YGNodeStyleGetDirection(n);
+        if (direction != YGDirectionInherit) return direction == YGDirectionRTL;
+    }
+    return false;
+}
+
+// Keys a run for the measured text node, or returns false when measuring
+// would not shape it (nothing to shape, or a size it cannot measure).
+bool keyNode(YGNodeRef yogaNode, DOMNode* node, std::vector<ShapingJob>& onAnyThread,
+             std::vector<ShapingJob>& onThisThread, size_t& bytes) {
+    if (node->text == nullptr || node->text[0] == 0) return false;
+    if (node->layout == nullptr || node->layout->fonts == nullptr) return false;
+    const TextStyle style = readTextStyle(node);
+    // A family not loaded yet is left to measuring, which loads it (or logs
+    // why it cannot) in the layout's own order.
+    FontRecord* font = findLoadedFont(node->layout->fonts, style.family);
+    if (font == nullptr || !isMeasurableFontSize(style.fontSize)) return false;
+    if (!fontTakesSize(font, style.fontSize)) return false;
+    const size_t length = std::strlen(node->text);
+    GlyphRun& run = node->layout->glyphRuns[node];
+    keyRun(run, node->text, length, hashText(node->text, length), font, style,
+           likelyRightToLeft(yogaNode));
+    const ShapingJob job{&run, designUnitShapingFont(font)};
+    if (shapesOnAnyThread(font)) {
+        onAnyThread.push_back(job);
+        bytes += length;
+    } else {
+        onThisThread.push_back(job);
+    }
+    return true;
+}
+
+// Shapes runs until none is left. A run that cannot be shaped here (no memory
+// for it or for a buffer) is left unkeyed, and measuring shapes it on the
+// main thread, where running out of memory is handled as anywhere else.
+void shapeJobs(const std::vector<ShapingJob>& jobs, std::atomic<size_t>& next) {
+    hb_buffer_t* buffer = hb_buffer_create();
+    const bool haveBuffer = hb_buffer_allocation_successful(buffer) != 0;
+    for (;;) {
+        const size_t first = next.fetch_add(RUNS_PER_TAKE, std::memory_order_relaxed);
+        if (first >= jobs.size()) break;
+        const size_t end = std::min(jobs.size(), first + RUNS_PER_TAKE);
+        for (size_t i = first; i < end; ++i) {
+            GlyphRun& run = *jobs[i].run;
+            try {
+                if (!haveBuffer) throw std::bad_alloc();
+                shapeRun(run, jobs[i].font, buffer);
+            } catch (const std::bad_alloc&) {
+                run = GlyphRun();
+            }
+        }
+    }
+    hb_buffer_destroy(buffer);
+}
+
+}  // namespace
+
+unsigned defaultShapingThreads() {
+    return std::clamp(std::thread::hardware_concurrency(), 1U, 4U);
+}
+
+void preshapeTexts(YGNodeRef root, unsigned threads) {
+    std::vector<ShapingJob> onAnyThread;
+    std::vector<ShapingJob> onThisThread;
+    size_t bytes = 0;
+    std::vector<YGNodeRef> stack;
+    if (root != nullptr) stack.push_back(root);
+    while (!stack.empty()) {
+        YGNodeRef yogaNode = stack.back();
+        stack.pop_back();
+        auto* node = static_cast<DOMNode*>(YGNodeGetContext(yogaNode));
+        if (node != nullptr && node->textFlags > 7 && YGNodeHasMeasureFunc(yogaNode)) {
+            keyNode(yogaNode, node, onAnyThread, onThisThread, bytes);
+            continue;
+        }
+        for (size_t i = YGNodeGetChildCount(yogaNode); i-- > 0;) {
+            stack.push_back(YGNodeGetChild(yogaNode, i));
+        }
+    }
+
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> helpers;
+    if (bytes >= PARALLEL_TEXT_BYTES) {
+        // Interrupts are the main thread's to take.
+        const InterruptsBlocked blocked;
+        for (unsigned i = 1; i < threads; ++i) {
+            try {
+                helpers.emplace_back([&] { shapeJobs(onAnyThread, next); });
+            } catch (const std::system_error&) {
+                break;  // the threads there are (this one at least) do the rest
+            } catch (const std::bad_alloc&) {
+                break;
+            }
+        }
+    }
+    shapeJobs(onAnyThread, next);
+    for (std::thread& helper : helpers) helper.join();
+    std::atomic<size_t> own{0};
+    shapeJobs(onThisThread, own);
+}
