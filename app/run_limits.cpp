@@ -1,6 +1,8 @@
 #include "app/run_limits.h"
 
+#include <algorithm>
 #include <string>
+#include <thread>
 
 #include "app/error_policy.h"
 
@@ -30,5 +32,15 @@ RunLimits readRunLimits(const nlohmann::json& config) {
     readLimit(*section, "pages", limits.pages);
     readLimit(*section, "range_items", limits.rangeItems);
     readLimit(*section, "layout_work_per_node", limits.layoutWorkPerNode);
+    readLimit(*section, "threads", limits.threads);
     return limits;
+}
+
+unsigned defaultWorkThreads() {
+    return std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
+}
+
+unsigned workThreads(const RunLimits& limits) {
+    if (limits.threads == 0) return defaultWorkThreads();
+    return static_cast<unsigned>(std::min<uint64_t>(limits.threads, MAX_WORK_THREADS));
 }

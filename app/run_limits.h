@@ -2,7 +2,7 @@
 // "limits" section may name any of them; the others keep their defaults.
 //
 //   "limits": { "rendered_text_bytes": 67108864, "pages": 100000, "range_items": 10000000,
-//               "layout_work_per_node": 1000 }
+//               "layout_work_per_node": 1000, "threads": 8 }
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,21 @@ struct RunLimits {
     uint64_t pages = 100000;                          // pages of the document
     uint64_t rangeItems = 10000000;                   // items of one range(n) in a template
     uint64_t layoutWorkPerNode = 1000;  // the flexbox engine's node layouts per node of the page
+    // Threads that shape texts and make package parts at once; 0 when not
+    // set (see workThreads).
+    uint64_t threads = 0;
 };
+
+// Beyond this many threads a run gains nothing: more are taken as this many.
+inline constexpr unsigned MAX_WORK_THREADS = 64;
+
+// The threads a run works on when the limits do not say: one per processor,
+// at most 8 (a bulk conversion runs several processes side by side).
+unsigned defaultWorkThreads();
+
+// The threads a run works on: the "threads" limit (at most
+// MAX_WORK_THREADS), or the default; 1 is the main thread alone.
+unsigned workThreads(const RunLimits& limits);
 
 // The limits of a configuration. A "limits" member that is not an object, or
 // a limit that is not a positive integer, ends the run through the JSON

@@ -91,10 +91,6 @@ void shapeJobs(const std::vector<ShapingJob>& jobs, std::atomic<size_t>& next) {
 
 }  // namespace
 
-unsigned defaultShapingThreads() {
-    return std::clamp(std::thread::hardware_concurrency(), 1U, 4U);
-}
-
 void preshapeTexts(YGNodeRef root, unsigned threads) {
     std::vector<ShapingJob> onAnyThread;
     std::vector<ShapingJob> onThisThread;

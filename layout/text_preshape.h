@@ -11,6 +11,3 @@
 // layout later settles otherwise is shaped again when it is measured. Main
 // thread: fonts are loaded and glyphs recorded here, never on the helpers.
 void preshapeTexts(YGNodeRef root, unsigned threads);
-
-// The threads preshapeTexts uses by default: one per processor, at most 4.
-unsigned defaultShapingThreads();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/names.h"
+#include "app/run_limits.h"
 #include "ofd/doc_info.h"
 #include "ofd/document.h"
 #include "ofd/loader.h"
@@ -111,6 +112,8 @@ class OFDRoot {
     // space they are offered would otherwise take time exponential in their
     // depth (layout/layout_budget.h).
     uint64_t maxLayoutWorkPerNode = 1000;
+    // Threads that shape the texts before layout (the main thread among them).
+    unsigned workThreads = defaultWorkThreads();
 
   private:
     // One record per type and source, appended to the list, with its task.

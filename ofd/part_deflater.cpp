@@ -10,6 +10,7 @@
 
 #include "app/interrupt.h"
 #include "app/logger.h"
+#include "app/run_limits.h"
 
 namespace {
 
@@ -182,7 +183,7 @@ zip_int64_t readPart(void* state, void* data, zip_uint64_t length, zip_source_cm
 }  // namespace
 
 unsigned defaultDeflateThreads() {
-    return std::clamp(std::thread::hardware_concurrency(), 1U, 4U);
+    return defaultWorkThreads();
 }
 
 PartDeflater::PartDeflater(unsigned threads) : threads(threads) {}

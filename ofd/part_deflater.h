@@ -72,6 +72,6 @@ class PartDeflater {
     std::vector<std::shared_ptr<DeflatedPart>> made;
 };
 
-// The threads part compression uses unless told otherwise: the machine's
-// hardware threads, at least 1 and at most 4.
+// The threads part compression uses unless told otherwise: the run's default
+// (defaultWorkThreads).
 unsigned defaultDeflateThreads();

@@ -246,3 +246,50 @@ TEST(Conversion, HeaderAndFooterRepeatOnEveryPageWithFreshIds) {
 }
 
 }  // namespace
+
+namespace {
+
+// The default configuration with a "limits" section.
+std::string configWithLimits(const TempDir& dir, const std::string& limits) {
+    std::string config = testsupport::readFile(e2e::defaultConfig());
+    const size_t end = config.rfind('}');
+    config = config.substr(0, end) + ", \"limits\": " + limits + "}";
+    return dir.write("config-" + std::to_string(std::hash<std::string>()(limits)) + ".json",
+                     config);
+}
+
+// Shaping the texts and making the parts on one thread or on several gives
+// the same package, entry for entry and byte for byte (the document's own ID
+// aside): a long report, so that both run on helper threads.
+TEST(Conversion, OneThreadOrSeveralGiveTheSamePackage) {
+    TempDir dir;
+    const std::string templ = std::string(PAGINOR_SOURCE_DIR) + "/bench/templates/paragraphs.html";
+    std::string data = "{\"title\": \"年度报告 Annual report\", \"paragraphs\": [";
+    for (int i = 0; i < 700; ++i) {
+        if (i > 0) data += ",";
+        data += "\"第" + std::to_string(i) +
+                "段 本年度营业收入较上年同期增长, net revenue grew in every region, "
+                "主要得益于新产品线的推出和渠道的拓展。\"";
+    }
+    data += "]}";
+    const std::string dataPath = dir.write("d.json", data);
+
+    std::vector<testsupport::OfdPackage> packages;
+    for (const char* threads : {"1", "6"}) {
+        SCOPED_TRACE(std::string("threads ") + threads);
+        TempDir runDir;
+        const auto c =
+            e2e::convert(runDir, templ, dataPath,
+                         configWithLimits(runDir, std::string("{\"threads\": ") + threads + "}"));
+        ASSERT_EQ(c.process.exitStatus, 0) << c.log;
+        packages.push_back(e2e::checkedPackage(c.output));
+    }
+    ASSERT_GT(packages[0].pages.size(), 20u);
+    ASSERT_EQ(packages[0].entryNames(), packages[1].entryNames());
+    for (const std::string& name : packages[0].entryNames()) {
+        if (name == "OFD.xml") continue;  // its DocID is new on every run
+        EXPECT_TRUE(packages[0].part(name) == packages[1].part(name)) << name;
+    }
+}
+
+}  // namespace
