@@ -40,18 +40,19 @@ bool likelyRightToLeft(YGNodeConstRef node) {
     return false;
 }
 
-// Keys a run for the measured text node, or returns false when measuring
-// would not shape it (nothing to shape, or a size it cannot measure).
-bool keyNode(YGNodeRef yogaNode, DOMNode* node, std::vector<ShapingJob>& onAnyThread,
+// Keys a run for the measured text node and files it for shaping; a node
+// measuring would not shape (nothing to shape, a size it cannot measure) or
+// whose family is not loaded yet is left as it is.
+void keyNode(YGNodeRef yogaNode, DOMNode* node, std::vector<ShapingJob>& onAnyThread,
              std::vector<ShapingJob>& onThisThread, size_t& bytes) {
-    if (node->text == nullptr || node->text[0] == 0) return false;
-    if (node->layout == nullptr || node->layout->fonts == nullptr) return false;
+    if (node->text == nullptr || node->text[0] == 0) return;
+    if (node->layout == nullptr || node->layout->fonts == nullptr) return;
     const TextStyle style = readTextStyle(node);
     // A family not loaded yet is left to measuring, which loads it (or logs
     // why it cannot) in the layout's own order.
     FontRecord* font = findLoadedFont(node->layout->fonts, style.family);
-    if (font == nullptr || !isMeasurableFontSize(style.fontSize)) return false;
-    if (!fontTakesSize(font, style.fontSize)) return false;
+    if (font == nullptr || !isMeasurableFontSize(style.fontSize)) return;
+    if (!fontTakesSize(font, style.fontSize)) return;
     const size_t length = std::strlen(node->text);
     GlyphRun& run = node->layout->glyphRuns[node];
     keyRun(run, node->text, length, hashText(node->text, length), font, style,
@@ -63,7 +64,6 @@ bool keyNode(YGNodeRef yogaNode, DOMNode* node, std::vector<ShapingJob>& onAnyTh
     } else {
         onThisThread.push_back(job);
     }
-    return true;
 }
 
 // Shapes runs until none is left. A run that cannot be shaped here (no memory
