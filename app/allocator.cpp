@@ -38,7 +38,7 @@ namespace {
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::size_t kReservation = std::size_t{16} << 30;
 
-extent_hooks_t* defaultHooks = nullptr;
+extent_alloc_t* defaultAlloc = nullptr;
 std::uintptr_t reservationEnd = 0;
 std::atomic<std::uintptr_t> reservationNext{0};
 
@@ -77,48 +77,14 @@ void* allocExtent(extent_hooks_t* hooks, void* newAddr, std::size_t size, std::s
     if (newAddr == nullptr && (alignment & (alignment - 1)) == 0)
         result = takeFromReservation(size, alignment);
     if (result == nullptr)
-        return defaultHooks->alloc(hooks, newAddr, size, alignment, zero, commit, arenaIndex);
+        return defaultAlloc(hooks, newAddr, size, alignment, zero, commit, arenaIndex);
     *zero = true;
     *commit = true;
     return result;
 }
 
-bool dallocExtent(extent_hooks_t* hooks, void* addr, std::size_t size, bool committed,
-                  unsigned arena) {
-    return defaultHooks->dalloc(hooks, addr, size, committed, arena);
-}
-void destroyExtent(extent_hooks_t* hooks, void* addr, std::size_t size, bool committed,
-                   unsigned arena) {
-    defaultHooks->destroy(hooks, addr, size, committed, arena);
-}
-bool commitExtent(extent_hooks_t* hooks, void* addr, std::size_t size, std::size_t offset,
-                  std::size_t length, unsigned arena) {
-    return defaultHooks->commit(hooks, addr, size, offset, length, arena);
-}
-bool decommitExtent(extent_hooks_t* hooks, void* addr, std::size_t size, std::size_t offset,
-                    std::size_t length, unsigned arena) {
-    return defaultHooks->decommit(hooks, addr, size, offset, length, arena);
-}
-bool purgeLazy(extent_hooks_t* hooks, void* addr, std::size_t size, std::size_t offset,
-               std::size_t length, unsigned arena) {
-    return defaultHooks->purge_lazy(hooks, addr, size, offset, length, arena);
-}
-bool purgeForced(extent_hooks_t* hooks, void* addr, std::size_t size, std::size_t offset,
-                 std::size_t length, unsigned arena) {
-    return defaultHooks->purge_forced(hooks, addr, size, offset, length, arena);
-}
-bool splitExtent(extent_hooks_t* hooks, void* addr, std::size_t size, std::size_t sizeA,
-                 std::size_t sizeB, bool committed, unsigned arena) {
-    return defaultHooks->split(hooks, addr, size, sizeA, sizeB, committed, arena);
-}
-bool mergeExtent(extent_hooks_t* hooks, void* addrA, std::size_t sizeA, void* addrB,
-                 std::size_t sizeB, bool committed, unsigned arena) {
-    return defaultHooks->merge(hooks, addrA, sizeA, addrB, sizeB, committed, arena);
-}
-
-extent_hooks_t alignedHooks = {allocExtent,  dallocExtent,   destroyExtent,
-                               commitExtent, decommitExtent, purgeLazy,
-                               purgeForced,  splitExtent,    mergeExtent};
+// jemalloc's own hooks, with only the allocation of fresh extents replaced.
+extent_hooks_t alignedHooks;
 
 // Runs before main and before most static objects allocate; what the arena
 // mapped before this point keeps its default placement.
@@ -129,10 +95,11 @@ __attribute__((constructor(101))) void installAlignedExtents() {
         return;
     reserveRange();
     if (reservationNext.load(std::memory_order_relaxed) == 0) return;
-    defaultHooks = current;
+    defaultAlloc = current->alloc;
+    alignedHooks = *current;
+    alignedHooks.alloc = allocExtent;
     extent_hooks_t* ours = &alignedHooks;
-    if (mallctl("arena.0.extent_hooks", nullptr, nullptr, &ours, sizeof(ours)) != 0)
-        defaultHooks = nullptr;
+    mallctl("arena.0.extent_hooks", nullptr, nullptr, &ours, sizeof(ours));
 }
 
 }  // namespace
