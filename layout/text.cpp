@@ -3,7 +3,6 @@
 #include <hb.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <utility>

@@ -68,10 +68,6 @@ class OFDContainer {
     int writeCustomTags(zip_t* archive);
 
     std::mutex zipMutex;
-    // Threads that make the page parts and deflate the XML parts (1: all on
-    // the conversion's own thread). The package is the same, byte for byte,
-    // for any number.
-    unsigned deflateThreads = defaultDeflateThreads();
     std::unique_ptr<OFDRoot> root;
     LayoutResult* layoutResult = nullptr;
     zip_t* zip = nullptr;  // null when the archive could not be opened

@@ -85,7 +85,6 @@ int OFDContainer::run(bool useTemplateEngine) {
     root->maxPages = limits.pages;
     root->maxLayoutWorkPerNode = limits.layoutWorkPerNode;
     root->workThreads = workThreads(limits);
-    deflateThreads = root->workThreads;
     root->loader = std::make_unique<Loader>(zip, &zipMutex, LOADER_WORKERS);
     if (!useTemplateEngine) {
         std::string html;

@@ -112,7 +112,9 @@ class OFDRoot {
     // space they are offered would otherwise take time exponential in their
     // depth (layout/layout_budget.h).
     uint64_t maxLayoutWorkPerNode = 1000;
-    // Threads that shape the texts before layout (the main thread among them).
+    // Threads that shape the texts before layout (the main thread among them)
+    // and make and deflate the package parts (1: all on the conversion's own
+    // thread). The package is the same, byte for byte, for any number.
     unsigned workThreads = defaultWorkThreads();
 
   private:

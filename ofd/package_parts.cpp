@@ -77,7 +77,11 @@ int OFDContainer::saveXml(zip_t* archive, xmlDoc* doc, const char* entryName) {
 }
 
 PartDeflater& OFDContainer::partDeflater() {
-    if (deflater == nullptr) deflater = std::make_unique<PartDeflater>(deflateThreads);
+    // A job without a package record (a part written on its own) takes the default.
+    if (deflater == nullptr) {
+        deflater = std::make_unique<PartDeflater>(root != nullptr ? root->workThreads
+                                                                  : defaultWorkThreads());
+    }
     return *deflater;
 }
 

@@ -10,7 +10,6 @@
 
 #include "app/interrupt.h"
 #include "app/logger.h"
-#include "app/run_limits.h"
 
 namespace {
 
@@ -181,10 +180,6 @@ zip_int64_t readPart(void* state, void* data, zip_uint64_t length, zip_source_cm
 }
 
 }  // namespace
-
-unsigned defaultDeflateThreads() {
-    return defaultWorkThreads();
-}
 
 PartDeflater::PartDeflater(unsigned threads) : threads(threads) {}
 

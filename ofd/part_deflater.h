@@ -71,7 +71,3 @@ class PartDeflater {
     // The parts handed over as makers since the last finish (conversion's thread only).
     std::vector<std::shared_ptr<DeflatedPart>> made;
 };
-
-// The threads part compression uses unless told otherwise: the run's default
-// (defaultWorkThreads).
-unsigned defaultDeflateThreads();

@@ -20,7 +20,7 @@ namespace ofdtest {
 // threads; the number of parts not stored.
 inline int writeWholePackage(std::unique_ptr<OFDRoot> root, const std::string& path,
                              const std::map<std::string, std::string>& files = {},
-                             unsigned deflateThreads = defaultDeflateThreads()) {
+                             unsigned deflateThreads = defaultWorkThreads()) {
     zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
     EXPECT_NE(archive, nullptr) << path;
     if (archive == nullptr) return -1;
@@ -34,7 +34,7 @@ inline int writeWholePackage(std::unique_ptr<OFDRoot> root, const std::string& p
     {
         // The writers in the conversion's order (its log lines left out).
         OFDContainer job(archive, std::move(root));
-        job.deflateThreads = deflateThreads;
+        job.root->workThreads = deflateThreads;
         const Document& doc = *job.root->document;
         failures += job.writeOfdXml(archive) + job.writeDocumentXml(archive);
         failures += job.writePages(archive);
