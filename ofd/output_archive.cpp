@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <new>
@@ -40,12 +41,30 @@ class OutputFile {
     zip_int64_t commit();
     // Closes and removes the temporary file, when there is one.
     void discard();
+    // Writes what is buffered to its place in the file; false, with errno
+    // set, when the system refuses.
+    bool flush();
+    bool writeAt(const char* bytes, size_t length, zip_uint64_t offset);
 
     std::string finalPath;
     std::string temporaryPath;
     int fd = -1;
     zip_error_t error;
+    // libzip writes an entry in small pieces (header, name, data) and then
+    // goes back to fill in the header, each step a call of its own: the
+    // bytes are gathered here and reach the file in large writes instead of
+    // a system call for every piece. The buffer holds the file's bytes from
+    // bufferStart on; position is where the next write goes.
+    std::string buffer;
+    zip_uint64_t bufferStart = 0;
+    zip_uint64_t position = 0;
+    // The end of what has reached the file itself.
+    zip_uint64_t fileEnd = 0;
 };
+
+// Past this many bytes the buffer goes to the file; a piece this large is
+// written as it is.
+constexpr size_t OUTPUT_BUFFER_SIZE = 1 << 20;
 
 zip_int64_t OutputFile::handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
     switch (command) {
@@ -124,6 +143,8 @@ zip_int64_t OutputFile::begin() {
     }
     fd = created;
     temporaryPath = path;
+    buffer.clear();
+    bufferStart = position = fileEnd = 0;
     // The package that replaces an earlier file keeps its permissions.
     struct stat earlier {};
     if (stat(finalPath.c_str(), &earlier) == 0 && S_ISREG(earlier.st_mode) &&
@@ -135,35 +156,89 @@ zip_int64_t OutputFile::begin() {
     return 0;
 }
 
+bool OutputFile::writeAt(const char* bytes, size_t length, zip_uint64_t offset) {
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n =
+            ::pwrite(fd, bytes + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    fileEnd = std::max(fileEnd, offset + length);
+    return true;
+}
+
+bool OutputFile::flush() {
+    if (buffer.empty()) return true;
+    const bool written = writeAt(buffer.data(), buffer.size(), bufferStart);
+    bufferStart += buffer.size();
+    buffer.clear();
+    return written;
+}
+
 zip_int64_t OutputFile::write(const void* data, zip_uint64_t length) {
     const auto* bytes = static_cast<const char*>(data);
-    zip_uint64_t done = 0;
-    while (done < length) {
-        const ssize_t n = ::write(fd, bytes + done, length - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail(ZIP_ER_WRITE, errno);
-        if (n == 0) return fail(ZIP_ER_WRITE, ENOSPC);
-        done += static_cast<zip_uint64_t>(n);
+    const zip_uint64_t bufferEnd = bufferStart + buffer.size();
+    if (position < bufferStart || position > bufferEnd || length >= OUTPUT_BUFFER_SIZE) {
+        // Not where the buffer goes on, or too large to copy: what is
+        // buffered goes first, so that the file's bytes stay in order.
+        if (!flush()) return fail(ZIP_ER_WRITE, errno);
+        bufferStart = position;
     }
+    if (length >= OUTPUT_BUFFER_SIZE) {
+        if (!writeAt(bytes, length, position)) return fail(ZIP_ER_WRITE, errno);
+        position += length;
+        bufferStart = position;
+        return static_cast<zip_int64_t>(length);
+    }
+    try {
+        const auto at = static_cast<size_t>(position - bufferStart);
+        const size_t overlap = std::min(buffer.size() - at, static_cast<size_t>(length));
+        buffer.replace(at, overlap, bytes, length);
+    } catch (const std::bad_alloc&) {
+        return fail(ZIP_ER_MEMORY, 0);
+    }
+    position += length;
+    if (buffer.size() >= OUTPUT_BUFFER_SIZE && !flush()) return fail(ZIP_ER_WRITE, errno);
     return static_cast<zip_int64_t>(length);
 }
 
 zip_int64_t OutputFile::seek(void* data, zip_uint64_t length) {
     const auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &error);
     if (args == nullptr) return -1;
-    if (lseek(fd, static_cast<off_t>(args->offset), args->whence) < 0) {
-        return fail(ZIP_ER_SEEK, errno);
+    zip_int64_t base = 0;
+    switch (args->whence) {
+        case SEEK_SET:
+            break;
+        case SEEK_CUR:
+            base = static_cast<zip_int64_t>(position);
+            break;
+        case SEEK_END:
+            base = static_cast<zip_int64_t>(std::max(fileEnd, bufferStart + buffer.size()));
+            break;
+        default:
+            return fail(ZIP_ER_INVAL, 0);
     }
+    if (args->offset < -base) return fail(ZIP_ER_SEEK, EINVAL);
+    position = static_cast<zip_uint64_t>(base + args->offset);
     return 0;
 }
 
 zip_int64_t OutputFile::tell() {
-    const off_t position = lseek(fd, 0, SEEK_CUR);
-    if (position < 0) return fail(ZIP_ER_TELL, errno);
     return static_cast<zip_int64_t>(position);
 }
 
 zip_int64_t OutputFile::commit() {
+    if (!flush()) {
+        const int why = errno;
+        discard();
+        return fail(ZIP_ER_WRITE, why);
+    }
     // A failed close can be the first report of a failed write (NFS, quotas).
     const int closed = close(fd);
     const int closeError = errno;
@@ -181,6 +256,7 @@ zip_int64_t OutputFile::commit() {
 }
 
 void OutputFile::discard() {
+    std::string().swap(buffer);
     const InterruptsBlocked blocked;
     if (fd >= 0) {
         close(fd);

@@ -1,0 +1,92 @@
+#include "ofd/output_archive.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+using testsupport::TempDir;
+
+std::string randomBytes(size_t size, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(generator() & 0xff);
+    return bytes;
+}
+
+std::string repeatedText(size_t size) {
+    std::string text;
+    while (text.size() < size)
+        text += "<ofd:TextCode X=\"0\" Y=\"10.5\">发票 invoice</ofd:TextCode>\n";
+    text.resize(size);
+    return text;
+}
+
+std::string readEntry(zip_t* archive, const std::string& name) {
+    zip_stat_t stat;
+    if (zip_stat(archive, name.c_str(), 0, &stat) != 0) return "(missing)";
+    zip_file_t* file = zip_fopen(archive, name.c_str(), 0);
+    if (file == nullptr) return "(unreadable)";
+    std::string content(stat.size, '\0');
+    const zip_int64_t read = zip_fread(file, content.data(), content.size());
+    zip_fclose(file);
+    if (read != static_cast<zip_int64_t>(stat.size)) return "(short)";
+    return content;
+}
+
+// Entries of every size the package meets: many small parts, parts that do
+// not compress and fill the write buffer in the middle of an entry, and one
+// larger than the buffer. libzip goes back to each entry's header after its
+// data, so these cross the buffer's edge in every direction.
+TEST(OutputArchive, EntriesOfEverySizeReadBackAsWritten) {
+    TempDir dir;
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (int i = 0; i < 40; ++i)
+        entries.emplace_back("Doc_0/Pages/Page_" + std::to_string(i) + "/Content.xml",
+                             repeatedText(200 + 97 * static_cast<size_t>(i)));
+    entries.emplace_back("Doc_0/Res/image_1.png", randomBytes(700 * 1024, 1));
+    entries.emplace_back("Doc_0/Res/image_2.png", randomBytes(700 * 1024, 2));
+    entries.emplace_back("Doc_0/Res/video_3.mp4", randomBytes(3 * 1024 * 1024 + 17, 3));
+    entries.emplace_back("Doc_0/Res/empty.txt", "");
+    entries.emplace_back("Doc_0/PublicRes.xml", repeatedText(5000));
+
+    const std::string output = dir.file("out.ofd");
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_t* archive = openOutputArchive(output, &error);
+    ASSERT_NE(archive, nullptr) << zip_error_strerror(&error);
+    for (const auto& [name, content] : entries) {
+        zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
+        ASSERT_NE(source, nullptr);
+        ASSERT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE), 0)
+            << zip_strerror(archive);
+    }
+    ASSERT_EQ(zip_close(archive), 0) << zip_strerror(archive);
+
+    // Only the package is left in the folder.
+    std::vector<std::string> names;
+    for (const auto& file : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(file.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"out.ofd"});
+
+    int openError = 0;
+    zip_t* written = zip_open(output.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &openError);
+    ASSERT_NE(written, nullptr) << "libzip error " << openError;
+    EXPECT_EQ(zip_get_num_entries(written, 0), static_cast<zip_int64_t>(entries.size()));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_STREQ(zip_get_name(written, i, 0), entries[i].first.c_str());
+        EXPECT_TRUE(readEntry(written, entries[i].first) == entries[i].second)
+            << entries[i].first << " differs";
+    }
+    zip_discard(written);
+}
+
+}  // namespace
