@@ -6,11 +6,8 @@
 #include <atomic>
 #include <cstring>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
-#include "app/interrupt.h"
 #include "layout/dom.h"
 #include "layout/fonts.h"
 #include "layout/glyph_run.h"
@@ -20,7 +17,7 @@
 
 namespace {
 
-// Below this much text, starting threads costs more than they save.
+// Below this much text, handing the work over costs more than it saves.
 constexpr size_t PARALLEL_TEXT_BYTES = size_t{64} * 1024;
 // Runs a thread takes at a time.
 constexpr size_t RUNS_PER_TAKE = 16;
@@ -91,7 +88,7 @@ void shapeJobs(const std::vector<ShapingJob>& jobs, std::atomic<size_t>& next) {
 
 }  // namespace
 
-void preshapeTexts(YGNodeRef root, unsigned threads) {
+void preshapeTexts(YGNodeRef root, WorkerPool* pool) {
     std::vector<ShapingJob> onAnyThread;
     std::vector<ShapingJob> onThisThread;
     size_t bytes = 0;
@@ -111,22 +108,17 @@ void preshapeTexts(YGNodeRef root, unsigned threads) {
     }
 
     std::atomic<size_t> next{0};
-    std::vector<std::thread> helpers;
-    if (bytes >= PARALLEL_TEXT_BYTES) {
-        // Interrupts are the main thread's to take.
-        const InterruptsBlocked blocked;
-        for (unsigned i = 1; i < threads; ++i) {
-            try {
-                helpers.emplace_back([&] { shapeJobs(onAnyThread, next); });
-            } catch (const std::system_error&) {
-                break;  // the threads there are (this one at least) do the rest
-            } catch (const std::bad_alloc&) {
-                break;
+    {
+        WorkGroup helpers(pool);
+        if (pool != nullptr && bytes >= PARALLEL_TEXT_BYTES) {
+            for (unsigned i = 1; i < pool->size(); ++i) {
+                helpers.post([&] { shapeJobs(onAnyThread, next); });
             }
         }
+        shapeJobs(onAnyThread, next);
+        // Every run is taken: helpers that have not begun have nothing to do.
+        helpers.cancelAndWait();
     }
-    shapeJobs(onAnyThread, next);
-    for (std::thread& helper : helpers) helper.join();
     std::atomic<size_t> own{0};
     shapeJobs(onThisThread, own);
 }

@@ -85,6 +85,9 @@ int OFDContainer::run(bool useTemplateEngine) {
     root->maxPages = limits.pages;
     root->maxLayoutWorkPerNode = limits.layoutWorkPerNode;
     root->workThreads = workThreads(limits);
+    // Started now, in the background, so that they are there when the texts
+    // are shaped.
+    root->workerPool();
     root->loader = std::make_unique<Loader>(zip, &zipMutex, LOADER_WORKERS);
     if (!useTemplateEngine) {
         std::string html;
@@ -188,23 +191,29 @@ int OFDContainer::build(std::string_view html) {
     dropUnfetchedEngineeringObjects(*root->document, missing);
 
     const int failures = writeParts();
-    // Every part is made: the part threads end before libxml2 is cleaned up,
-    // so that what it keeps for each thread is freed as the thread ends.
+    // Every part is made. The workers end while the archive is closed, and
+    // before libxml2 is cleaned up, so that what it keeps for each thread is
+    // freed as the thread ends.
     deflater.reset();
+    root->stopWorkers();
+    const auto cleanUp = [this] {
+        root->endWorkers();
+        xmlCleanupParser();
+    };
     if (failures != 0) {
         // A package missing some of its parts is no document: write none.
         logErrorFormat("build failed: %d package parts could not be written", failures);
-        xmlCleanupParser();
+        cleanUp();
         return failures;
     }
     if (zip == nullptr || zip_close(zip) < 0) {
         logErrorFormat("finalizing ZIP file: %s",
                        zip != nullptr ? zip_strerror(zip) : "the archive could not be created");
-        xmlCleanupParser();
+        cleanUp();
         return 1;
     }
     zip = nullptr;  // closed: the file is written
-    xmlCleanupParser();
+    cleanUp();
     const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::system_clock::now() - start);
     logInfoFormat("Total time spent: %d ms", static_cast<int>(elapsed.count() / 1000000));

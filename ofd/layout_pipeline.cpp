@@ -97,7 +97,7 @@ LayoutResult* runLayoutPipeline(std::string_view html, OFDRoot* root) {
     }
 
     logMessage(LOG_INFO, "begin calculate layout tree");
-    preshapeTexts(result->yoga, root->workThreads);
+    preshapeTexts(result->yoga, root->workerPool());
     LayoutBudget budget(layoutBudget(result->dom, root->maxLayoutWorkPerNode), &measureCost);
     const bool laidOut = budget.run([&] {
         YGNodeCalculateLayout(result->yoga, width, NAN, YGDirectionLTR);

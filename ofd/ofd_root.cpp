@@ -11,7 +11,14 @@
 
 OFDRoot::OFDRoot() = default;
 
+WorkerPool* OFDRoot::workerPool() {
+    if (workThreads <= 1) return nullptr;
+    if (workers == nullptr) workers = std::make_unique<WorkerPool>(workThreads);
+    return workers.get();
+}
+
 OFDRoot::~OFDRoot() {
+    endWorkers();
     clearPagination();
     // The document goes before the Loader stops: no task refers to it.
     document.reset();

@@ -15,6 +15,7 @@
 
 #include "app/names.h"
 #include "app/run_limits.h"
+#include "app/worker_pool.h"
 #include "ofd/doc_info.h"
 #include "ofd/document.h"
 #include "ofd/loader.h"
@@ -116,8 +117,19 @@ class OFDRoot {
     // and make and deflate the package parts (1: all on the conversion's own
     // thread). The package is the same, byte for byte, for any number.
     unsigned workThreads = defaultWorkThreads();
+    // The run's workers for that work, started on first use (a conversion
+    // starts them as it begins); null when there is one thread only.
+    WorkerPool* workerPool();
+    // Asks the workers to end once they are idle, without waiting for them.
+    void stopWorkers() {
+        if (workers != nullptr) workers->stop();
+    }
+    // Stops the workers and waits for them to end (a later workerPool starts
+    // new ones).
+    void endWorkers() { workers.reset(); }
 
   private:
+    std::unique_ptr<WorkerPool> workers;
     // One record per type and source, appended to the list, with its task.
     int registerFetched(const std::string& source, const std::string& format,
                         const std::string& type, std::vector<std::unique_ptr<MultiMedia>>& list);

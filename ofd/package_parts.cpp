@@ -77,10 +77,10 @@ int OFDContainer::saveXml(zip_t* archive, xmlDoc* doc, const char* entryName) {
 }
 
 PartDeflater& OFDContainer::partDeflater() {
-    // A job without a package record (a part written on its own) takes the default.
+    // A job without a package record (a part written on its own) makes and
+    // deflates its parts on its own thread.
     if (deflater == nullptr) {
-        deflater = std::make_unique<PartDeflater>(root != nullptr ? root->workThreads
-                                                                  : defaultWorkThreads());
+        deflater = std::make_unique<PartDeflater>(root != nullptr ? root->workerPool() : nullptr);
     }
     return *deflater;
 }

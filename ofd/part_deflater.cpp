@@ -8,7 +8,6 @@
 #include <exception>
 #include <system_error>
 
-#include "app/interrupt.h"
 #include "app/logger.h"
 
 namespace {
@@ -181,44 +180,9 @@ zip_int64_t readPart(void* state, void* data, zip_uint64_t length, zip_source_cm
 
 }  // namespace
 
-PartDeflater::PartDeflater(unsigned threads) : threads(threads) {}
+PartDeflater::PartDeflater(WorkerPool* pool) : parts(pool) {}
 
-PartDeflater::~PartDeflater() {
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        stopping = true;
-    }
-    wake.notify_all();
-    for (std::thread& worker : workers) worker.join();
-    // Parts no worker took (none could be started) are deflated here.
-    for (const std::shared_ptr<DeflatedPart>& part : queue) part->compress();
-}
-
-void PartDeflater::startWorkers() {
-    // The workers never take the interrupt signals: the conversion's thread does.
-    const InterruptsBlocked blocked;
-    for (unsigned i = 0; i < threads; ++i) {
-        try {
-            workers.emplace_back([this] { work(); });
-        } catch (const std::system_error&) {
-            break;  // no more threads: the ones there are do the work
-        }
-    }
-}
-
-void PartDeflater::work() {
-    for (;;) {
-        std::shared_ptr<DeflatedPart> part;
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            wake.wait(lock, [this] { return stopping || !queue.empty(); });
-            if (queue.empty()) return;
-            part = std::move(queue.front());
-            queue.pop_front();
-        }
-        part->compress();
-    }
-}
+PartDeflater::~PartDeflater() = default;
 
 namespace {
 
@@ -255,38 +219,12 @@ zip_source_t* PartDeflater::source(zip_t* archive, Maker make) {
 }
 
 void PartDeflater::hand(const std::shared_ptr<DeflatedPart>& part) {
-    if (threads <= 1) {
-        part->compress();
-        return;
-    }
-    bool queued = false;
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        if (workers.empty()) startWorkers();
-        if (!workers.empty()) {
-            queue.push_back(part);
-            queued = true;
-        }
-    }
-    if (queued) {
-        wake.notify_one();
-    } else {
-        part->compress();
-    }
+    parts.post([part] { part->compress(); });
 }
 
 int PartDeflater::finish() {
     // This thread lends a hand instead of only waiting.
-    for (;;) {
-        std::shared_ptr<DeflatedPart> part;
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            if (queue.empty()) break;
-            part = std::move(queue.front());
-            queue.pop_front();
-        }
-        part->compress();
-    }
+    parts.runAndWait();
     int failures = 0;
     for (const std::shared_ptr<DeflatedPart>& part : made) failures += part->wait() ? 0 : 1;
     made.clear();

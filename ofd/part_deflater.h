@@ -14,24 +14,22 @@
 
 #include <zip.h>
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "app/worker_pool.h"
 
 struct DeflatedPart;
 
 class PartDeflater {
   public:
-    // `threads` workers; with 1 (or 0) every part is deflated on the calling
-    // thread when it is handed over.
-    explicit PartDeflater(unsigned threads);
-    // Deflates every part handed over that is not done yet, then stops the
-    // workers: an archive still open can always be closed.
+    // The parts are made and deflated on the pool's workers; without a pool
+    // (null) each is done on the calling thread when it is handed over.
+    explicit PartDeflater(WorkerPool* pool);
+    // Makes and deflates every part handed over that is not done yet: an
+    // archive still open can always be closed.
     ~PartDeflater();
     PartDeflater(const PartDeflater&) = delete;
     PartDeflater& operator=(const PartDeflater&) = delete;
@@ -57,17 +55,11 @@ class PartDeflater {
     int finish();
 
   private:
-    void work();
-    void startWorkers();
     // Queues the part for a worker, or does it here when there is none.
     void hand(const std::shared_ptr<DeflatedPart>& part);
 
-    unsigned threads;
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<std::shared_ptr<DeflatedPart>> queue;
-    std::vector<std::thread> workers;
-    bool stopping = false;
     // The parts handed over as makers since the last finish (conversion's thread only).
     std::vector<std::shared_ptr<DeflatedPart>> made;
+    // Last: it waits for the workers before anything they use goes.
+    WorkGroup parts;
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/worker_pool.h"
 #include "jsonhook/json.h"
 #include "layout/dom.h"
 #include "layout/fonts.h"
@@ -105,7 +106,10 @@ class Document {
             YGNodeStyleSetWidth(html, pageWidth);
             YGNodeStyleSetHeight(html, pageHeight);
         }
-        if (shapingThreads > 0) preshapeTexts(result.yoga, shapingThreads);
+        if (shapingThreads > 0) {
+            WorkerPool pool(shapingThreads > 1 ? shapingThreads : 0);
+            preshapeTexts(result.yoga, &pool);
+        }
         YGNodeCalculateLayout(result.yoga, pageWidth, YGUndefined, direction);
         result.capped.finish();
     }

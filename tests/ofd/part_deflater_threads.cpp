@@ -77,7 +77,8 @@ TEST(PartDeflater, ArchiveHoldsWhatItWouldHaveDeflatedItself) {
         zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
         ASSERT_NE(archive, nullptr);
         {
-            PartDeflater deflater(threads);
+            WorkerPool pool(threads > 1 ? threads : 0);
+            PartDeflater deflater(&pool);
             for (size_t i = 0; i < texts.size(); ++i) {
                 zip_source_t* source =
                     threads == 0 ? zip_source_buffer(archive, texts[i].data(), texts[i].size(), 0)
