@@ -1,9 +1,11 @@
 // Path objects with many commands, as barcodes and vector drawings make them:
 // appending rectangles and writing the object's XML.
 #include <benchmark/benchmark.h>
-#include <libxml/tree.h>
+
+#include <string>
 
 #include "ofd/path_object.h"
+#include "ofd/xml_writer.h"
 
 namespace {
 
@@ -36,16 +38,11 @@ void BM_PathWrite(benchmark::State& state) {
     path.fill = path.fillSet = true;
     fillSymbol(path, side);
     for (auto _ : state) {
-        xmlDoc* doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
-        xmlNode* root = xmlNewNode(nullptr, reinterpret_cast<const xmlChar*>("Layer"));
-        xmlDocSetRootElement(doc, root);
-        path.write(root, nullptr);
-        xmlChar* text = nullptr;
-        int size = 0;
-        xmlDocDumpMemory(doc, &text, &size);
-        benchmark::DoNotOptimize(size);
-        xmlFree(text);
-        xmlFreeDoc(doc);
+        XmlWriter writer("Layer");
+        path.write(writer.root(), nullptr);
+        std::string text;
+        writer.finish(text);
+        benchmark::DoNotOptimize(text.data());
     }
     state.SetItemsProcessed(state.iterations() * side * side / 2);
 }

@@ -15,8 +15,8 @@ bool isAsciiAlnum(char c) {
 
 }  // namespace
 
-int Attachment::write(xmlNode* parent, const std::string& creationDate) const {
-    xmlNode* element = createChild(parent, "Attachment", "");
+int Attachment::write(XmlElement parent, const std::string& creationDate) const {
+    const XmlElement element = createChild(parent, "Attachment", "");
     if (element == nullptr) return 0;
     addProperty(element, "ID", std::to_string(id));
     addProperty(element, "Name", name);

@@ -2,11 +2,11 @@
 // "Doc_0/Attachs/" and listed in "Doc_0/Attachs/Attachments.xml".
 #pragma once
 
-#include <libxml/tree.h>
-
 #include <ctime>
 #include <set>
 #include <string>
+
+#include "ofd/xml_writer.h"
 
 class Document;
 
@@ -21,7 +21,7 @@ struct Attachment {
 
     // Appends one "Attachment" element with its FileLoc to the parent.
     // creationDate is the run's one timestamp (an xs:dateTime).
-    int write(xmlNode* parent, const std::string& creationDate) const;
+    int write(XmlElement parent, const std::string& creationDate) const;
 };
 
 // The file's name in "Doc_0/Attachs/": "attach_" + ID, with "." + format when

@@ -8,7 +8,7 @@ int OFDContainer::writeAttachments(zip_t* archive) {
     // One creation time for every attachment of the run.
     const std::string creationDate = xmlDateTime(std::time(nullptr));
     return writePart(archive, "Attachments", "Doc_0/Attachs/Attachments.xml",
-                     [this, &creationDate](xmlNode* rootNode) {
+                     [this, &creationDate](XmlElement rootNode) {
                          if (root == nullptr || root->document == nullptr) return;
                          for (const auto& attachment : root->document->attachments) {
                              attachment->write(rootNode, creationDate);

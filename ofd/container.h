@@ -5,7 +5,6 @@
 // document model and stores it in the archive it is given.
 #pragma once
 
-#include <libxml/tree.h>
 #include <zip.h>
 
 #include <functional>
@@ -16,6 +15,7 @@
 
 #include "ofd/ofd_root.h"
 #include "ofd/part_deflater.h"
+#include "ofd/xml_writer.h"
 
 struct LayoutResult;
 
@@ -39,14 +39,10 @@ class OFDContainer {
     // package. The text is taken whole, a NUL character included.
     int build(std::string_view html);
 
-    // A new XML document whose root element is in the namespace (prefix
-    // "ofd"); null, logged, when libxml2 cannot make it.
-    xmlDoc* newXmlDoc(const char* rootName, const char* namespaceUri);
-    // Serialises the document (UTF-8, indented) and adds it to the archive
-    // under the entry name, replacing an entry of that name. 0 when added, 1
-    // when not (no archive, or the archive refused it: logged). The caller
-    // frees the document.
-    int saveXml(zip_t* archive, xmlDoc* doc, const char* entryName);
+    // Adds the finished text of a part to the archive under the entry name,
+    // replacing an entry of that name. 0 when added, 1 when not (no archive,
+    // or the archive refused it: logged).
+    int savePart(zip_t* archive, std::string text, const char* entryName);
 
     // The part writers: 0 when the part was stored, 1 when not.
     int writeOfdXml(zip_t* archive);
@@ -75,10 +71,10 @@ class OFDContainer {
     std::string dataPath;
 
   private:
-    // One part: a new document whose root element (in the OFD namespace) fill
-    // completes, stored under the entry name and freed. 0 when stored, 1 when not.
+    // One part: a root element (in the OFD namespace) that fill completes,
+    // stored under the entry name. 0 when stored, 1 when not.
     int writePart(zip_t* archive, const char* rootName, const std::string& entryName,
-                  const std::function<void(xmlNode* rootElement)>& fill);
+                  const std::function<void(XmlElement rootElement)>& fill);
     // One font resource per font that text used; with embedding, one subset task each.
     void registerFonts();
     // Writes every XML part in the package's order; the number of failures.

@@ -1,7 +1,5 @@
 // The custom-tag parts: the index "Doc_0/Tags/CustomTags.xml" and the tag
 // document "Doc_0/Tags/Tag_Doc.xml".
-#include <libxml/tree.h>
-
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -13,10 +11,6 @@
 #include "ofd/xml_helpers.h"
 
 namespace {
-
-const xmlChar* xml(const char* text) {
-    return reinterpret_cast<const xmlChar*>(text);
-}
 
 // The page each object is written on with its own ID, for references whose
 // page was not known when they were made: objects in scroll blocks (their
@@ -61,18 +55,19 @@ class WrittenPages {
 
 class TagWriter {
   public:
-    TagWriter(const Document& document, xmlNs* ofdNs) : document(document), ofdNs(ofdNs) {}
+    explicit TagWriter(const Document& document) : document(document) {}
 
     // The references of a record as its element's first children.
-    void writeRefs(xmlNode* element, const CustomTagNode& record) {
+    void writeRefs(XmlElement element, const CustomTagNode& record) {
         for (uint64_t ref : record.refs) {
             const int objectId = CustomTagNode::refObjectId(ref);
             int pageId = CustomTagNode::refPageId(ref);
             if (pageId == 0) pageId = written().pageOf(objectId);
             if (pageId == 0) continue;  // the object is on no page
-            xmlNode* node = createChild(element, "ObjectRef", std::to_string(objectId));
+            if (element == nullptr) continue;
+            const XmlElement node =
+                element.writer->child(element, "ofd", "ObjectRef", std::to_string(objectId));
             if (node == nullptr) continue;
-            xmlSetNs(node, ofdNs);
             addProperty(node, "PageRef", std::to_string(pageId));
         }
     }
@@ -81,11 +76,11 @@ class TagWriter {
     // order, each with its references before its own nested records. The
     // walk keeps its place in each level on a stack of its own (trees of any
     // depth and width), and visits every record once.
-    void writeTree(xmlNode* rootElement, const CustomTagNode& rootRecord) {
+    void writeTree(XmlElement rootElement, const CustomTagNode& rootRecord) {
         writeRefs(rootElement, rootRecord);
         struct Level {
             const CustomTagNode* next;
-            xmlNode* parent;
+            XmlElement parent;
         };
         std::vector<Level> levels;
         if (rootRecord.firstChild != nullptr)
@@ -99,7 +94,7 @@ class TagWriter {
             const CustomTagNode* record = level.next;
             level.next = record->nextSibling;
             // In the parent's namespace: the tags' own.
-            xmlNode* element = createChild(level.parent, record->name, "");
+            const XmlElement element = createChild(level.parent, record->name, "");
             if (element == nullptr) continue;
             writeRefs(element, *record);
             if (record->firstChild != nullptr) levels.push_back({record->firstChild, element});
@@ -113,7 +108,6 @@ class TagWriter {
     }
 
     const Document& document;
-    xmlNs* ofdNs;
     std::unique_ptr<WrittenPages> pages;  // made at the first reference that needs it
 };
 
@@ -124,9 +118,9 @@ int OFDContainer::writeCustomTags(zip_t* archive) {
     const Document& document = *root->document;
     const CustomTagNode* tags = document.customTags.get();
     int failures =
-        writePart(archive, "CustomTags", "Doc_0/Tags/CustomTags.xml", [tags](xmlNode* rootNode) {
+        writePart(archive, "CustomTags", "Doc_0/Tags/CustomTags.xml", [tags](XmlElement rootNode) {
             if (tags == nullptr) return;
-            xmlNode* entry = createChild(rootNode, "CustomTag", "");
+            const XmlElement entry = createChild(rootNode, "CustomTag", "");
             addProperty(entry, "NameSpace", CUSTOM_TAG_NAMESPACE);
             createChild(entry, "FileLoc", "Tag_Doc.xml");
         });
@@ -134,20 +128,13 @@ int OFDContainer::writeCustomTags(zip_t* archive) {
 
     // The tag document: its elements are in the tags' namespace (prefix
     // "od"); only the references are OFD elements.
-    xmlDoc* doc = xmlNewDoc(xml("1.0"));
-    xmlNode* rootElement = doc != nullptr ? xmlNewNode(nullptr, xml(tags->name.c_str())) : nullptr;
-    if (rootElement == nullptr) {
-        logMessage(LOG_ERROR, "Failed to create new XML document :" + tags->name);
-        xmlFreeDoc(doc);
+    XmlWriter writer("od", tags->name, {{"ofd", OFD_NAMESPACE}, {"od", CUSTOM_TAG_NAMESPACE}});
+    TagWriter(document).writeTree(writer.root(), *tags);
+    std::string text;
+    if (!writer.finish(text)) {
+        logErrorFormat("serialising %s failed", "Doc_0/Tags/Tag_Doc.xml");
         return failures + 1;
     }
-    doc->encoding = xmlStrdup(xml("UTF-8"));
-    xmlDocSetRootElement(doc, rootElement);
-    xmlNs* ofdNs = xmlNewNs(rootElement, xml(OFD_NAMESPACE), xml("ofd"));
-    xmlNs* tagNs = xmlNewNs(rootElement, xml(CUSTOM_TAG_NAMESPACE), xml("od"));
-    xmlSetNs(rootElement, tagNs);
-    TagWriter(document, ofdNs).writeTree(rootElement, *tags);
-    failures += saveXml(archive, doc, "Doc_0/Tags/Tag_Doc.xml");
-    xmlFreeDoc(doc);
+    failures += savePart(archive, std::move(text), "Doc_0/Tags/Tag_Doc.xml");
     return failures;
 }

@@ -64,12 +64,12 @@ void setDocInfo(DocInfo& info, std::string& docType, const char* name, const cha
     }
 }
 
-void DocInfo::write(xmlNode* parent) {
+void DocInfo::write(XmlElement parent) {
     if (parent == nullptr) {
         std::fputs("Parent node is null\n", stderr);
         return;
     }
-    xmlNode* info = createChild(parent, "DocInfo", "");
+    const XmlElement info = createChild(parent, "DocInfo", "");
     if (info == nullptr) {
         std::fputs("Failed to create DocInfo node\n", stderr);
         return;
@@ -89,7 +89,7 @@ void DocInfo::write(xmlNode* parent) {
     text("DocUsage", docUsage);
     text("Cover", cover);
     if (!keywords.empty()) {
-        xmlNode* list = createChild(info, "Keywords", "");
+        const XmlElement list = createChild(info, "Keywords", "");
         if (list == nullptr) {
             std::fputs("Failed to create Keywords node\n", stderr);
         } else {
@@ -98,29 +98,26 @@ void DocInfo::write(xmlNode* parent) {
     }
     text("Creator", creator);
     text("CreatorVersion", creatorVersion);
-    if (!customDatas.empty()) {
-        // Name is required on a CustomData: a pair without a name is left
-        // out, with the attribute's refusal in the log.
-        xmlNode* list = createChild(info, "CustomDatas", "");
-        if (list != nullptr) {
-            for (const auto& [name, value] : customDatas) {
-                if (name.empty()) {
-                    logErrorFormat("Invalid arguments to add property: %s\n", "Name");
-                    continue;
-                }
-                xmlNode* data = createChild(list, "CustomData", value);
-                if (data != nullptr) addProperty(data, "Name", name);
+    // Name is required on a CustomData: a pair without a name is left out,
+    // with the attribute's refusal in the log, and the list with it when no
+    // pair is left.
+    bool named = false;
+    for (const auto& [name, value] : customDatas) named = named || !name.empty();
+    const XmlElement list = named ? createChild(info, "CustomDatas", "") : XmlElement();
+    if (!customDatas.empty() && (list != nullptr || !named)) {
+        for (const auto& [name, value] : customDatas) {
+            if (name.empty()) {
+                logErrorFormat("Invalid arguments to add property: %s\n", "Name");
+                continue;
             }
-            if (list->children == nullptr) {
-                xmlUnlinkNode(list);
-                xmlFreeNode(list);
-            }
+            const XmlElement data = createChild(list, "CustomData", value);
+            if (data != nullptr) addProperty(data, "Name", name);
         }
     }
 }
 
-int writeDocBody(DocInfo& info, xmlNode* parent) {
-    xmlNode* body = createChild(parent, "DocBody", "");
+int writeDocBody(DocInfo& info, XmlElement parent) {
+    const XmlElement body = createChild(parent, "DocBody", "");
     if (body == nullptr) return 0;
     info.write(body);
     createChild(body, "DocRoot", "Doc_0/Document.xml");

@@ -2,11 +2,11 @@
 // document, written as the DocInfo of "OFD.xml".
 #pragma once
 
-#include <libxml/tree.h>
-
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "ofd/xml_writer.h"
 
 struct DocInfo {
     std::string docId;
@@ -25,7 +25,7 @@ struct DocInfo {
 
     // Appends "DocInfo" with every field that is set; makes and keeps a
     // document ID when there is none. Failures go to standard error.
-    void write(xmlNode* parent);
+    void write(XmlElement parent);
 };
 
 // Stores one meta element (name and content; null for a missing one changes
@@ -33,7 +33,7 @@ struct DocInfo {
 void setDocInfo(DocInfo& info, std::string& docType, const char* name, const char* content);
 
 // Appends "DocBody" with the DocInfo and the DocRoot "Doc_0/Document.xml".
-int writeDocBody(DocInfo& info, xmlNode* parent);
+int writeDocBody(DocInfo& info, XmlElement parent);
 
 // A fresh document ID: a random UUID as 32 lower-case hexadecimal digits.
 std::string makeDocID();

@@ -34,12 +34,14 @@ int Page::writtenId(const BaseObject* object) const {
     return found != copyIds.end() ? found->second : object->id;
 }
 
-int Page::writeContent(xmlNode* root) {
-    xmlNode* area = createChild(root, "Area", "");
-    if (area != nullptr) createChild(area, "PhysicalBox", formatBox(physicalBox));
-    xmlNode* content = createChild(root, "Content", "");
+int Page::writeContent(XmlElement root) {
+    const XmlElement area = createChild(root, "Area", "");
+    if (area != nullptr) {
+        createChild(area, "PhysicalBox", [this](std::string& out) { appendBox(out, physicalBox); });
+    }
+    const XmlElement content = createChild(root, "Content", "");
     if (content == nullptr) return 0;
-    xmlNode* layer = createChild(content, "Layer", "");
+    const XmlElement layer = createChild(content, "Layer", "");
     if (layer == nullptr) return 0;
     if (layerId != 0) addProperty(layer, "ID", std::to_string(layerId));
     for (auto& [order, object] : objects) object->write(layer, this);
@@ -129,24 +131,27 @@ void Document::assignCopyIdsTo(Page* page, const BaseObject* object) {
     }
 }
 
-int Document::write(xmlNode* root) {
+int Document::write(XmlElement root) {
     // The schema wants at least one page: a document without content gets
     // one blank page, which the page writer then writes like any other.
     if (pages.empty()) pages.emplace(0, newPage(0));
     assignCopyIds();
-    xmlNode* common = createChild(root, "CommonData", "");
+    const XmlElement common = createChild(root, "CommonData", "");
     if (common != nullptr) {
         createChild(common, "MaxUnitID", std::to_string(maxUnitId));
-        xmlNode* area = createChild(common, "PageArea", "");
-        if (area != nullptr) createChild(area, "PhysicalBox", formatBox(physicalBox));
+        const XmlElement area = createChild(common, "PageArea", "");
+        if (area != nullptr) {
+            createChild(area, "PhysicalBox",
+                        [this](std::string& out) { appendBox(out, physicalBox); });
+        }
         // The schema puts PublicRes before DocumentRes.
         if (!fonts.empty()) createChild(common, "PublicRes", "PublicRes.xml");
         if (!multiMedias.empty()) createChild(common, "DocumentRes", "DocumentRes.xml");
     }
-    xmlNode* pagesNode = createChild(root, "Pages", "");
+    const XmlElement pagesNode = createChild(root, "Pages", "");
     if (pagesNode != nullptr) {
         for (const auto& [index, page] : pages) {
-            xmlNode* pageNode = createChild(pagesNode, "Page", "");
+            const XmlElement pageNode = createChild(pagesNode, "Page", "");
             if (pageNode == nullptr) continue;
             addProperty(pageNode, "ID", std::to_string(page->id));
             addProperty(pageNode, "BaseLoc", page->baseLoc);

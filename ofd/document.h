@@ -3,8 +3,6 @@
 // and the one counter that hands out every OFD ID.
 #pragma once
 
-#include <libxml/tree.h>
-
 #include <map>
 #include <memory>
 #include <set>
@@ -32,7 +30,7 @@ class Page {
     // Fills the root of the page's content part: Area > PhysicalBox, then
     // Content > Layer with the page's own objects in draw order and after
     // them the header and footer objects not hidden on this page.
-    int writeContent(xmlNode* root);
+    int writeContent(XmlElement root);
 
     // The ID an object is written with on this page: its own, or the fresh
     // ID of its copy when it is a header or footer object repeated here.
@@ -67,7 +65,7 @@ class Document {
     // Fills the root of "Doc_0/Document.xml". Every ID is handed out before
     // MaxUnitID is written, the IDs of repeated header and footer copies too.
     // A document without pages gets its one blank page (index 0) here.
-    int write(xmlNode* root);
+    int write(XmlElement root);
 
     // Gives every header and footer object an ID for each page it is written
     // on: its own on the first such page, a fresh one on every later page.

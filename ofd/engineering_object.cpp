@@ -17,12 +17,13 @@ EngineeringObject::EngineeringObject(const DOMNode* node) : BaseObject(node) {}
 
 EngineeringObject::~EngineeringObject() = default;
 
-int EngineeringObject::write(xmlNode* parent, const Page* page) {
-    xmlNode* element = createChild(parent, "EngineeringObject", "");
+int EngineeringObject::write(XmlElement parent, const Page* page) {
+    const XmlElement element = createChild(parent, "EngineeringObject", "");
     if (element == nullptr) return 0;
-    BaseObject::write(element, page);
+    writeAttributes(element, page);
     addProperty(element, "ResourceID", std::to_string(resourceId));
     addProperty(element, "Type", engineeringTypeName(type));
+    writeChildren(element, page, false);
     if (type == ENGINEERING_MODEL) {
         // The thumbnail fills the object's box in the object's own space.
         ImageObject thumbnail(nullptr);

@@ -3,8 +3,6 @@
 // each page that holds them gets a part of its own under "Doc_0/Engg/".
 #pragma once
 
-#include <libxml/tree.h>
-
 #include <set>
 #include <string>
 
@@ -24,7 +22,7 @@ class EngineeringObject : public BaseObject {
 
     // Appends the "EngineeringObject" element (with a model's thumbnail as a
     // nested ImageObject) to the parent, the root of its page's part.
-    int write(xmlNode* parent, const Page* page) override;
+    int write(XmlElement parent, const Page* page) override;
 
     // The page's part, relative to "Doc_0/Engg/": "Page_<index>/EngineeringObject.xml".
     std::string fileLoc() const;

@@ -41,7 +41,7 @@ int OFDContainer::writeEngineeringObjects(zip_t* archive) {
     int failures = 0;
     for (PageGroup& group : groups) {
         const int result = writePart(archive, "EngineeringObjects", "Doc_0/Engg/" + group.fileLoc,
-                                     [&group](xmlNode* rootNode) {
+                                     [&group](XmlElement rootNode) {
                                          for (EngineeringObject* object : group.objects) {
                                              object->write(rootNode, nullptr);
                                          }
@@ -52,26 +52,26 @@ int OFDContainer::writeEngineeringObjects(zip_t* archive) {
     // Only the page parts that were stored are named (a failure above already
     // fails the package; the parts never name a missing entry).
     failures += writePart(archive, "EngineeringObjects", "Doc_0/Engg/EngineeringObjects.xml",
-                          [&groups, &document](xmlNode* rootNode) {
+                          [&groups, &document](XmlElement rootNode) {
                               for (const PageGroup& group : groups) {
                                   if (!group.stored) continue;
-                                  xmlNode* page = createChild(rootNode, "Page", "");
+                                  const XmlElement page = createChild(rootNode, "Page", "");
                                   addProperty(page, "PageID", std::to_string(group.pageId));
                                   addProperty(page, "FileLoc", group.fileLoc);
                               }
                               // The source files, relative to this part's folder.
                               for (const auto& source : document.engineeringResources) {
-                                  xmlNode* resource = createChild(rootNode, "Resource", "");
+                                  const XmlElement resource = createChild(rootNode, "Resource", "");
                                   addProperty(resource, "ID", std::to_string(source->id));
                                   addProperty(resource, "Format", source->format);
                                   addProperty(resource, "FileLoc", "../Res/" + source->mediaFile);
                               }
                           });
     failures +=
-        writePart(archive, "Extensions", "Doc_0/Extensions.xml", [&groups](xmlNode* rootNode) {
+        writePart(archive, "Extensions", "Doc_0/Extensions.xml", [&groups](XmlElement rootNode) {
             for (const PageGroup& group : groups) {
                 if (!group.stored) continue;
-                xmlNode* extension = createChild(rootNode, "Extension", "");
+                const XmlElement extension = createChild(rootNode, "Extension", "");
                 addProperty(extension, "AppName", "Paginor");
                 addProperty(extension, "RefId", std::to_string(group.pageId));
                 createChild(extension, "ExtendData", "Engg/" + group.fileLoc);

@@ -40,26 +40,44 @@ bool isAlways(const char* value) {
     return value != nullptr && std::strcmp(value, "always") == 0;
 }
 
-std::string rgbText(const Color& color) {
-    return std::to_string(color.r) + " " + std::to_string(color.g) + " " + std::to_string(color.b);
+void appendRgb(std::string& out, const Color& color) {
+    out += std::to_string(color.r);
+    out += ' ';
+    out += std::to_string(color.g);
+    out += ' ';
+    out += std::to_string(color.b);
 }
 
-void writeColor(xmlNode* element, const char* name, const Color& color) {
-    xmlNode* node = createChild(element, name, "");
-    if (node != nullptr) addProperty(node, "Value", rgbText(color));
+void writeColor(XmlElement element, const char* name, const Color& color) {
+    const XmlElement node = createChild(element, name, "");
+    if (node != nullptr)
+        addProperty(node, "Value", [&color](std::string& out) { appendRgb(out, color); });
 }
 
-xmlNode* writeDest(xmlNode* action, const ActionTarget& target) {
-    xmlNode* gotoNode = createChild(action, "Goto", "");
-    if (gotoNode == nullptr) return nullptr;
-    xmlNode* dest = createChild(gotoNode, "Dest", "");
-    if (dest == nullptr) return nullptr;
-    addProperty(dest, "Left", formatNumber(target.left));
-    addProperty(dest, "Top", formatNumber(target.top));
+void writeDest(XmlElement action, const ActionTarget& target) {
+    const XmlElement gotoNode = createChild(action, "Goto", "");
+    if (gotoNode == nullptr) return;
+    const XmlElement dest = createChild(gotoNode, "Dest", "");
+    if (dest == nullptr) return;
+    addProperty(dest, "Left", [&target](std::string& out) { appendNumber(out, target.left); });
+    addProperty(dest, "Top", [&target](std::string& out) { appendNumber(out, target.top); });
     addProperty(dest, "PageID", std::to_string(target.pageId));
     addProperty(dest, "Type", "XYZ");
     addProperty(dest, "Zoom", "1");
-    return gotoNode;
+}
+
+// True for the kinds of destination an action element is written for.
+bool hasActionBody(int kind) {
+    switch (kind) {
+        case ACTION_GOTO:
+        case ACTION_ENGINEERING:
+        case ACTION_GOTOA:
+        case ACTION_MOVIE:
+        case ACTION_SOUND:
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace
@@ -94,10 +112,6 @@ BaseObject::BaseObject(const DOMNode* node) {
 
 BaseObject::~BaseObject() = default;
 
-int BaseObject::write(xmlNode* element, const Page* page) {
-    return writeCommon(element, page, false);
-}
-
 void BaseObject::setScaleCTM(const float& a, const float& d) {
     ctm[0] = a;
     ctm[1] = 0;
@@ -127,31 +141,47 @@ Box BaseObject::writtenBoundary(const Page*) const {
     return boundary;
 }
 
-int BaseObject::writeCommon(xmlNode* element, const Page* page, bool strokeColorFirst) {
-    if (element == nullptr) return 0;
+void BaseObject::writeAttributes(XmlElement element, const Page* page) const {
+    if (element == nullptr) return;
     const int writtenId = page != nullptr ? page->writtenId(this) : id;
     if (writtenId != 0) addProperty(element, "ID", std::to_string(writtenId));
     // Boundary is required on every graphic unit, so it is written also when
     // all four values are 0.
-    addProperty(element, "Boundary", formatBox(writtenBoundary(page)));
-    if (std::fabs(lineWidth) > 1e-6f) addProperty(element, "LineWidth", formatNumber(lineWidth));
-    if (hasCtm) addProperty(element, "CTM", joinFloats({std::begin(ctm), std::end(ctm)}));
+    const Box shown = writtenBoundary(page);
+    addProperty(element, "Boundary", [&shown](std::string& out) { appendBox(out, shown); });
+    if (std::fabs(lineWidth) > 1e-6f) {
+        addProperty(element, "LineWidth",
+                    [this](std::string& out) { appendNumber(out, lineWidth); });
+    }
+    if (hasCtm)
+        addProperty(element, "CTM", [this](std::string& out) { appendFloats(out, ctm, 6); });
     if (alpha != 255) addProperty(element, "Alpha", std::to_string(alpha));
     if (fillSet) addProperty(element, "Fill", fill ? "true" : "false");
     if (strokeSet) addProperty(element, "Stroke", stroke ? "true" : "false");
-    if (!dashPattern.empty()) addProperty(element, "DashPattern", joinFloats(dashPattern));
-    if (hasDashOffset) addProperty(element, "DashOffset", formatNumber(dashOffset));
+    if (!dashPattern.empty()) {
+        addProperty(element, "DashPattern", [this](std::string& out) {
+            appendFloats(out, dashPattern.data(), dashPattern.size());
+        });
+    }
+    if (hasDashOffset) {
+        addProperty(element, "DashOffset",
+                    [this](std::string& out) { appendNumber(out, dashOffset); });
+    }
+}
 
+void BaseObject::writeChildren(XmlElement element, const Page* page, bool strokeColorFirst) const {
+    if (element == nullptr) return;
     // Children in the order of the schema: Actions and Clips of every graphic
     // unit, then the colours of the element's own type.
     if (!linkHref.empty()) writeAction(element);
     if (clip != nullptr) {
-        xmlNode* clips = createChild(element, "Clips", "");
+        const XmlElement clips = createChild(element, "Clips", "");
         if (clips != nullptr) {
             // TransFlag is not an attribute of Clips in the schema; the clip
             // area is drawn in the object's own space, which is the default.
-            xmlNode* clipNode = createChild(clips, "Clip", "");
-            xmlNode* area = clipNode != nullptr ? createChild(clipNode, "Area", "") : nullptr;
+            const XmlElement clipNode = createChild(clips, "Clip", "");
+            const XmlElement area =
+                clipNode != nullptr ? createChild(clipNode, "Area", "") : XmlElement();
             if (area != nullptr) clip->write(area, page);
         }
     }
@@ -164,10 +194,9 @@ int BaseObject::writeCommon(xmlNode* element, const Page* page, bool strokeColor
         if (writeFill) writeColor(element, "FillColor", fillColor);
         if (writeStroke) writeColor(element, "StrokeColor", strokeColor);
     }
-    return 0;
 }
 
-void BaseObject::writeAction(xmlNode* element) const {
+void BaseObject::writeAction(XmlElement element) const {
     // The schema wants at least one Action in Actions, and one action element
     // in each Action: nothing is written unless the link leads somewhere.
     const std::string& href = linkHref;
@@ -180,46 +209,45 @@ void BaseObject::writeAction(xmlNode* element) const {
         const auto found = document->namedDestinations.find(name);
         if (found == document->namedDestinations.end()) return;
         target = &found->second;
+        if (!hasActionBody(target->kind)) return;
     }
-    xmlNode* actions = createChild(element, "Actions", "");
+    const XmlElement actions = createChild(element, "Actions", "");
     if (actions == nullptr) return;
-    xmlNode* action = createChild(actions, "Action", "");
-    xmlNode* body = nullptr;
-    if (action != nullptr) {
-        addProperty(action, "Event", "CLICK");
-        body =
-            target != nullptr ? writeActionBody(action, *target) : createChild(action, "URI", "");
-        if (target == nullptr && body != nullptr) addProperty(body, "URI", href);
-    }
-    if (body == nullptr) {
-        xmlUnlinkNode(actions);
-        xmlFreeNode(actions);
+    const XmlElement action = createChild(actions, "Action", "");
+    if (action == nullptr) return;
+    addProperty(action, "Event", "CLICK");
+    if (target != nullptr) {
+        writeActionBody(action, *target);
+    } else {
+        const XmlElement body = createChild(action, "URI", "");
+        if (body != nullptr) addProperty(body, "URI", href);
     }
 }
 
-xmlNode* BaseObject::writeActionBody(xmlNode* action, const ActionTarget& target) const {
+void BaseObject::writeActionBody(XmlElement action, const ActionTarget& target) const {
     switch (target.kind) {
         case ACTION_GOTO:
         // The format has no action of its own for an engineering object: a
         // link to one goes to its page and position.
         case ACTION_ENGINEERING:
-            return writeDest(action, target);
+            writeDest(action, target);
+            return;
         case ACTION_GOTOA: {
-            xmlNode* node = createChild(action, "GotoA", "");
-            if (node == nullptr) return nullptr;
+            const XmlElement node = createChild(action, "GotoA", "");
+            if (node == nullptr) return;
             addProperty(node, "AttachID", std::to_string(target.id));
             addProperty(node, "NewWindow", "true");
-            return node;
+            return;
         }
         case ACTION_MOVIE:
         case ACTION_SOUND: {
-            xmlNode* node =
+            const XmlElement node =
                 createChild(action, target.kind == ACTION_MOVIE ? "Movie" : "Sound", "");
             if (node != nullptr) addProperty(node, "ResourceID", std::to_string(target.id));
-            return node;
+            return;
         }
         default:
-            return nullptr;
+            return;
     }
 }
 
@@ -227,15 +255,16 @@ ImageObject::ImageObject(const DOMNode* node) : BaseObject(node) {}
 
 ImageObject::~ImageObject() = default;
 
-int ImageObject::write(xmlNode* parent, const Page* page) {
+int ImageObject::write(XmlElement parent, const Page* page) {
     if (!hasFiniteNumbers()) {
         logErrorFormat("image object %d has a number that is not finite; left out", id);
         return 0;
     }
-    xmlNode* element = createChild(parent, "ImageObject", "");
+    const XmlElement element = createChild(parent, "ImageObject", "");
     if (element == nullptr) return 0;
-    BaseObject::write(element, page);
+    writeAttributes(element, page);
     addProperty(element, "ResourceID", std::to_string(resourceId));
+    writeChildren(element, page, false);
     return 0;
 }
 
@@ -243,8 +272,8 @@ ScrollObject::ScrollObject(const DOMNode* node) : BaseObject(node) {}
 
 ScrollObject::~ScrollObject() = default;
 
-int ScrollObject::write(xmlNode* parent, const Page* page) {
-    xmlNode* element = createChild(parent, "PageBlock", "");
+int ScrollObject::write(XmlElement parent, const Page* page) {
+    const XmlElement element = createChild(parent, "PageBlock", "");
     if (element == nullptr) return 0;
     // A page block has nothing but its ID in the schema: no boundary, colours
     // or scroll flag can be written on it, only its children.

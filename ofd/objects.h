@@ -3,8 +3,6 @@
 // the link of an object's enclosing a element.
 #pragma once
 
-#include <libxml/tree.h>
-
 #include <map>
 #include <memory>
 #include <string>
@@ -12,6 +10,7 @@
 
 #include "app/box.h"
 #include "layout/css_values.h"
+#include "ofd/xml_writer.h"
 
 struct DOMNode;
 class Document;
@@ -39,7 +38,7 @@ struct ActionTarget {
 class ClipArea {
   public:
     virtual ~ClipArea() = default;
-    virtual int write(xmlNode* area, const Page* page) = 0;
+    virtual int write(XmlElement area, const Page* page) = 0;
 };
 
 class BaseObject {
@@ -52,9 +51,11 @@ class BaseObject {
     BaseObject& operator=(const BaseObject&) = delete;
 
     // Every kind of object creates its own element under the parent it is
-    // given and then calls BaseObject::write on that element, which adds the
-    // attributes and children common to all graphic units.
-    virtual int write(xmlNode* element, const Page* page) = 0;
+    // given and writes into it, in this order: writeAttributes (those common
+    // to all graphic units), its own attributes, writeChildren (the common
+    // children), its own children. The part is written as it is made, so no
+    // attribute can follow a child.
+    virtual int write(XmlElement parent, const Page* page) = 0;
 
     void setScaleCTM(const float& a, const float& d);
 
@@ -92,9 +93,11 @@ class BaseObject {
     bool fromFooter = false;
 
   protected:
-    // The common part of write with the colour children in the order the
-    // element's schema type wants them (path objects: stroke before fill).
-    int writeCommon(xmlNode* element, const Page* page, bool strokeColorFirst);
+    // The attributes common to all graphic units.
+    void writeAttributes(XmlElement element, const Page* page) const;
+    // The children common to all graphic units, with the colours in the order
+    // the element's schema type wants them (path objects: stroke before fill).
+    void writeChildren(XmlElement element, const Page* page, bool strokeColorFirst) const;
     // The boundary written on the given page: the object's own, unless its
     // kind places it per page (a page number and the text after it on its
     // line). Writing never changes the object, so a page written twice, or
@@ -104,16 +107,16 @@ class BaseObject {
   private:
     // "Actions" with the link's one Action, or nothing when the link leads
     // nowhere (an unknown name, or an action element that cannot be made).
-    void writeAction(xmlNode* element) const;
-    // The action element for a named destination; null when none is written.
-    xmlNode* writeActionBody(xmlNode* action, const ActionTarget& target) const;
+    void writeAction(XmlElement element) const;
+    // The action element for a named destination.
+    void writeActionBody(XmlElement action, const ActionTarget& target) const;
 };
 
 class ImageObject : public BaseObject {
   public:
     explicit ImageObject(const DOMNode* node);
     ~ImageObject() override;
-    int write(xmlNode* parent, const Page* page) override;
+    int write(XmlElement parent, const Page* page) override;
 
     int resourceId = 0;  // MultiMedia ID of the picture
 };
@@ -126,7 +129,7 @@ class ScrollObject : public BaseObject {
   public:
     explicit ScrollObject(const DOMNode* node);
     ~ScrollObject() override;
-    int write(xmlNode* parent, const Page* page) override;
+    int write(XmlElement parent, const Page* page) override;
 
     // Takes the child, gives it the next ID of the block's document and files
     // it after the children of the same draw order, without pagination: its

@@ -58,7 +58,7 @@ int OFDRoot::setPageMargins(const PageMargins& margins) {
     return 0;
 }
 
-int OFDRoot::writeDocBody(xmlNode* parent) {
+int OFDRoot::writeDocBody(XmlElement parent) {
     return ::writeDocBody(docInfo, parent);
 }
 

@@ -3,8 +3,6 @@
 // a finished page object enters the document model.
 #pragma once
 
-#include <libxml/tree.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -52,7 +50,7 @@ class OFDRoot {
     int setPageMargins(const PageMargins& margins);
 
     // Appends "DocBody" (document information and DocRoot) to the parent.
-    int writeDocBody(xmlNode* parent);
+    int writeDocBody(XmlElement parent);
 
     // Whether a page of this index may exist: below maxPages. The first index
     // at or past it is logged (naming the limit) and sets failed.

@@ -33,17 +33,17 @@ void appendOutlineChild(OutlineObject* parent, OutlineObject* child) {
 
 namespace {
 
-xmlNode* writeItem(xmlNode* parent, const OutlineObject& item) {
-    xmlNode* element = createChild(parent, "OutlineElem", "");
+XmlElement writeItem(XmlElement parent, const OutlineObject& item) {
+    const XmlElement element = createChild(parent, "OutlineElem", "");
     if (element == nullptr) return nullptr;
     addRequiredProperty(element, "Title", item.title);
     if (item.pageId == 0) return element;
-    xmlNode* actions = createChild(element, "Actions", "");
-    xmlNode* action = actions != nullptr ? createChild(actions, "Action", "") : nullptr;
+    const XmlElement actions = createChild(element, "Actions", "");
+    const XmlElement action = actions != nullptr ? createChild(actions, "Action", "") : nullptr;
     if (action == nullptr) return element;
     addProperty(action, "Event", "CLICK");
-    xmlNode* gotoNode = createChild(action, "Goto", "");
-    xmlNode* dest = gotoNode != nullptr ? createChild(gotoNode, "Dest", "") : nullptr;
+    const XmlElement gotoNode = createChild(action, "Goto", "");
+    const XmlElement dest = gotoNode != nullptr ? createChild(gotoNode, "Dest", "") : nullptr;
     if (dest == nullptr) return element;
     addProperty(dest, "Type", "XYZ");
     addProperty(dest, "Left", formatNumber(item.left));
@@ -54,19 +54,20 @@ xmlNode* writeItem(xmlNode* parent, const OutlineObject& item) {
 
 }  // namespace
 
-void generateOutlineXML(xmlNode* parent, const std::vector<std::unique_ptr<OutlineObject>>& items) {
+void generateOutlineXML(XmlElement parent,
+                        const std::vector<std::unique_ptr<OutlineObject>>& items) {
     if (parent == nullptr) return;
     // Depth first in document order: the next item to write, with the
     // element it goes under. Siblings are followed in a loop; only the
     // levels of nesting wait on the stack.
-    std::vector<std::pair<const OutlineObject*, xmlNode*>> pending;
+    std::vector<std::pair<const OutlineObject*, XmlElement>> pending;
     for (auto it = items.rbegin(); it != items.rend(); ++it)
         pending.emplace_back(it->get(), parent);
     while (!pending.empty()) {
         auto [item, under] = pending.back();
         pending.pop_back();
         for (; item != nullptr; item = item->nextSibling) {
-            xmlNode* element = writeItem(under, *item);
+            const XmlElement element = writeItem(under, *item);
             if (item->firstChild == nullptr) continue;
             if (element == nullptr) continue;  // logged by createChild; its items go with it
             // The nested items come before the following siblings.

@@ -4,11 +4,11 @@
 // tree is appended to, written and freed without recursion and in linear time.
 #pragma once
 
-#include <libxml/tree.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "ofd/xml_writer.h"
 
 class OutlineObject {
   public:
@@ -35,4 +35,5 @@ void appendOutlineChild(OutlineObject* parent, OutlineObject* child);
 // "Outlines" element): one "OutlineElem" per item with its Title (also an
 // empty one: the attribute is required), its destination as a Goto action
 // when it has one, then its nested items.
-void generateOutlineXML(xmlNode* parent, const std::vector<std::unique_ptr<OutlineObject>>& items);
+void generateOutlineXML(XmlElement parent,
+                        const std::vector<std::unique_ptr<OutlineObject>>& items);

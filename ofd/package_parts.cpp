@@ -1,62 +1,16 @@
-#include <libxml/xmlsave.h>
-
-#include <new>
 #include <string>
 
 #include "app/logger.h"
 #include "ofd/container.h"
 #include "ofd/xml_helpers.h"
+#include "ofd/xml_writer.h"
 
 namespace {
 
-const xmlChar* xml(const char* text) {
-    return reinterpret_cast<const xmlChar*>(text);
-}
-
-}  // namespace
-
-xmlDoc* OFDContainer::newXmlDoc(const char* rootName, const char* namespaceUri) {
-    xmlDoc* doc = xmlNewDoc(xml("1.0"));
-    if (doc == nullptr) {
-        logMessage(LOG_ERROR, std::string("Failed to create new XML document :") + rootName);
-        return nullptr;
-    }
-    doc->encoding = xmlStrdup(xml("UTF-8"));
-    xmlNode* rootNode = xmlNewNode(nullptr, xml(rootName));
-    if (rootNode == nullptr) {
-        logMessage(LOG_ERROR, std::string("Failed to create new XML document :") + rootName);
-        xmlFreeDoc(doc);
-        return nullptr;
-    }
-    xmlNs* ns = xmlNewNs(rootNode, xml(namespaceUri), xml("ofd"));
-    xmlSetNs(rootNode, ns);
-    xmlDocSetRootElement(doc, rootNode);
-    return doc;
-}
-
-namespace {
-
-// libxml2's output callback: the serialised text goes straight into a string.
-int appendToString(void* context, const char* buffer, int length) {
-    try {
-        static_cast<std::string*>(context)->append(buffer, static_cast<size_t>(length));
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
-    return length;
-}
-
-}  // namespace
-
-namespace {
-
-// The document serialised (UTF-8, indented) into text; false, logged, when
-// libxml2 fails or gives nothing.
-bool serialiseXml(xmlDoc* doc, const char* entryName, std::string& text) {
-    xmlSaveCtxt* save = xmlSaveToIO(appendToString, nullptr, &text, "UTF-8", XML_SAVE_FORMAT);
-    const bool written = save != nullptr && xmlSaveDoc(save, doc) >= 0;
-    if (save != nullptr && xmlSaveClose(save) < 0) text.clear();
-    if (!written || text.empty()) {
+// The writer's text of the part; false, logged, when the writer refused
+// something as out of order.
+bool finishPart(XmlWriter& writer, const char* entryName, std::string& text) {
+    if (!writer.finish(text)) {
         logErrorFormat("serialising %s failed", entryName);
         return false;
     }
@@ -65,10 +19,7 @@ bool serialiseXml(xmlDoc* doc, const char* entryName, std::string& text) {
 
 }  // namespace
 
-int OFDContainer::saveXml(zip_t* archive, xmlDoc* doc, const char* entryName) {
-    if (doc == nullptr) return 1;
-    std::string text;
-    if (!serialiseXml(doc, entryName, text)) return 1;
+int OFDContainer::savePart(zip_t* archive, std::string text, const char* entryName) {
     std::lock_guard<std::mutex> lock(zipMutex);
     if (archive == nullptr) return 1;
     // The text is deflated on a worker thread while the next part is built;
@@ -99,17 +50,16 @@ int OFDContainer::addPart(zip_t* archive, const char* entryName, zip_source_t* s
 }
 
 int OFDContainer::writePart(zip_t* archive, const char* rootName, const std::string& entryName,
-                            const std::function<void(xmlNode* rootElement)>& fill) {
-    xmlDoc* doc = newXmlDoc(rootName, OFD_NAMESPACE);
-    if (doc == nullptr) return 1;
-    fill(xmlDocGetRootElement(doc));
-    const int result = saveXml(archive, doc, entryName.c_str());
-    xmlFreeDoc(doc);
-    return result;
+                            const std::function<void(XmlElement rootElement)>& fill) {
+    XmlWriter writer(rootName);
+    fill(writer.root());
+    std::string text;
+    if (!finishPart(writer, entryName.c_str(), text)) return 1;
+    return savePart(archive, std::move(text), entryName.c_str());
 }
 
 int OFDContainer::writeOfdXml(zip_t* archive) {
-    return writePart(archive, "OFD", "OFD.xml", [this](xmlNode* rootNode) {
+    return writePart(archive, "OFD", "OFD.xml", [this](XmlElement rootNode) {
         addProperty(rootNode, "DocType", root != nullptr ? root->docType : "");
         addProperty(rootNode, "Version", "1.0");
         if (root != nullptr) root->writeDocBody(rootNode);
@@ -117,7 +67,7 @@ int OFDContainer::writeOfdXml(zip_t* archive) {
 }
 
 int OFDContainer::writeDocumentXml(zip_t* archive) {
-    return writePart(archive, "Document", "Doc_0/Document.xml", [this](xmlNode* rootNode) {
+    return writePart(archive, "Document", "Doc_0/Document.xml", [this](XmlElement rootNode) {
         if (root != nullptr && root->document != nullptr) root->document->write(rootNode);
     });
 }
@@ -157,12 +107,9 @@ int OFDContainer::queuePage(zip_t* archive, int pageIndex) {
     // destinations and changes nothing, so pages can be made side by side.
     zip_source_t* source =
         partDeflater().source(archive, [this, page, entryName](std::string& text) {
-            xmlDoc* doc = newXmlDoc("Page", OFD_NAMESPACE);
-            if (doc == nullptr) return false;
-            page->writeContent(xmlDocGetRootElement(doc));
-            const bool serialised = serialiseXml(doc, entryName.c_str(), text);
-            xmlFreeDoc(doc);
-            return serialised;
+            XmlWriter writer("Page");
+            page->writeContent(writer.root());
+            return finishPart(writer, entryName.c_str(), text);
         });
     return addPart(archive, entryName.c_str(), source);
 }

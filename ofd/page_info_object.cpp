@@ -76,7 +76,7 @@ Box PageInfoObject::writtenBoundary(const Page* page) const {
     return shown;
 }
 
-int PageInfoObject::write(xmlNode* parent, const Page* page) {
+int PageInfoObject::write(XmlElement parent, const Page* page) {
     const TextLine shown = shownLine(page);
     if (shown.text.empty()) return 0;
     return writeLine(parent, page, shown);

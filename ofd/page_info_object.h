@@ -24,7 +24,7 @@ class PageInfoObject : public TextObject {
     // Writes the number for this page (the page's number, or the document's
     // page count) as a text object with this object's ID, colours and link,
     // as wide as its digits.
-    int write(xmlNode* parent, const Page* page) override;
+    int write(XmlElement parent, const Page* page) override;
 
     // The number shown on the page: "" for a kind other than the two.
     std::string numberText(const Page* page) const;

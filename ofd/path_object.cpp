@@ -139,19 +139,20 @@ bool Path::hasFiniteNumbers() const {
     return !refused && BaseObject::hasFiniteNumbers();
 }
 
-int Path::write(xmlNode* parent, const Page* page) {
+int Path::write(XmlElement parent, const Page* page) {
     return writeAs(parent, page, "Path");
 }
 
-int Path::writeAs(xmlNode* parent, const Page* page, const char* name) {
+int Path::writeAs(XmlElement parent, const Page* page, const char* name) {
     if (!hasFiniteNumbers()) {
         logErrorFormat("path object %d has a number that is not finite; left out", id);
         return 0;
     }
-    xmlNode* element = createChild(parent, name, "");
+    const XmlElement element = createChild(parent, name, "");
     if (element == nullptr) return 0;
-    writeCommon(element, page, true);
+    writeAttributes(element, page);
     if (evenOdd) addProperty(element, "Rule", "Even-Odd");
+    writeChildren(element, page, true);
     // The schema requires the element, also for a path without commands.
     createChild(element, "AbbreviatedData", commandText);
     return 0;
@@ -161,6 +162,6 @@ PathObject::PathObject(const DOMNode* node) : Path(node) {}
 
 PathObject::~PathObject() = default;
 
-int PathObject::write(xmlNode* parent, const Page* page) {
+int PathObject::write(XmlElement parent, const Page* page) {
     return writeAs(parent, page, "PathObject");
 }

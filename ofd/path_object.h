@@ -41,7 +41,7 @@ class Path : public BaseObject {
 
     // Writes a "Path" element under the parent (a clip area's Area): the
     // common attributes and children, then "AbbreviatedData".
-    int write(xmlNode* parent, const Page* page) override;
+    int write(XmlElement parent, const Page* page) override;
     bool hasFiniteNumbers() const override;
 
     bool moveTo(PathPoint point);  // "M" x y
@@ -89,7 +89,7 @@ class Path : public BaseObject {
     explicit Path(const DOMNode* node);
     // The element of the given name with the common part (children in the
     // schema's order: Actions, Clips, StrokeColor, FillColor) and the data.
-    int writeAs(xmlNode* parent, const Page* page, const char* name);
+    int writeAs(XmlElement parent, const Page* page, const char* name);
 
   private:
     bool append(const char* command, std::initializer_list<PathPoint> points);
@@ -105,5 +105,5 @@ class PathObject : public Path {
     // Boundary from the node's box (null allowed: boundary 0 0 0 0).
     explicit PathObject(const DOMNode* node);
     ~PathObject() override;
-    int write(xmlNode* parent, const Page* page) override;
+    int write(XmlElement parent, const Page* page) override;
 };

@@ -2,18 +2,18 @@
 #include "ofd/xml_helpers.h"
 
 int OFDContainer::writePublicRes(zip_t* archive) {
-    return writePart(archive, "Res", "Doc_0/PublicRes.xml", [this](xmlNode* rootNode) {
+    return writePart(archive, "Res", "Doc_0/PublicRes.xml", [this](XmlElement rootNode) {
         addProperty(rootNode, "BaseLoc", "Res");
-        xmlNode* fonts = createChild(rootNode, "Fonts", "");
+        const XmlElement fonts = createChild(rootNode, "Fonts", "");
         if (fonts == nullptr || root == nullptr || root->document == nullptr) return;
         for (const auto& font : root->document->fonts) font->write(fonts);
     });
 }
 
 int OFDContainer::writeDocumentRes(zip_t* archive) {
-    return writePart(archive, "Res", "Doc_0/DocumentRes.xml", [this, archive](xmlNode* rootNode) {
+    return writePart(archive, "Res", "Doc_0/DocumentRes.xml", [this, archive](XmlElement rootNode) {
         addProperty(rootNode, "BaseLoc", "Res");
-        xmlNode* medias = createChild(rootNode, "MultiMedias", "");
+        const XmlElement medias = createChild(rootNode, "MultiMedias", "");
         if (medias == nullptr || root == nullptr || root->document == nullptr) return;
         // In-memory media enter the archive before the part that lists them;
         // the loader's workers have stopped, so no lock is needed for them.

@@ -5,8 +5,8 @@
 
 #include "ofd/xml_helpers.h"
 
-int FontRes::write(xmlNode* parent) const {
-    xmlNode* font = createChild(parent, "Font", "");
+int FontRes::write(XmlElement parent) const {
+    const XmlElement font = createChild(parent, "Font", "");
     if (font == nullptr) return 0;
     addProperty(font, "ID", std::to_string(id));
     addProperty(font, "FontName", fontName);
@@ -19,8 +19,8 @@ MultiMedia::~MultiMedia() {
     std::free(data);
 }
 
-int MultiMedia::write(xmlNode* parent) const {
-    xmlNode* media = createChild(parent, "MultiMedia", "");
+int MultiMedia::write(XmlElement parent) const {
+    const XmlElement media = createChild(parent, "MultiMedia", "");
     if (media == nullptr) return 0;
     addProperty(media, "ID", std::to_string(id));
     addProperty(media, "Format", format);

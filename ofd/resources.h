@@ -3,11 +3,12 @@
 // resource part.
 #pragma once
 
-#include <libxml/tree.h>
 #include <zip.h>
 
 #include <cstdint>
 #include <string>
+
+#include "ofd/xml_writer.h"
 
 struct FontRes {
     int id = 0;
@@ -15,7 +16,7 @@ struct FontRes {
     std::string fontName;  // family name as configured
 
     // Appends one "Font" element to the "Fonts" element.
-    int write(xmlNode* parent) const;
+    int write(XmlElement parent) const;
 };
 
 struct MultiMedia {
@@ -34,7 +35,7 @@ struct MultiMedia {
     uint64_t size = 0;
 
     // Appends one "MultiMedia" element to the "MultiMedias" element.
-    int write(xmlNode* parent) const;
+    int write(XmlElement parent) const;
     // Adds the in-memory bytes as "Doc_0/Res/" + mediaFile. Nothing for a
     // fetched source or without an archive. A refusal is printed on standard
     // error; the bytes are released either way once handed over.

@@ -34,7 +34,7 @@ bool TextObject::hasFiniteNumbers() const {
     return true;
 }
 
-int TextObject::write(xmlNode* parent, const Page* page) {
+int TextObject::write(XmlElement parent, const Page* page) {
     if (textFlags != TEXT_TOC_ENTRY) return writeLine(parent, page, line);
     // A table-of-contents line gets its dots and the page number of its
     // destination now that every page exists. The object's own line stays as
@@ -62,34 +62,38 @@ Box TextObject::writtenBoundary(const Page* page) const {
     return shown;
 }
 
-int TextObject::writeLine(xmlNode* parent, const Page* page, const TextLine& shown) {
+int TextObject::writeLine(XmlElement parent, const Page* page, const TextLine& shown) {
     if (shown.text.empty()) return 0;
     if (!hasFiniteNumbers()) {
         logErrorFormat("text object %d has a number that is not finite; left out", id);
         return 0;
     }
-    xmlNode* element = createChild(parent, "TextObject", "");
+    const XmlElement element = createChild(parent, "TextObject", "");
     if (element == nullptr) return 0;
-    BaseObject::write(element, page);
-    addProperty(element, "Size", formatExact(fontSize));
+    writeAttributes(element, page);
+    addProperty(element, "Size", [this](std::string& out) { appendExact(out, fontSize); });
     addProperty(element, "Font", std::to_string(fontId));
     if (weight > 0) addProperty(element, "Weight", std::to_string(schemaWeight(weight)));
+    writeChildren(element, page, false);
 
     // The glyph IDs the text was shaped with: embedded subsets keep every
     // glyph at its original ID, so no renumbering is needed.
     const std::vector<int>& glyphs = shown.glyphIds;
-    xmlNode* transform = createChild(element, "CGTransform", "");
+    const XmlElement transform = createChild(element, "CGTransform", "");
     if (transform != nullptr) {
         addProperty(transform, "CodePosition", "0");
         addProperty(transform, "CodeCount", std::to_string(glyphs.size()));
         addProperty(transform, "GlyphCount", std::to_string(glyphs.size()));
-        createChild(transform, "Glyphs", joinInts(glyphs));
+        createChild(transform, "Glyphs", [&glyphs](std::string& out) { appendInts(out, glyphs); });
     }
-    xmlNode* code = createChild(element, "TextCode", shown.text);
+    const XmlElement code = createChild(element, "TextCode", shown.text);
     if (code != nullptr) {
-        addProperty(code, "X", formatSignificant(shown.offsetX, 3));
-        addProperty(code, "Y", formatSignificant(shown.ascent, 3));
-        addProperty(code, "DeltaX", encodeDeltas(shown.advances));
+        addProperty(code, "X",
+                    [&shown](std::string& out) { appendSignificant(out, shown.offsetX, 3); });
+        addProperty(code, "Y",
+                    [&shown](std::string& out) { appendSignificant(out, shown.ascent, 3); });
+        addProperty(code, "DeltaX",
+                    [&shown](std::string& out) { appendDeltas(out, shown.advances); });
     }
     return 0;
 }
@@ -177,20 +181,29 @@ bool endsWith(const std::string& text, const std::string& suffix) {
 std::string joinInts(const std::vector<int>& values) {
     std::string out;
     out.reserve(values.size() * 6);
+    appendInts(out, values);
+    return out;
+}
+
+void appendInts(std::string& out, const std::vector<int>& values) {
     char buffer[16];
     for (size_t i = 0; i < values.size(); ++i) {
         if (i > 0) out += ' ';
         const auto written = std::to_chars(buffer, buffer + sizeof buffer, values[i]);
         out.append(buffer, written.ptr);
     }
-    return out;
 }
 
 std::string encodeDeltas(const std::vector<float>& values) {
-    const size_t n = values.size();
-    if (n == 0) return "";
     std::string out;
-    out.reserve(n * 6);
+    out.reserve(values.size() * 6);
+    appendDeltas(out, values);
+    return out;
+}
+
+void appendDeltas(std::string& out, const std::vector<float>& values) {
+    const size_t n = values.size();
+    if (n == 0) return;
     size_t i = 0;
     while (i < n - 1) {
         size_t m = i + 1;
@@ -209,7 +222,7 @@ std::string encodeDeltas(const std::vector<float>& values) {
             const auto written = std::to_chars(buffer, buffer + sizeof buffer, run);
             out.append(buffer, written.ptr);
             out += ' ';
-            out += formatNumber(values[i]);
+            appendNumber(out, values[i]);
             out += ' ';
             i = m;
         } else {
@@ -219,7 +232,6 @@ std::string encodeDeltas(const std::vector<float>& values) {
         }
     }
     appendFixed(out, values[n - 1], 3);
-    return out;
 }
 
 int schemaWeight(int weight) {

@@ -18,7 +18,7 @@ class TextObject : public BaseObject {
     // The base object of the node, filled (fill set to true).
     explicit TextObject(const DOMNode* node);
     ~TextObject() override;
-    int write(xmlNode* parent, const Page* page) override;
+    int write(XmlElement parent, const Page* page) override;
     bool hasFiniteNumbers() const override;
 
     // Replaces the object's line with a copy of the given one.
@@ -42,7 +42,7 @@ class TextObject : public BaseObject {
     // Writes the element for the given line in place of the object's own
     // (its ID, colours and link are the object's, its boundary the one
     // writtenBoundary gives for the page).
-    int writeLine(xmlNode* parent, const Page* page, const TextLine& shown);
+    int writeLine(XmlElement parent, const Page* page, const TextLine& shown);
     Box writtenBoundary(const Page* page) const override;
 };
 
@@ -84,10 +84,14 @@ bool endsWith(const std::string& text, const std::string& suffix);
 
 // The numbers in decimal, separated by one blank.
 std::string joinInts(const std::vector<int>& values);
+// joinInts's text appended to out.
+void appendInts(std::string& out, const std::vector<int>& values);
 
 // The "DeltaX" text of a line's advances: one value per character; runs of
 // three or more equal values (the last value excluded) as "g count value".
 std::string encodeDeltas(const std::vector<float>& values);
+// encodeDeltas's text appended to out.
+void appendDeltas(std::string& out, const std::vector<float>& values);
 
 // A Weight value of the schema (a multiple of 100 from 100 to 1000) for a
 // CSS weight above 0, rounded to the nearest one.

@@ -1,6 +1,6 @@
 #include "ofd/xml_helpers.h"
 
-#include <libxml/xmlstring.h>
+#include <libxml/tree.h>
 
 #include <algorithm>
 #include <charconv>
@@ -11,15 +11,13 @@
 
 namespace {
 
-const xmlChar* xml(const std::string& text) {
-    return reinterpret_cast<const xmlChar*>(text.c_str());
-}
-
-// Drops trailing zeros after a decimal point, and the point when nothing is left after it.
-void trimFraction(std::string& text) {
-    if (text.find('.') == std::string::npos) return;
-    while (!text.empty() && text.back() == '0') text.pop_back();
-    if (!text.empty() && text.back() == '.') text.pop_back();
+// The end of the number in [begin, end) without trailing zeros after a
+// decimal point, and without the point when nothing is left after it.
+char* trimFraction(char* begin, char* end) {
+    if (std::find(begin, end, '.') == end) return end;
+    while (end > begin && end[-1] == '0') --end;
+    if (end > begin && end[-1] == '.') --end;
+    return end;
 }
 
 // Length of the forbidden character at text[i], 0 when there is none there.
@@ -61,49 +59,8 @@ std::string stripXmlForbidden(std::string_view text) {
     return out;
 }
 
-xmlNode* createChild(xmlNode* parent, const std::string& name, const std::string& text) {
-    if (parent == nullptr) {
-        logErrorFormat("Failed to create node: %s\n", name.c_str());
-        return nullptr;
-    }
-    // libxml2 writes an element name exactly as given, so a name taken from
-    // the document could otherwise inject markup into the part.
-    if (!isValidXmlName(name)) {
-        logWarnFormat("element name '%s' is not a valid XML name; element left out", name.c_str());
-        return nullptr;
-    }
-    xmlNode* node = xmlNewNode(parent->ns, xml(name));
-    if (node == nullptr) {
-        logErrorFormat("Failed to create node: %s\n", name.c_str());
-        return nullptr;
-    }
-    // xmlNodeAddContent stores the text as it is; xmlNodeSetContent would parse
-    // "&" as the start of an entity reference and lose or mangle such text.
-    if (!text.empty()) {
-        xmlNodeAddContent(node, hasXmlForbidden(text) ? xml(stripXmlForbidden(text)) : xml(text));
-    }
-    xmlAddChild(parent, node);
-    return node;
-}
-
-xmlAttr* addProperty(xmlNode* node, const std::string& name, const std::string& value) {
-    // Values are nearly always clean: they are copied only when they are not.
-    if (hasXmlForbidden(value)) return addProperty(node, name, stripXmlForbidden(value));
-    if (node == nullptr || name.empty() || value.empty()) {
-        logErrorFormat("Invalid arguments to add property: %s\n", name.c_str());
-        return nullptr;
-    }
-    return xmlNewProp(node, xml(name), xml(value));
-}
-
-xmlAttr* addRequiredProperty(xmlNode* node, const std::string& name, const std::string& value) {
-    if (hasXmlForbidden(value)) return addRequiredProperty(node, name, stripXmlForbidden(value));
-    if (node == nullptr || name.empty() || !value.empty()) return addProperty(node, name, value);
-    return xmlNewProp(node, xml(name), xml(value));
-}
-
-bool isValidXmlName(const std::string& name) {
-    if (name.empty() || name.find('\0') != std::string::npos) return false;
+bool isValidXmlName(std::string_view name) {
+    if (name.empty() || name.find('\0') != std::string_view::npos) return false;
     // The names the writers use are ASCII letters, digits and a few marks:
     // those are settled here, anything else by libxml2's full rules.
     const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
@@ -112,46 +69,66 @@ bool isValidXmlName(const std::string& name) {
         const char c = name[i];
         plain = letter(c) || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
     }
-    return plain || xmlValidateNCName(xml(name), 0) == 0;
+    if (plain) return true;
+    const std::string terminated(name);
+    return xmlValidateNCName(reinterpret_cast<const xmlChar*>(terminated.c_str()), 0) == 0;
 }
 
-std::string formatSignificant(double value, int digits) {
+void appendSignificant(std::string& out, double value, int digits) {
     if (!std::isfinite(value)) {
         logErrorFormat("non-finite number %f cannot be written", value);
-        return "";
+        return;
     }
     // std::to_chars writes what "%.<digits>g" writes, several times faster
     // (path data holds thousands of numbers).
     char buffer[400];
     const auto general =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, digits);
-    std::string text(buffer, general.ec == std::errc() ? general.ptr : buffer);
-    if (general.ec == std::errc() && text.find('e') == std::string::npos) return text;
+    if (general.ec == std::errc() && std::find(buffer, general.ptr, 'e') == general.ptr) {
+        out.append(buffer, general.ptr);
+        return;
+    }
     // Exponent form: write the same value as a plain decimal. Large values get
     // all their integer digits; small ones enough decimals for the requested
     // significant digits. A float is below 3.5e38 and above 1e-45 in magnitude,
     // a double below 1.8e308, so the buffer holds every case.
     const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));
     const int decimals = exponent >= digits ? 0 : digits - 1 - exponent;
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    text = buffer;
-    trimFraction(text);
+    const int length = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+    if (length <= 0) return;
+    char* end = buffer + std::min(static_cast<size_t>(length), sizeof buffer - 1);
+    out.append(buffer, trimFraction(buffer, end));
+}
+
+std::string formatSignificant(double value, int digits) {
+    std::string text;
+    appendSignificant(text, value, digits);
     return text;
+}
+
+void appendNumber(std::string& out, float value) {
+    appendSignificant(out, static_cast<double>(value), 6);
 }
 
 std::string formatNumber(float value) {
     return formatSignificant(static_cast<double>(value), 6);
 }
 
-std::string formatExact(float value) {
+void appendExact(std::string& out, float value) {
     if (!std::isfinite(value)) {
         logErrorFormat("non-finite number %f cannot be written", static_cast<double>(value));
-        return "";
+        return;
     }
     char buffer[128];  // the longest fixed form of a float has 39 integer digits
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    return std::string(buffer, result.ptr);
+    out.append(buffer, result.ptr);
+}
+
+std::string formatExact(float value) {
+    std::string text;
+    appendExact(text, value);
+    return text;
 }
 
 std::string formatFixed(float value, int decimals) {
@@ -175,18 +152,28 @@ void appendFixed(std::string& out, float value, int decimals) {
     out.append(buffer, end);
 }
 
+void appendFloats(std::string& out, const float* values, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0) out += ' ';
+        appendNumber(out, values[i]);
+    }
+}
+
 std::string joinFloats(const std::vector<float>& values) {
     std::string out;
-    for (size_t i = 0; i < values.size(); ++i) {
-        if (i > 0) out += ' ';
-        out += formatNumber(values[i]);
-    }
+    appendFloats(out, values.data(), values.size());
     return out;
 }
 
+void appendBox(std::string& out, const Box& box) {
+    const float values[4] = {box.x, box.y, box.width, box.height};
+    appendFloats(out, values, 4);
+}
+
 std::string formatBox(const Box& box) {
-    return formatNumber(box.x) + " " + formatNumber(box.y) + " " + formatNumber(box.width) + " " +
-           formatNumber(box.height);
+    std::string out;
+    appendBox(out, box);
+    return out;
 }
 
 bool isFiniteBox(const Box& box) {

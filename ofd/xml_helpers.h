@@ -1,10 +1,8 @@
-// Element and attribute creation and the number forms of the OFD XML parts.
-// Every part writer goes through these, so the rules they enforce (valid
-// element names, no empty attributes, numbers without exponents) hold for
-// the whole package.
+// The text rules and the number forms of the OFD XML parts. Every part writer
+// goes through these (and ofd/xml_writer.h), so the rules they enforce (no
+// characters XML forbids, valid element names, numbers without exponents)
+// hold for the whole package.
 #pragma once
-
-#include <libxml/tree.h>
 
 #include <string>
 #include <string_view>
@@ -22,26 +20,9 @@ std::string stripXmlForbidden(std::string_view text);
 // True when stripXmlForbidden would remove something.
 bool hasXmlForbidden(std::string_view text);
 
-// A new element in the parent's namespace, appended as its last child, with
-// the text as its content when the text is not empty (the text is escaped on
-// output, never read as markup, and loses what stripXmlForbidden removes). Null when the parent is
-// null, when the name is not a valid XML name (logged as a warning: names can come from the
-// document) or when libxml2 cannot make the element (logged as an error).
-xmlNode* createChild(xmlNode* parent, const std::string& name, const std::string& text);
-
-// Adds the attribute (without namespace) and returns it; the value loses what
-// stripXmlForbidden removes. Null, after logging "Invalid arguments to add
-// property: %s\n", when the element is null or the name or the value is empty
-// (also when nothing of the value is left).
-xmlAttr* addProperty(xmlNode* node, const std::string& name, const std::string& value);
-
-// addProperty for an attribute the schema requires: an empty value is
-// written as it is (Title="") instead of being refused.
-xmlAttr* addRequiredProperty(xmlNode* node, const std::string& name, const std::string& value);
-
 // True when the text can stand as an element name without a prefix (an XML
 // NCName: no blanks, no markup characters, no colon, no leading digit).
-bool isValidXmlName(const std::string& name);
+bool isValidXmlName(std::string_view name);
 
 // The value with the given number of significant digits, as "%.<digits>g"
 // writes it when that needs no exponent; otherwise as a plain decimal with at
@@ -49,13 +30,19 @@ bool isValidXmlName(const std::string& name);
 // A non-finite value is a fault: it is logged and gives "".
 std::string formatSignificant(double value, int digits);
 
+// formatSignificant's text appended to out (nothing for a non-finite value,
+// which is logged).
+void appendSignificant(std::string& out, double value, int digits);
+
 // A single float in the OFD XML: six significant digits, plain decimal.
 std::string formatNumber(float value);
+void appendNumber(std::string& out, float value);
 
 // The shortest plain decimal that reads back as exactly this float (12.34f
 // gives 12.34): for values that must match what was measured with them.
 // A non-finite value is logged and gives "".
 std::string formatExact(float value);
+void appendExact(std::string& out, float value);
 
 // The value with the given number of decimals (0 to 9), trailing zeros and a
 // bare point removed: 2.1 with three decimals gives "2.1", 3 gives "3".
@@ -66,8 +53,10 @@ void appendFixed(std::string& out, float value, int decimals);
 
 // Floats separated by one blank, each as formatNumber writes it; "" for none.
 std::string joinFloats(const std::vector<float>& values);
+void appendFloats(std::string& out, const float* values, size_t count);
 
 // x y width height, each as formatNumber writes it.
 std::string formatBox(const Box& box);
+void appendBox(std::string& out, const Box& box);
 
 bool isFiniteBox(const Box& box);

@@ -140,8 +140,8 @@ TEST_F(LinkAction, ActionsByKindOfDestination) {
 // A clip area that draws a rectangle path.
 class RectClip : public ClipArea {
   public:
-    int write(xmlNode* area, const Page*) override {
-        xmlNode* path = createChild(area, "Path", "");
+    int write(XmlElement area, const Page*) override {
+        const XmlElement path = createChild(area, "Path", "");
         createChild(path, "AbbreviatedData", "M 0 0 L 1 0 L 1 1 C");
         return 0;
     }

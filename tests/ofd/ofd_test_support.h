@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <cstdlib>
@@ -14,29 +15,51 @@
 #include "app/logger.h"
 #include "layout/dom.h"
 #include "ofd/xml_helpers.h"
+#include "ofd/xml_writer.h"
 #include "support/child_log.h"
 #include "support/temp_dir.h"
 
 namespace ofdtest {
 
-// An XML document with an "ofd:Page" root in the OFD namespace.
+// An "ofd:Page" part to write into (root), read back with libxml2 once
+// written: tree() is its root element, children() what was written under it.
 class XmlPart {
   public:
-    XmlPart() {
-        doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
-        root = xmlNewNode(nullptr, reinterpret_cast<const xmlChar*>("Page"));
-        xmlSetNs(root, xmlNewNs(root, reinterpret_cast<const xmlChar*>(OFD_NAMESPACE),
-                                reinterpret_cast<const xmlChar*>("ofd")));
-        xmlDocSetRootElement(doc, root);
+    XmlPart() : root(writer.root()) {}
+    ~XmlPart() {
+        if (doc != nullptr) xmlFreeDoc(doc);
     }
-    ~XmlPart() { xmlFreeDoc(doc); }
     XmlPart(const XmlPart&) = delete;
     XmlPart& operator=(const XmlPart&) = delete;
 
+    // The part's text; the writer takes nothing more after the first call.
+    // A part the writer refused (something written out of order) fails the test.
+    const std::string& text() {
+        if (!finished) {
+            finished = true;
+            EXPECT_TRUE(writer.finish(written)) << "the writer refused the part";
+        }
+        return written;
+    }
+
+    // The root element as libxml2 reads the text (blanks between elements
+    // dropped); null, failing the test, when it is not well-formed.
+    xmlNode* tree() {
+        if (doc == nullptr) {
+            const std::string& xml = text();
+            doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
+                                XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_HUGE);
+            EXPECT_NE(doc, nullptr) << "not well-formed: " << xml;
+        }
+        return doc != nullptr ? xmlDocGetRootElement(doc) : nullptr;
+    }
+
     // Everything written under the root, unindented.
-    std::string children() const {
+    std::string children() {
+        xmlNode* top = tree();
         std::string out;
-        for (xmlNode* child = root->children; child != nullptr; child = child->next) {
+        for (xmlNode* child = top != nullptr ? top->children : nullptr; child != nullptr;
+             child = child->next) {
             xmlBuffer* buffer = xmlBufferCreate();
             xmlNodeDump(buffer, doc, child, 0, 0);
             out += reinterpret_cast<const char*>(xmlBufferContent(buffer));
@@ -45,8 +68,13 @@ class XmlPart {
         return out;
     }
 
+    XmlWriter writer{"Page"};
+    XmlElement root;
+
+  private:
+    std::string written;
+    bool finished = false;
     xmlDoc* doc = nullptr;
-    xmlNode* root = nullptr;
 };
 
 struct TreeDeleter {

@@ -325,10 +325,10 @@ TEST(PackageParts, StoringTwicePutsOnlyTheLaterPartInTheArchive) {
     ASSERT_NE(archive, nullptr);
     OFDContainer job(archive, nullptr);
     for (const char* rootName : {"First", "Second"}) {
-        xmlDoc* doc = job.newXmlDoc(rootName, OFD_NAMESPACE);
-        ASSERT_NE(doc, nullptr);
-        EXPECT_EQ(job.saveXml(archive, doc, "Doc_0/Part.xml"), 0);
-        xmlFreeDoc(doc);
+        XmlWriter writer(rootName);
+        std::string text;
+        ASSERT_TRUE(writer.finish(text));
+        EXPECT_EQ(job.savePart(archive, std::move(text), "Doc_0/Part.xml"), 0);
     }
     ASSERT_EQ(zip_close(archive), 0);
     archive = zip_open(path.c_str(), ZIP_RDONLY, nullptr);

@@ -6,12 +6,9 @@
 #include <limits>
 #include <string>
 
-#include <libxml/parser.h>
-
 #include "ofd_test_support.h"
 
 using ofdtest::logOf;
-using ofdtest::XmlPart;
 
 namespace {
 
@@ -108,40 +105,6 @@ TEST(XmlNames, OnlyNamesThatCannotInjectMarkupAreValid) {
     }
 }
 
-TEST(CreateChild, ElementInTheParentsNamespaceWithEscapedText) {
-    XmlPart part;
-    xmlNode* node = createChild(part.root, "Title", "A & B <c> \"d\"");
-    ASSERT_NE(node, nullptr);
-    EXPECT_EQ(node->ns, part.root->ns);
-    createChild(part.root, "Empty", "");
-    EXPECT_EQ(part.children(), "<ofd:Title>A &amp; B &lt;c&gt; \"d\"</ofd:Title><ofd:Empty/>");
-}
-
-TEST(CreateChild, NameFromTheDocumentThatIsNoXmlNameIsLeftOut) {
-    const std::string log = logOf([] {
-        XmlPart part;
-        return createChild(part.root, "x/><evil", "") == nullptr && part.children().empty() &&
-               createChild(nullptr, "Orphan", "") == nullptr;
-    });
-    EXPECT_NE(log.find("[LOG_WARN] element name 'x/><evil' is not a valid XML name"),
-              std::string::npos)
-        << log;
-    EXPECT_NE(log.find("[LOG_ERROR] Failed to create node: Orphan\n"), std::string::npos) << log;
-}
-
-TEST(AddProperty, EmptyValueOrNameIsRefusedAndLogged) {
-    const std::string log = logOf([] {
-        XmlPart part;
-        const bool refused = addProperty(part.root, "DocType", "") == nullptr &&
-                             addProperty(part.root, "", "x") == nullptr &&
-                             addProperty(nullptr, "ID", "1") == nullptr;
-        return refused && addProperty(part.root, "ID", "7") != nullptr &&
-               part.root->properties->next == nullptr;
-    });
-    EXPECT_EQ(ofdtest::countOf(log, "[LOG_ERROR] Invalid arguments to add property: "), 3) << log;
-    EXPECT_NE(log.find("add property: DocType\n"), std::string::npos) << log;
-}
-
 TEST(StripXmlForbidden, ControlsAndNonCharactersGoEverythingElseStays) {
     using namespace std::string_literals;
     const struct {
@@ -160,28 +123,6 @@ TEST(StripXmlForbidden, ControlsAndNonCharactersGoEverythingElseStays) {
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(stripXmlForbidden(c.text), c.clean) << c.text;
-}
-
-// Text and attribute values from templates and data reach the part through
-// these two helpers only: what XML forbids never makes a part unreadable.
-TEST(CreateChild, TextAndAttributeValuesLoseWhatXmlForbids) {
-    const std::string log = logOf([] {
-        XmlPart part;
-        xmlNode* node = createChild(part.root, "Title", "a\x01" "b\xef\xbf\xbf");
-        addProperty(node, "Value", "x\x02y");
-        const bool refused = addProperty(node, "Empty", "\x03") == nullptr;
-        xmlBuffer* buffer = xmlBufferCreate();
-        xmlNodeDump(buffer, part.doc, part.root, 0, 0);
-        const std::string dumped = reinterpret_cast<const char*>(xmlBufferContent(buffer));
-        xmlBufferFree(buffer);
-        // What was written reads back as well-formed XML.
-        xmlDoc* reread = xmlReadMemory(dumped.data(), static_cast<int>(dumped.size()), nullptr,
-                                       nullptr, XML_PARSE_NONET);
-        const bool wellFormed = reread != nullptr;
-        if (reread != nullptr) xmlFreeDoc(reread);
-        return refused && wellFormed && part.children() == "<ofd:Title Value=\"xy\">ab</ofd:Title>";
-    });
-    EXPECT_NE(log.find("Invalid arguments to add property: Empty"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 
 #include "ofd/document.h"
 #include "ofd/objects.h"
+#include "ofd/xml_writer.h"
 
 namespace rendertest {
 
@@ -50,14 +52,18 @@ inline testing::AssertionResult boxIs(const Box& box, float x, float y, float wi
     return testing::AssertionSuccess();
 }
 
-// The object's element as XML text.
+// The object's element as XML text, as libxml2 reads it back (unindented,
+// under a "Layer" element without namespace).
 inline std::string xmlOf(BaseObject& object) {
-    xmlDoc* doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
-    xmlNode* root = xmlNewNode(nullptr, reinterpret_cast<const xmlChar*>("Layer"));
-    xmlDocSetRootElement(doc, root);
-    object.write(root, nullptr);
+    XmlWriter writer("", "Layer", {});
+    object.write(writer.root(), nullptr);
+    std::string written;
+    EXPECT_TRUE(writer.finish(written)) << "the writer refused the part";
+    xmlDoc* doc = xmlReadMemory(written.data(), static_cast<int>(written.size()), nullptr, nullptr,
+                                XML_PARSE_NONET | XML_PARSE_NOBLANKS);
+    if (doc == nullptr) return "";
     xmlBuffer* buffer = xmlBufferCreate();
-    xmlNodeDump(buffer, doc, root, 0, 0);
+    xmlNodeDump(buffer, doc, xmlDocGetRootElement(doc), 0, 0);
     std::string text(reinterpret_cast<const char*>(xmlBufferContent(buffer)));
     xmlBufferFree(buffer);
     xmlFreeDoc(doc);

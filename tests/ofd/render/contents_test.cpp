@@ -52,7 +52,7 @@ std::vector<Line> contentsLines(const Page& page) {
     XmlPart part;
     const_cast<Page&>(page).writeContent(part.root);
     std::vector<Line> lines;
-    const xmlNode* layer = childNamed(childNamed(part.root, "Content"), "Layer");
+    const xmlNode* layer = childNamed(childNamed(part.tree(), "Content"), "Layer");
     for (const xmlNode* c = layer != nullptr ? layer->children : nullptr; c != nullptr;
          c = c->next) {
         const xmlNode* actions = childNamed(c, "Actions");

@@ -55,7 +55,7 @@ std::string shapeOf(const xmlNode* parent, const std::map<int, int>& indexOfPage
 std::string outlineOf(const rendertest::Rendered& r) {
     XmlPart part;
     r.document().write(part.root);
-    const xmlNode* outlines = childNamed(part.root, "Outlines");
+    const xmlNode* outlines = childNamed(part.tree(), "Outlines");
     if (outlines == nullptr) return "none";
     std::map<int, int> indexOfPageId;
     for (const auto& [index, page] : r.document().pages) indexOfPageId[page->id] = index;
@@ -119,7 +119,7 @@ TEST(Outline, TitlesLoseOnlyTheCharactersXmlForbids) {
         root.addOutline(item);
         XmlPart part;
         generateOutlineXML(part.root, root.document->outlines);
-        const xmlNode* element = childNamed(part.root, "OutlineElem");
+        const xmlNode* element = childNamed(part.tree(), "OutlineElem");
         ASSERT_NE(element, nullptr);
         EXPECT_EQ(attr(element, "Title"), c.written);
     }
@@ -154,15 +154,15 @@ TEST(Outline, OutlinesFollowPagesInTheDocumentPart) {
     XmlPart part;
     r.document().write(part.root);
     std::string order;
-    for (const xmlNode* c = part.root->children; c != nullptr; c = c->next) {
+    for (const xmlNode* c = part.tree()->children; c != nullptr; c = c->next) {
         order += nameOf(c) + " ";
     }
     EXPECT_EQ(order, "CommonData Pages Outlines ");
     const xmlNode* dest = childNamed(
         childNamed(
-            childNamed(
-                childNamed(childNamed(childNamed(part.root, "Outlines"), "OutlineElem"), "Actions"),
-                "Action"),
+            childNamed(childNamed(childNamed(childNamed(part.tree(), "Outlines"), "OutlineElem"),
+                                  "Actions"),
+                       "Action"),
             "Goto"),
         "Dest");
     ASSERT_NE(dest, nullptr);
@@ -199,8 +199,9 @@ TEST(Outline, LargeTreesAreBuiltWrittenAndFreed) {
             if (c.nested) parent = item;
         }
         XmlPart part;
-        xmlNode* outlines = createChild(part.root, "Outlines", "");
-        generateOutlineXML(outlines, root.document->outlines);
+        generateOutlineXML(createChild(part.root, "Outlines", ""), root.document->outlines);
+        const xmlNode* outlines = childNamed(part.tree(), "Outlines");
+        ASSERT_NE(outlines, nullptr) << c.name;
         // Every item written once, in order.
         int written = 0;
         int expected = 0;

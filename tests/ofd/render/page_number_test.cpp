@@ -46,7 +46,7 @@ std::vector<TextRun> runsOn(const Page& page) {
     XmlPart part;
     const_cast<Page&>(page).writeContent(part.root);
     std::vector<TextRun> runs;
-    const xmlNode* layer = childNamed(childNamed(part.root, "Content"), "Layer");
+    const xmlNode* layer = childNamed(childNamed(part.tree(), "Content"), "Layer");
     for (const xmlNode* c = layer != nullptr ? layer->children : nullptr; c != nullptr;
          c = c->next) {
         if (!named(c, "TextObject")) continue;

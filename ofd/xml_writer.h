@@ -1,0 +1,168 @@
+// The writer of the package's XML parts: elements and attributes are appended
+// straight to the part's text as they are made, in the form an indented
+// libxml2 save gives (declaration line, two blanks per level, "<a/>" for an
+// empty element, "<a>text</a>" for one with text, the same escaping), without
+// a tree in between. Pages are written on several threads at once; a tree
+// costs several allocations per attribute, the text only its growth.
+//
+// The writers keep the shape tree code has: createChild returns a handle to
+// the new element, addProperty adds an attribute to it. Since the text is
+// written in order, an attribute can only be added while its element has no
+// child yet, and an element can only get children while it is open (making a
+// child of an element closes the elements below it first). Anything else would
+// change the document: it is refused, logged as an error, and marks the
+// writer failed, so the part is never stored in a wrong form.
+#pragma once
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class XmlWriter;
+
+// An element being written; a default one (equal to nullptr) is no element,
+// as createChild returns when it cannot make one.
+struct XmlElement {
+    XmlElement() = default;
+    XmlElement(std::nullptr_t) {}  // NOLINT: no element, as in tree code
+    XmlElement(XmlWriter* writer, uint32_t depth, uint32_t serial)
+        : writer(writer), depth(depth), serial(serial) {}
+
+    XmlWriter* writer = nullptr;
+    uint32_t depth = 0;   // 0 for the root
+    uint32_t serial = 0;  // tells apart the elements that have held this depth
+
+    bool operator==(std::nullptr_t) const { return writer == nullptr; }
+    explicit operator bool() const { return writer != nullptr; }
+};
+
+// A namespace declared on the root element.
+struct XmlNamespace {
+    std::string_view prefix;
+    std::string_view uri;
+};
+
+class XmlWriter {
+  public:
+    // A part whose root element is "<prefix>:<rootName>", declaring the given
+    // namespaces in order; the root element of the OFD parts is in the OFD
+    // namespace with prefix "ofd".
+    explicit XmlWriter(std::string_view rootName);
+    XmlWriter(std::string_view prefix, std::string_view rootName,
+              std::initializer_list<XmlNamespace> namespaces);
+    XmlWriter(const XmlWriter&) = delete;
+    XmlWriter& operator=(const XmlWriter&) = delete;
+
+    XmlElement root() const { return {const_cast<XmlWriter*>(this), 0, 0}; }
+
+    // A new element, last child of the parent, in the parent's namespace (or
+    // in that of the given prefix) with the text as its content. See createChild.
+    XmlElement child(XmlElement parent, std::string_view name, std::string_view text);
+    XmlElement child(XmlElement parent, std::string_view prefix, std::string_view name,
+                     std::string_view text);
+    // The same, with the content appended to the string given to fill.
+    template <typename Fill>
+    requires std::invocable<Fill&, std::string&> XmlElement childWith(XmlElement parent,
+                                                                      std::string_view name,
+                                                                      Fill&& fill) {
+        const XmlElement element = open(parent, {}, name);
+        if (element) {
+            fill(text);
+            hasText = true;
+        }
+        return element;
+    }
+
+    // An attribute of the element; see addProperty.
+    bool attribute(XmlElement element, std::string_view name, std::string_view value,
+                   bool required);
+    // The same, with the value appended to the string given to fill (numbers
+    // are written so without a string of their own). Nothing appended is an
+    // empty value, refused like one.
+    template <typename Fill>
+    requires std::invocable<Fill&, std::string&>
+    bool attributeWith(XmlElement element, std::string_view name, Fill&& fill) {
+        if (!startAttribute(element, name)) return false;
+        const size_t start = out.size();
+        fill(out);
+        return endAttribute(start);
+    }
+
+    // Closes every open element and gives the part's text; false (the text
+    // is then empty) when anything was refused as out of order. The writer
+    // takes nothing more after it.
+    bool finish(std::string& part);
+
+    // True once something was refused as out of order.
+    bool failed() const { return misused; }
+
+  private:
+    struct Open {
+        std::string name;  // with its prefix
+        size_t prefixLength = 0;
+        uint32_t serial = 0;
+    };
+
+    XmlElement open(XmlElement parent, std::string_view prefix, std::string_view name);
+    bool isOpen(XmlElement element) const;
+    void closeAbove(uint32_t depth);
+    void closeTop();
+    void indent(size_t depth);
+    bool startAttribute(XmlElement element, std::string_view name);
+    bool endAttribute(size_t valueStart);
+    void misuse(const char* what, std::string_view name);
+
+    std::string out;
+    std::vector<Open> stack;  // entries past depth are kept for their storage
+    size_t depth = 0;         // open elements; stack[depth - 1] is the innermost
+    uint32_t nextSerial = 1;
+    // The innermost element's start tag is not closed yet: attributes may follow.
+    bool startOpen = true;
+    // The innermost element has content: text, written when it is closed.
+    bool hasText = false;
+    std::string text;
+    size_t attributeStart = 0;  // where the attribute being written begins
+    bool misused = false;
+    bool finished = false;
+};
+
+// A new element in the parent's namespace, appended as its last child, with
+// the text as its content when the text is not empty (escaped on output,
+// never read as markup, without what stripXmlForbidden removes). No element
+// (== nullptr) when the parent is none ("Failed to create node: %s\n", an
+// error) or when the name is not a valid XML name (logged as a warning: names
+// can come from the document).
+XmlElement createChild(XmlElement parent, std::string_view name, std::string_view text);
+
+// createChild with the content appended by fill to the string it is given.
+template <typename Fill>
+requires std::invocable<Fill&, std::string&> XmlElement createChild(XmlElement parent,
+                                                                    std::string_view name,
+                                                                    Fill&& fill) {
+    if (parent.writer == nullptr) return createChild(parent, name, std::string_view());
+    return parent.writer->childWith(parent, name, fill);
+}
+
+// Adds the attribute (without namespace); the value loses what
+// stripXmlForbidden removes. False, after logging "Invalid arguments to add
+// property: %s\n", when the element is none or the name or the value is
+// empty (also when nothing of the value is left).
+bool addProperty(XmlElement node, std::string_view name, std::string_view value);
+
+// addProperty with the value appended by fill; it must append text that
+// needs no escaping to stay exactly as written (numbers); anything else is
+// escaped and cleaned like any value.
+template <typename Fill>
+requires std::invocable<Fill&, std::string&>
+bool addProperty(XmlElement node, std::string_view name, Fill&& fill) {
+    if (node.writer == nullptr) return addProperty(node, name, std::string_view());
+    return node.writer->attributeWith(node, name, fill);
+}
+
+// addProperty for an attribute the schema requires: an empty value is
+// written as it is (Title="") instead of being refused.
+bool addRequiredProperty(XmlElement node, std::string_view name, std::string_view value);
