@@ -1,5 +1,5 @@
 // Placing and writing a long document: pagination of every line, then the
-// XML parts of every page into a real archive.
+// XML parts of every page into a real archive; and the page parts' text alone.
 #include <benchmark/benchmark.h>
 #include <zip.h>
 
@@ -9,6 +9,7 @@
 #include "layout/fonts.h"
 #include "ofd/container.h"
 #include "ofd/text_object.h"
+#include "ofd/xml_writer.h"
 
 namespace {
 
@@ -74,5 +75,30 @@ BENCHMARK(BM_PlaceAndWritePages)
     ->ArgsProduct({{10, 100}, {0, 1}})
     ->ArgNames({"pages", "close"})
     ->Unit(benchmark::kMillisecond);
+
+// The page parts' text alone: every page written into its part by
+// Page::writeContent, with nothing placed, deflated or archived (the part
+// writers' own cost, which the threads that write pages share).
+void BM_WritePageContent(benchmark::State& state) {
+    const int pages = static_cast<int>(state.range(0));
+    FontRecord font;
+    const std::unique_ptr<OFDRoot> root = buildReport(pages, font);
+    Document& document = *root->document;
+    document.assignCopyIds();
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        for (const auto& [index, page] : document.pages) {
+            XmlWriter writer("Page");
+            page->writeContent(writer.root());
+            std::string text;
+            if (!writer.finish(text)) state.SkipWithError("writing failed");
+            bytes += static_cast<int64_t>(text.size());
+            benchmark::DoNotOptimize(text.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * pages);
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_WritePageContent)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
