@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "lazyxml/lazyxml.h"
 #include "svg/color.h"
 #include "svg/numbers.h"
 #include "svg/path_builder.h"
@@ -91,14 +92,19 @@ void forEachDeclaration(std::string_view rest, Take take) {
     }
 }
 
+// An attribute's value, its entities and character references resolved.
+std::string valueOf(const xmlNode* node, const xmlAttr* a) {
+    const lazyxml::Library* xml = lazyxml::library();
+    xmlChar* value = xml->nodeListGetString(node->doc, a->children, 1);
+    std::string text(view(value));
+    xml->free(value);
+    return text;
+}
+
 // The attribute's value whatever its namespace ("href" also finds xlink:href).
 std::optional<std::string> attribute(const xmlNode* node, std::string_view name) {
     for (const xmlAttr* a = node->properties; a != nullptr; a = a->next) {
-        if (view(a->name) != name) continue;
-        xmlChar* value = xmlNodeListGetString(node->doc, a->children, 1);
-        std::string text(view(value));
-        xmlFree(value);
-        return text;
+        if (view(a->name) == name) return valueOf(node, a);
     }
     return std::nullopt;
 }
@@ -318,9 +324,7 @@ Style Parser::styleOf(const xmlNode* node, const Style& parent) const {
     for (const xmlAttr* a = node->properties; a != nullptr; a = a->next) {
         const std::string_view name = view(a->name);
         if (name == "style" || name == "transform") continue;
-        xmlChar* value = xmlNodeListGetString(node->doc, a->children, 1);
-        applyProperty(style, name, view(value));
-        xmlFree(value);
+        applyProperty(style, name, valueOf(node, a));
     }
     // The style attribute wins over presentation attributes.
     if (const auto styleText = attribute(node, "style")) {
@@ -611,10 +615,11 @@ xmlParserInputPtr refuseEntity(void*, const xmlChar*, const xmlChar*) {
 }
 
 struct ContextFree {
+    const lazyxml::Library* xml;
     void operator()(xmlParserCtxt* context) const {
-        if (context->myDoc != nullptr) xmlFreeDoc(context->myDoc);
+        if (context->myDoc != nullptr) xml->freeDoc(context->myDoc);
         context->myDoc = nullptr;
-        xmlFreeParserCtxt(context);
+        xml->freeParserCtxt(context);
     }
 };
 
@@ -627,20 +632,27 @@ ParseResult parse(std::string_view text) {
             result.error = "SVG text too large";
             return result;
         }
+        const lazyxml::Library* xml = lazyxml::library();
+        if (xml == nullptr) {
+            result.error = "no XML parser: " + lazyxml::openError();
+            return result;
+        }
         std::unique_ptr<xmlParserCtxt, ContextFree> context(
-            xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size())));
+            xml->createMemoryParserCtxt(text.data(), static_cast<int>(text.size())),
+            ContextFree{xml});
         if (!context) {
             result.error = "out of memory";
             return result;
         }
         // No DTD loading, no entity substitution, no network; errors are
         // returned, not printed.
-        xmlCtxtUseOptions(context.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        xml->ctxtUseOptions(context.get(),
+                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
         context->sax->resolveEntity = refuseEntity;
         context->sax->externalSubset = nullptr;
-        const int status = xmlParseDocument(context.get());
+        const int status = xml->parseDocument(context.get());
         if (status != 0 || !context->wellFormed || context->myDoc == nullptr) {
-            const xmlError* error = xmlCtxtGetLastError(context.get());
+            const xmlError* error = xml->ctxtGetLastError(context.get());
             std::string message = error != nullptr && error->message != nullptr
                                       ? std::string(error->message)
                                       : std::string("not well-formed XML");
@@ -651,7 +663,7 @@ ParseResult parse(std::string_view text) {
             result.error = message;
             return result;
         }
-        const xmlNode* root = xmlDocGetRootElement(context->myDoc);
+        const xmlNode* root = xml->docGetRootElement(context->myDoc);
         if (root == nullptr || localName(root) != "svg") {
             result.error = "the root element is not svg";
             return result;

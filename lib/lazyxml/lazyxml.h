@@ -1,0 +1,44 @@
+// libxml2, opened the first time something needs it.
+//
+// Linking the library loads it and ICU, its largest dependency, into every
+// process, and their loading and relocation take a third of the start-up
+// time of a program that links what a document converter needs. Most
+// documents parse no XML at all, so the library is opened with dlopen on
+// first use and its functions are called through the table below.
+#pragma once
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+
+#include <string>
+
+namespace lazyxml {
+
+struct Library {
+    xmlParserCtxtPtr (*createMemoryParserCtxt)(const char* buffer, int size) = nullptr;
+    int (*ctxtUseOptions)(xmlParserCtxtPtr context, int options) = nullptr;
+    int (*parseDocument)(xmlParserCtxtPtr context) = nullptr;
+    xmlErrorPtr (*ctxtGetLastError)(void* context) = nullptr;
+    xmlNodePtr (*docGetRootElement)(const xmlDoc* doc) = nullptr;
+    void (*freeDoc)(xmlDocPtr doc) = nullptr;
+    void (*freeParserCtxt)(xmlParserCtxtPtr context) = nullptr;
+    xmlChar* (*nodeListGetString)(xmlDocPtr doc, const xmlNode* list, int inLine) = nullptr;
+    int (*validateNCName)(const xmlChar* value, int space) = nullptr;
+    // Frees what the library's functions return (its xmlFree).
+    void (*free)(void* memory) = nullptr;
+};
+
+// The library, opened for the process on the first call and initialised
+// (from any thread; later calls wait for the first and share its result).
+// Null when it cannot be opened or lacks a function; why is then in
+// openError().
+const Library* library();
+std::string openError();
+
+// Frees the library's global state if it was ever opened (the end of a run:
+// no thread uses it any more; the next library() sets it up again). Safe to
+// call when it never was.
+void cleanup();
+
+}  // namespace lazyxml
