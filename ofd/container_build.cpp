@@ -1,5 +1,4 @@
 // The conversion job's run: template, layout, render walk, package parts.
-#include <libxml/parser.h>
 
 #include <chrono>
 #include <set>
@@ -13,6 +12,7 @@
 #include "app/run_limits.h"
 #include "app/utf8.h"
 #include "layout/fonts.h"
+#include "lazyxml/lazyxml.h"
 #include "ofd/attachment.h"
 #include "ofd/container.h"
 #include "ofd/document.h"
@@ -168,7 +168,6 @@ int OFDContainer::build(std::string_view html) {
     const auto start = std::chrono::system_clock::now();
     logMessage(LOG_INFO, "*******************************");
     logMessage(LOG_INFO, "build task start...");
-    xmlInitParser();
 
     layoutResult = runLayoutPipeline(html, root.get());
     if (layoutResult == nullptr || root->failed || root->document == nullptr) {
@@ -191,14 +190,13 @@ int OFDContainer::build(std::string_view html) {
     dropUnfetchedEngineeringObjects(*root->document, missing);
 
     const int failures = writeParts();
-    // Every part is made. The workers end while the archive is closed, and
-    // before libxml2 is cleaned up, so that what it keeps for each thread is
-    // freed as the thread ends.
+    // Every part is made. The workers end while the archive is closed; then
+    // libxml2, if an SVG or an element name needed it, is cleaned up.
     deflater.reset();
     root->stopWorkers();
     const auto cleanUp = [this] {
         root->endWorkers();
-        xmlCleanupParser();
+        lazyxml::cleanup();
     };
     if (failures != 0) {
         // A package missing some of its parts is no document: write none.

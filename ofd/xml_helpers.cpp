@@ -1,13 +1,12 @@
 #include "ofd/xml_helpers.h"
 
-#include <libxml/tree.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include "app/logger.h"
+#include "lazyxml/lazyxml.h"
 
 namespace {
 
@@ -70,8 +69,14 @@ bool isValidXmlName(std::string_view name) {
         plain = letter(c) || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
     }
     if (plain) return true;
+    const lazyxml::Library* xml = lazyxml::library();
+    if (xml == nullptr) {
+        logErrorFormat("the name %.*s cannot be checked: %s", static_cast<int>(name.size()),
+                       name.data(), lazyxml::openError().c_str());
+        return false;
+    }
     const std::string terminated(name);
-    return xmlValidateNCName(reinterpret_cast<const xmlChar*>(terminated.c_str()), 0) == 0;
+    return xml->validateNCName(reinterpret_cast<const xmlChar*>(terminated.c_str()), 0) == 0;
 }
 
 void appendSignificant(std::string& out, double value, int digits) {

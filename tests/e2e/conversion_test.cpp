@@ -98,7 +98,9 @@ TEST(Conversion, ReportRunsOverPagesAndBreaksBeforeChapters) {
         for (const auto& item : package.pages[p].texts) {
             if (item.text.find('-') != std::string::npos && item.text.size() <= 4)
                 rows.push_back(item.text);
-            if (item.text != "tall block") EXPECT_LE(item.y + item.h, 297 - 15 + 0.01) << item.text;
+            if (item.text != "tall block") {
+                EXPECT_LE(item.y + item.h, 297 - 15 + 0.01) << item.text;
+            }
         }
     }
     ASSERT_EQ(rows.size(), 45u);
@@ -290,6 +292,23 @@ TEST(Conversion, OneThreadOrSeveralGiveTheSamePackage) {
         if (name == "OFD.xml") continue;  // its DocID is new on every run
         EXPECT_TRUE(packages[0].part(name) == packages[1].part(name)) << name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The XML library (with ICU) is a third of what loading the shared libraries
+// costs at start-up, and most documents parse no XML: the converter opens it
+// when an SVG or an unusual element name needs it, and does not load it at
+// start. The dynamic loader lists what a program loads at start.
+TEST(Conversion, TheXmlLibraryIsNotLoadedAtStart) {
+    const testsupport::ProcessResult listed =
+        testsupport::runProcess("/usr/bin/env", {"LD_TRACE_LOADED_OBJECTS=1", PAGINOR_BINARY});
+    ASSERT_EQ(listed.exitStatus, 0) << listed.err;
+    EXPECT_NE(listed.out.find("libzip.so"), std::string::npos) << listed.out;
+    EXPECT_EQ(listed.out.find("libxml2.so"), std::string::npos) << listed.out;
+    EXPECT_EQ(listed.out.find("libicuuc.so"), std::string::npos) << listed.out;
 }
 
 }  // namespace
