@@ -46,8 +46,8 @@ XmlElement writeItem(XmlElement parent, const OutlineObject& item) {
     const XmlElement dest = gotoNode != nullptr ? createChild(gotoNode, "Dest", "") : nullptr;
     if (dest == nullptr) return element;
     addProperty(dest, "Type", "XYZ");
-    addProperty(dest, "Left", formatNumber(item.left));
-    addProperty(dest, "Top", formatNumber(item.top));
+    addProperty(dest, "Left", [&item](std::string& out) { appendNumber(out, item.left); });
+    addProperty(dest, "Top", [&item](std::string& out) { appendNumber(out, item.top); });
     addProperty(dest, "PageID", std::to_string(item.pageId));
     return element;
 }

@@ -45,9 +45,9 @@ bool Path::append(const char* command, std::initializer_list<PathPoint> points) 
     commandText += command;
     commandText += ' ';
     for (const PathPoint& point : points) {
-        commandText += formatNumber(point.x);
+        appendNumber(commandText, point.x);
         commandText += ' ';
-        commandText += formatNumber(point.y);
+        appendNumber(commandText, point.y);
         commandText += ' ';
     }
     return true;
