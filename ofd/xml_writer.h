@@ -17,6 +17,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -48,16 +49,16 @@ struct XmlNamespace {
 
 class XmlWriter {
   public:
-    // A part whose root element is "<prefix>:<rootName>", declaring the given
-    // namespaces in order; the root element of the OFD parts is in the OFD
-    // namespace with prefix "ofd".
+    // A part whose root element is "<prefix>:<rootName>" ("<rootName>" for an
+    // empty prefix), declaring the given namespaces in order; the root element
+    // of the OFD parts is in the OFD namespace with prefix "ofd".
     explicit XmlWriter(std::string_view rootName);
     XmlWriter(std::string_view prefix, std::string_view rootName,
               std::initializer_list<XmlNamespace> namespaces);
     XmlWriter(const XmlWriter&) = delete;
     XmlWriter& operator=(const XmlWriter&) = delete;
 
-    XmlElement root() const { return {const_cast<XmlWriter*>(this), 0, 0}; }
+    XmlElement root() { return {this, 0, 0}; }
 
     // A new element, last child of the parent, in the parent's namespace (or
     // in that of the given prefix) with the text as its content. See createChild.
