@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -122,12 +123,17 @@ class OFDRoot {
     void stopWorkers() {
         if (workers != nullptr) workers->stop();
     }
+    // Hands work the run will need later (opening a library) to a worker, so
+    // that it is done by then; nothing without workers. Whatever no worker
+    // has begun when the workers end is dropped.
+    void startAhead(std::function<void()> task);
     // Stops the workers and waits for them to end (a later workerPool starts
     // new ones).
-    void endWorkers() { workers.reset(); }
+    void endWorkers();
 
   private:
     std::unique_ptr<WorkerPool> workers;
+    std::unique_ptr<WorkGroup> ahead;  // what startAhead handed over
     // One record per type and source, appended to the list, with its task.
     int registerFetched(const std::string& source, const std::string& format,
                         const std::string& type, std::vector<std::unique_ptr<MultiMedia>>& list);
