@@ -111,6 +111,11 @@ void preshapeTexts(YGNodeRef root, WorkerPool* pool) {
     {
         WorkGroup helpers(pool);
         if (pool != nullptr && bytes >= PARALLEL_TEXT_BYTES) {
+            // HarfBuzz makes its default language (from the locale) when a
+            // text is first shaped, and publishes it in a way a thread
+            // checker cannot follow. Made here, it is there before any
+            // helper is handed a text.
+            hb_language_get_default();
             for (unsigned i = 1; i < pool->size(); ++i) {
                 helpers.post([&] { shapeJobs(onAnyThread, next); });
             }
