@@ -64,17 +64,6 @@ void dropMissingFontFiles(zip_t* archive, Document& document) {
     }
 }
 
-// True when the text has "<svg" in any case: the HTML may have an inline SVG.
-bool mentionsSvg(std::string_view html) {
-    for (size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at + 1)) {
-        if (html.size() - at >= 4 && (html[at + 1] | 0x20) == 's' && (html[at + 2] | 0x20) == 'v' &&
-            (html[at + 3] | 0x20) == 'g') {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 OFDContainer::OFDContainer(std::string templatePath, std::string dataPath,
@@ -179,10 +168,6 @@ int OFDContainer::build(std::string_view html) {
     const auto start = std::chrono::system_clock::now();
     logMessage(LOG_INFO, "*******************************");
     logMessage(LOG_INFO, "build task start...");
-    // Inline SVG is parsed with libxml2, which takes several milliseconds to
-    // open: a worker opens it while the page is laid out, instead of the
-    // render walk when it reaches the SVG.
-    if (mentionsSvg(html)) root->startAhead([] { lazyxml::library(); });
 
     layoutResult = runLayoutPipeline(html, root.get());
     if (layoutResult == nullptr || root->failed || root->document == nullptr) {

@@ -17,21 +17,6 @@ WorkerPool* OFDRoot::workerPool() {
     return workers.get();
 }
 
-void OFDRoot::startAhead(std::function<void()> task) {
-    WorkerPool* pool = workerPool();
-    if (pool == nullptr) return;
-    if (ahead == nullptr) ahead = std::make_unique<WorkGroup>(pool);
-    ahead->post(std::move(task));
-}
-
-void OFDRoot::endWorkers() {
-    if (ahead != nullptr) {
-        ahead->cancelAndWait();
-        ahead.reset();
-    }
-    workers.reset();
-}
-
 OFDRoot::~OFDRoot() {
     endWorkers();
     clearPagination();

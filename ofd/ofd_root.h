@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -123,17 +122,12 @@ class OFDRoot {
     void stopWorkers() {
         if (workers != nullptr) workers->stop();
     }
-    // Hands work the run will need later (opening a library) to a worker, so
-    // that it is done by then; nothing without workers. Whatever no worker
-    // has begun when the workers end is dropped.
-    void startAhead(std::function<void()> task);
     // Stops the workers and waits for them to end (a later workerPool starts
     // new ones).
-    void endWorkers();
+    void endWorkers() { workers.reset(); }
 
   private:
     std::unique_ptr<WorkerPool> workers;
-    std::unique_ptr<WorkGroup> ahead;  // what startAhead handed over
     // One record per type and source, appended to the list, with its task.
     int registerFetched(const std::string& source, const std::string& format,
                         const std::string& type, std::vector<std::unique_ptr<MultiMedia>>& list);
