@@ -1,5 +1,7 @@
 #include "app/json_input.h"
 
+#include <cstring>
+
 #include <string>
 
 namespace {
@@ -30,6 +32,28 @@ template <class Json>
 
 }  // namespace
 
+namespace {
+
+// Where the string that opens at `open` ends: its first quote that no odd run
+// of backslashes escapes (the text's size when there is none). Strings are
+// most of a data file, so the quotes are found with memchr.
+size_t stringEnd(std::string_view text, size_t open) {
+    for (size_t from = open + 1; from < text.size();) {
+        const void* found = std::memchr(text.data() + from, '"', text.size() - from);
+        if (found == nullptr) break;
+        const auto quote = static_cast<size_t>(static_cast<const char*>(found) - text.data());
+        size_t backslashes = 0;
+        while (quote - backslashes > open + 1 && text[quote - backslashes - 1] == '\\') {
+            ++backslashes;
+        }
+        if (backslashes % 2 == 0) return quote;
+        from = quote + 1;
+    }
+    return text.size();
+}
+
+}  // namespace
+
 size_t findExcessNesting(std::string_view text, size_t maxDepth) {
     size_t depth = 0;
     size_t i = 0;
@@ -43,9 +67,7 @@ size_t findExcessNesting(std::string_view text, size_t maxDepth) {
             --depth;
         } else if (c == '"') {
             if (depth == 0) return std::string_view::npos;  // a string is the first value
-            for (++i; i < text.size() && text[i] != '"'; ++i) {
-                if (text[i] == '\\') ++i;
-            }
+            i = stringEnd(text, i);
         } else if (depth == 0 && !isJsonSpace(c)) {
             return std::string_view::npos;  // a number or literal is the first value
         }

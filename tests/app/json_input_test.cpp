@@ -38,6 +38,12 @@ TEST(JsonInput, NestingPastTheCapIsFoundWhereItStarts) {
     // Brackets inside strings and after the first value do not count.
     const std::string inString = "[\"" + std::string(2000, '[') + "\\\"[\"]";
     EXPECT_EQ(findExcessNesting(inString, MAX_JSON_DEPTH), std::string_view::npos);
+    // A quote after an even run of backslashes ends the string; what follows counts.
+    const std::string afterEscapes = "[\"a\\\\\\\\\", " + arrays + "]";
+    EXPECT_EQ(findExcessNesting(afterEscapes, MAX_JSON_DEPTH), 10 + MAX_JSON_DEPTH - 1);
+    const std::string afterOddEscapes = "[\"\\\\\\\", " + arrays + "\"]";
+    EXPECT_EQ(findExcessNesting(afterOddEscapes, MAX_JSON_DEPTH), std::string_view::npos);
+    EXPECT_EQ(findExcessNesting("[\"unterminated [[[", 2), std::string_view::npos);
     EXPECT_EQ(findExcessNesting("{} " + arrays, MAX_JSON_DEPTH), std::string_view::npos);
     EXPECT_EQ(findExcessNesting("\"a\" " + arrays, MAX_JSON_DEPTH), std::string_view::npos);
     EXPECT_EQ(findExcessNesting("\xEF\xBB\xBF" + arrays, MAX_JSON_DEPTH), MAX_JSON_DEPTH + 3);
