@@ -176,7 +176,7 @@ void XmlWriter::closeAbove(uint32_t level) {
 XmlElement XmlWriter::open(XmlElement parent, std::string_view prefix, std::string_view name) {
     // Element names are written exactly as given, so a name taken from the
     // document could otherwise inject markup into the part.
-    if (!isValidXmlName(std::string(name))) {
+    if (!isValidXmlName(name)) {
         logWarnFormat("element name '%.*s' is not a valid XML name; element left out",
                       static_cast<int>(name.size()), name.data());
         return {};
