@@ -40,6 +40,13 @@ struct GlyphRun {
     float fontSize = 0;
     float letterSpacing = 0;
     bool rightToLeft = false;
+    // The rest of the style measuring reads: lines are broken with these
+    // (they do not change the shaping).
+    float lineHeightFactor = 1;
+    int align = 0;
+    // The text pass in which the run was last found to hold the node's text
+    // and style (0: none). Within that pass it still does.
+    uint64_t checkedPass = 0;
     // Whether the run's glyphs are in the font's subset list: once it is
     // first measured (a text shaped ahead may never be laid out).
     bool glyphsRecorded = false;

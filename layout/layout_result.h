@@ -3,6 +3,8 @@
 
 #include <yoga/Yoga.h>
 
+#include <cstdint>
+
 #include "layout/capped_layout.h"
 #include "layout/glyph_run.h"
 
@@ -18,4 +20,8 @@ struct LayoutResult {
     // Shaped texts, kept while the layout measures them.
     GlyphRunCache glyphRuns;
     ShapingBuffer shapingBuffer;
+    // The open text pass (see layout/text_pass.h), 0 when none is; and how
+    // many were opened, which numbers the next.
+    uint64_t textPass = 0;
+    uint64_t textPasses = 0;
 };

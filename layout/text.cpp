@@ -135,22 +135,40 @@ YGSize measureText(YGNodeConstRef yogaNode, float width, YGMeasureMode widthMode
     if (node->text == nullptr || node->text[0] == 0) return {0, 0};
     if (node->layout == nullptr || node->layout->fonts == nullptr) return {0, 0};
 
-    const TextStyle style = readTextStyle(node);
-    FontRecord* font = textFont(node, style);
-    if (!isMeasurableFontSize(style.fontSize)) return {0, 0};
+    LayoutResult& layout = *node->layout;
     const bool rightToLeft = YGNodeLayoutGetDirection(yogaNode) == YGDirectionRTL;
 
-    GlyphRun& run = node->layout->glyphRuns[node];
-    const size_t textLength = std::strlen(node->text);
-    const uint64_t textHash = hashText(node->text, textLength);
-    if (!runMatches(run, node->text, textLength, textHash, font, style, rightToLeft)) {
-        if (!fontTakesSize(font, style.fontSize)) {
-            node->layout->glyphRuns.erase(node);
-            return {0, 0};
+    // A run checked earlier in this text pass is taken as it is; any other is
+    // checked against the node's text and style, and shaped anew if need be.
+    auto found = layout.glyphRuns.find(node);
+    TextStyle style;
+    if (found != layout.glyphRuns.end() &&
+        runCheckedIn(found->second, layout.textPass, rightToLeft)) {
+        style = checkedRunStyle(found->second);
+    } else {
+        style = readTextStyle(node);
+        FontRecord* font = textFont(node, style);
+        if (!isMeasurableFontSize(style.fontSize)) return {0, 0};
+        if (found == layout.glyphRuns.end()) found = layout.glyphRuns.try_emplace(node).first;
+        GlyphRun& run = found->second;
+        const size_t textLength = std::strlen(node->text);
+        const uint64_t textHash = hashText(node->text, textLength);
+        if (!runMatches(run, node->text, textLength, textHash, font, style, rightToLeft)) {
+            if (!fontTakesSize(font, style.fontSize)) {
+                layout.glyphRuns.erase(found);
+                return {0, 0};
+            }
+            keyRun(run, node->text, textLength, textHash, font, style, rightToLeft);
+            shapeRun(run, designUnitShapingFont(font), layout.shapingBuffer.get());
         }
-        keyRun(run, node->text, textLength, textHash, font, style, rightToLeft);
-        shapeRun(run, designUnitShapingFont(font), node->layout->shapingBuffer.get());
+        // A stand-in for a family that could not be loaded is checked (and
+        // the failure logged) at every measuring, as ever.
+        if (findLoadedFont(layout.fonts, style.family) == font) {
+            markRunChecked(run, style, layout.textPass);
+        }
     }
+    GlyphRun& run = found->second;
+    FontRecord* font = run.font;
     if (!run.glyphsRecorded) {
         recordRunGlyphs(run);
         run.glyphsRecorded = true;

@@ -54,6 +54,7 @@ void keyNode(YGNodeRef yogaNode, DOMNode* node, std::vector<ShapingJob>& onAnyTh
     GlyphRun& run = node->layout->glyphRuns[node];
     keyRun(run, node->text, length, hashText(node->text, length), font, style,
            likelyRightToLeft(yogaNode));
+    markRunChecked(run, style, node->layout->textPass);
     const ShapingJob job{&run, designUnitShapingFont(font)};
     if (shapesOnAnyThread(font)) {
         onAnyThread.push_back(job);

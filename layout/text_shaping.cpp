@@ -185,6 +185,25 @@ void keyRun(GlyphRun& run, const char* text, size_t length, uint64_t hash, FontR
     run.rightToLeft = rightToLeft;
 }
 
+void markRunChecked(GlyphRun& run, const TextStyle& style, uint64_t pass) {
+    run.lineHeightFactor = style.lineHeightFactor;
+    run.align = static_cast<int>(style.align);
+    run.checkedPass = pass;
+}
+
+bool runCheckedIn(const GlyphRun& run, uint64_t pass, bool rightToLeft) {
+    return pass != 0 && run.checkedPass == pass && run.rightToLeft == rightToLeft;
+}
+
+TextStyle checkedRunStyle(const GlyphRun& run) {
+    TextStyle style;
+    style.letterSpacing = run.letterSpacing;
+    style.fontSize = run.fontSize;
+    style.lineHeightFactor = run.lineHeightFactor;
+    style.align = static_cast<TextAlign>(run.align);
+    return style;
+}
+
 bool fontTakesSize(FontRecord* font, float fontSize) {
     // The face is set to the exact CSS size (26.6 fixed point), not a whole
     // number of units.

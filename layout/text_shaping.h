@@ -44,6 +44,18 @@ bool runMatches(const GlyphRun& run, const char* text, size_t length, uint64_t h
 void keyRun(GlyphRun& run, const char* text, size_t length, uint64_t hash, FontRecord* font,
             const TextStyle& style, bool rightToLeft);
 
+// Notes that the run holds its node's text in this style (whose line height
+// and alignment it keeps) for the rest of the text pass (0: none).
+void markRunChecked(GlyphRun& run, const TextStyle& style, uint64_t pass);
+
+// Whether the run was found to hold its node's text and style in this text
+// pass, for this direction: measuring may then take it without checking.
+bool runCheckedIn(const GlyphRun& run, uint64_t pass, bool rightToLeft);
+
+// The style a checked run was measured in; its family is left out (the run
+// holds the font).
+TextStyle checkedRunStyle(const GlyphRun& run);
+
 // Whether the font's face takes this size (FreeType's 26.6 limits); text in a
 // size it refuses is not measured.
 bool fontTakesSize(FontRecord* font, float fontSize);

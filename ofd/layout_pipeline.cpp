@@ -13,6 +13,7 @@
 #include "layout/html_parser.h"
 #include "layout/layout_budget.h"
 #include "layout/style.h"
+#include "layout/text_pass.h"
 #include "layout/text_preshape.h"
 #include "layout/toc.h"
 #include "ofd/ofd_root.h"
@@ -97,12 +98,18 @@ LayoutResult* runLayoutPipeline(std::string_view html, OFDRoot* root) {
     }
 
     logMessage(LOG_INFO, "begin calculate layout tree");
-    preshapeTexts(result->yoga, root->workerPool());
     LayoutBudget budget(layoutBudget(result->dom, root->maxLayoutWorkPerNode), &measureCost);
-    const bool laidOut = budget.run([&] {
-        YGNodeCalculateLayout(result->yoga, width, NAN, YGDirectionLTR);
-        result->capped.finish();
-    });
+    bool laidOut = false;
+    {
+        // Nothing changes the tree's texts or styles from here to the end
+        // of the layout.
+        const TextPass pass(*result);
+        preshapeTexts(result->yoga, root->workerPool());
+        laidOut = budget.run([&] {
+            YGNodeCalculateLayout(result->yoga, width, NAN, YGDirectionLTR);
+            result->capped.finish();
+        });
+    }
     // The shaped texts are needed only while the layout measures.
     GlyphRunCache().swap(result->glyphRuns);
     if (!laidOut) {

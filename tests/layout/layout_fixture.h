@@ -14,6 +14,7 @@
 #include "layout/html_parser.h"
 #include "layout/layout_result.h"
 #include "layout/style.h"
+#include "layout/text_pass.h"
 #include "layout/text_preshape.h"
 
 namespace layouttest {
@@ -106,6 +107,7 @@ class Document {
             YGNodeStyleSetWidth(html, pageWidth);
             YGNodeStyleSetHeight(html, pageHeight);
         }
+        const TextPass pass(result);
         if (shapingThreads > 0) {
             WorkerPool pool(shapingThreads > 1 ? shapingThreads : 0);
             preshapeTexts(result.yoga, &pool);

@@ -513,4 +513,34 @@ TEST(MeasureText, ANewTextOrStyleIsShapedAnew) {
                     9 * (layouttest::WQY_LATIN_A * unit + 1));
 }
 
+// Within a text pass the tree stays as it is: the run checked at the first
+// measuring serves the later ones at any width. The next pass checks again
+// and sees what changed in between.
+TEST(MeasureText, ATextPassChecksEachRunOnceAndTheNextPassChecksAgain) {
+    Document doc;
+    DOMNode* div = doc.element(doc.root(), TAG_DIV, {{"font-size", CSS_FONT_SIZE, {"4", ""}}});
+    DOMNode* text = doc.text(div, "中文");
+    {
+        const TextPass pass(*text->layout);
+        EXPECT_FLOAT_EQ(measure(text, 100, YGMeasureModeAtMost).width, 2 * IDEOGRAPH);
+        const YGSize wrapped = measure(text, 5, YGMeasureModeAtMost);
+        EXPECT_FLOAT_EQ(wrapped.width, IDEOGRAPH);
+        ASSERT_EQ(text->lines.size(), 2U);
+        EXPECT_EQ(text->lines[1].text, "文");
+        EXPECT_FLOAT_EQ(text->lines[1].top, FONT_HEIGHT);
+    }
+
+    std::memcpy(text->text, "aaaaaa", 6);
+    addStyle(div, "letter-spacing", CSS_LETTER_SPACING, {"1", "mm"});
+    addStyle(div, "line-height", CSS_LINE_HEIGHT, {"2", ""});
+    {
+        const TextPass pass(*text->layout);
+        EXPECT_FLOAT_EQ(measure(text, 100, YGMeasureModeAtMost).width, 6 * (LATIN_A + 1));
+        measure(text, 3.5F * (LATIN_A + 1), YGMeasureModeAtMost);
+        ASSERT_EQ(text->lines.size(), 2U);
+        EXPECT_EQ(text->lines[1].text, "aaa");
+        EXPECT_FLOAT_EQ(text->lines[1].top, 2 * FONT_HEIGHT);
+    }
+}
+
 }  // namespace
