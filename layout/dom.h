@@ -99,6 +99,8 @@ struct DOMNode {
     ScrollObject* scroll = nullptr;  // not owned
     std::vector<TextLine> lines;
     int32_t textFlags = 0;
+    // The place of the node's glyph run in its layout's cache, when it has one.
+    uint32_t glyphRunSlot = 0;
     // Last child, kept so that appending stays constant-time on wide nodes.
     DOMNode* lastChild = nullptr;
 

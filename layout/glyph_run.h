@@ -8,7 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
+#include <deque>
 #include <vector>
 
 struct DOMNode;
@@ -71,8 +71,25 @@ struct GlyphRun {
     } last;
 };
 
-// The runs of one layout, by text node. Cleared once the layout is done.
-using GlyphRunCache = std::unordered_map<const DOMNode*, GlyphRun>;
+// The runs of one layout, by text node. Each node keeps the place of its run
+// (DOMNode::glyphRunSlot), so that measuring finds it without a look-up. Runs
+// are only ever added, and stay where they are as long as the cache. Cleared
+// once the layout is done.
+class GlyphRunCache {
+  public:
+    // The node's run; null when it has none.
+    GlyphRun* find(const DOMNode* node);
+    // The node's run, a new empty one when it has none.
+    GlyphRun& runOf(DOMNode* node);
+    void swap(GlyphRunCache& other) noexcept { entries.swap(other.entries); }
+
+  private:
+    struct Entry {
+        const DOMNode* node;
+        GlyphRun run;
+    };
+    std::deque<Entry> entries;
+};
 
 // One HarfBuzz buffer for every shaping of a layout: a buffer made for each
 // text cost more than shaping the text (it grows by reallocation every time).

@@ -140,22 +140,21 @@ YGSize measureText(YGNodeConstRef yogaNode, float width, YGMeasureMode widthMode
 
     // A run checked earlier in this text pass is taken as it is; any other is
     // checked against the node's text and style, and shaped anew if need be.
-    auto found = layout.glyphRuns.find(node);
+    GlyphRun* found = layout.glyphRuns.find(node);
     TextStyle style;
-    if (found != layout.glyphRuns.end() &&
-        runCheckedIn(found->second, layout.textPass, rightToLeft)) {
-        style = checkedRunStyle(found->second);
+    if (found != nullptr && runCheckedIn(*found, layout.textPass, rightToLeft)) {
+        style = checkedRunStyle(*found);
     } else {
         style = readTextStyle(node);
         FontRecord* font = textFont(node, style);
         if (!isMeasurableFontSize(style.fontSize)) return {0, 0};
-        if (found == layout.glyphRuns.end()) found = layout.glyphRuns.try_emplace(node).first;
-        GlyphRun& run = found->second;
+        if (found == nullptr) found = &layout.glyphRuns.runOf(node);
+        GlyphRun& run = *found;
         const size_t textLength = std::strlen(node->text);
         const uint64_t textHash = hashText(node->text, textLength);
         if (!runMatches(run, node->text, textLength, textHash, font, style, rightToLeft)) {
             if (!fontTakesSize(font, style.fontSize)) {
-                layout.glyphRuns.erase(found);
+                run = GlyphRun();  // keyed anew when measured again
                 return {0, 0};
             }
             keyRun(run, node->text, textLength, textHash, font, style, rightToLeft);
@@ -167,7 +166,7 @@ YGSize measureText(YGNodeConstRef yogaNode, float width, YGMeasureMode widthMode
             markRunChecked(run, style, layout.textPass);
         }
     }
-    GlyphRun& run = found->second;
+    GlyphRun& run = *found;
     FontRecord* font = run.font;
     if (!run.glyphsRecorded) {
         recordRunGlyphs(run);

@@ -51,7 +51,7 @@ void keyNode(YGNodeRef yogaNode, DOMNode* node, std::vector<ShapingJob>& onAnyTh
     if (font == nullptr || !isMeasurableFontSize(style.fontSize)) return;
     if (!fontTakesSize(font, style.fontSize)) return;
     const size_t length = std::strlen(node->text);
-    GlyphRun& run = node->layout->glyphRuns[node];
+    GlyphRun& run = node->layout->glyphRuns.runOf(node);
     keyRun(run, node->text, length, hashText(node->text, length), font, style,
            likelyRightToLeft(yogaNode));
     markRunChecked(run, style, node->layout->textPass);
