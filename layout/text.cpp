@@ -30,32 +30,42 @@ struct LineSpan {
 // every newline. A cluster that does not fit on a line that has already
 // something (or nothing) on it starts the next line.
 std::vector<LineSpan> breakLines(const GlyphRun& run, bool wraps, float available,
-                                 float lineAdvance, float& widest) {
+                                 float lineAdvance, float& widestOut) {
     std::vector<LineSpan> spans;
+    // The line's end and the widest end so far stay in locals: the loop over
+    // every character is the hot part of measuring.
+    const GlyphRun::Char* chars = run.chars.data();
     LineSpan current;
+    float x = 0;
+    float widest = widestOut;
     float topAcc = 0;
     auto breakLine = [&](uint32_t nextChar) {
+        current.x = x;
         spans.push_back(current);
         topAcc += lineAdvance;
         current = LineSpan();
         current.firstChar = nextChar;
         current.endChar = nextChar;
         current.top = topAcc;
+        x = 0;
     };
     for (const GlyphRun::Cluster& cluster : run.clusters) {
         if (cluster.charCount == 0) {
             breakLine(cluster.firstChar);
             continue;
         }
-        if (wraps && current.x + cluster.advance > available) breakLine(cluster.firstChar);
-        for (uint32_t k = 0; k < cluster.charCount; ++k) {
-            current.x += run.chars[cluster.firstChar + k].advance;
-            widest = std::max(widest, current.x);
+        if (wraps && x + cluster.advance > available) breakLine(cluster.firstChar);
+        const uint32_t end = cluster.firstChar + cluster.charCount;
+        for (uint32_t i = cluster.firstChar; i < end; ++i) {
+            x += chars[i].advance;
+            widest = std::max(widest, x);
         }
-        current.endChar = cluster.firstChar + cluster.charCount;
+        current.endChar = end;
         current.width = widest;
     }
+    current.x = x;
     spans.push_back(current);
+    widestOut = widest;
     return spans;
 }
 
@@ -70,16 +80,25 @@ TextLine makeLine(const GlyphRun& run, const LineSpan& span, FontRecord* font, f
     line.ascent = ascent;
     line.width = span.width;
     const size_t count = span.endChar - span.firstChar;
-    line.advances.reserve(count);
-    line.glyphIds.reserve(count);
-    const GlyphRun::Char& firstChar = run.chars[span.firstChar];
-    const GlyphRun::Char& lastChar = run.chars[span.endChar - 1];
-    line.text.reserve(lastChar.offset + lastChar.length - firstChar.offset);
-    for (uint32_t i = span.firstChar; i < span.endChar; ++i) {
-        const GlyphRun::Char& c = run.chars[i];
-        line.text.append(run.text + c.offset, c.length);
-        line.advances.push_back(c.advance);
-        line.glyphIds.push_back(c.glyphId);
+    const GlyphRun::Char* chars = run.chars.data() + span.firstChar;
+    line.advances.resize(count);
+    line.glyphIds.resize(count);
+    size_t charBytes = 0;
+    for (size_t i = 0; i < count; ++i) {
+        line.advances[i] = chars[i].advance;
+        line.glyphIds[i] = chars[i].glyphId;
+        charBytes += chars[i].length;
+    }
+    // The characters of a line lie one after the other in the text, unless
+    // bytes that are no character were skipped between them.
+    const size_t start = chars[0].offset;
+    const size_t bytes = chars[count - 1].offset + chars[count - 1].length - start;
+    if (charBytes == bytes) {
+        line.text.assign(run.text + start, bytes);
+    } else {
+        line.text.reserve(bytes);
+        for (size_t i = 0; i < count; ++i)
+            line.text.append(run.text + chars[i].offset, chars[i].length);
     }
     return line;
 }

@@ -26,10 +26,19 @@ constexpr float ASCENT = layouttest::WQY_ASCENDER * UNIT;
 constexpr float FONT_HEIGHT = (layouttest::WQY_ASCENDER - layouttest::WQY_DESCENDER) * UNIT;
 const float UNDEFINED = std::nanf("");
 
-std::string withoutNewlines(std::string text) {
+// The characters of the text, without its newlines and the bytes that are no
+// character.
+std::string charactersOf(const std::string& text) {
     std::string out;
-    for (char c : text) {
-        if (c != '\n') out += c;
+    for (size_t pos = 0; pos < text.size();) {
+        char32_t codePoint = 0;
+        const size_t length = utf8Decode(text.data(), text.size(), pos, &codePoint);
+        if (length == 0) {
+            ++pos;
+            continue;
+        }
+        if (codePoint != U'\n') out.append(text, pos, length);
+        pos += length;
     }
     return out;
 }
@@ -53,7 +62,7 @@ void expectConsistentLines(const DOMNode* node) {
         }
         EXPECT_EQ(line.font != nullptr, true);
     }
-    EXPECT_EQ(joined, withoutNewlines(node->text == nullptr ? "" : node->text));
+    EXPECT_EQ(joined, charactersOf(node->text == nullptr ? "" : node->text));
 }
 
 // Measures a text node directly, as Yoga does, through a flexbox node whose
@@ -161,6 +170,14 @@ INSTANTIATE_TEST_SUITE_P(
                                   IDEOGRAPH,
                                   3 * L,
                                   {{"a", 0}, {"", L}, {"中", 2 * L}}},
+                      MeasureCase{"BytesThatAreNoCharacterAreLeftOut",
+                                  "中\xff文中文",
+                                  {},
+                                  10,
+                                  YGMeasureModeAtMost,
+                                  2 * IDEOGRAPH,
+                                  2 * L,
+                                  {{"中文", 0}, {"中文", L}}},
                       MeasureCase{"UndefinedWidthNeverWraps",
                                   "中文中文中",
                                   {},
