@@ -1,11 +1,13 @@
 // Parsing throughput: a 1 MB invoice-like document with a 50 KB style sheet
-// into the node tree, and the same document nested 100,000 elements deep.
+// into the node tree, the 100-page report's text-heavy document, and a
+// document nested 100,000 elements deep.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "layout/dom.h"
 #include "layout/html_parser.h"
+#include "report_paragraphs.h"
 
 namespace {
 
@@ -108,6 +110,24 @@ void BM_ParseInvoice(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * html.size()));
 }
 BENCHMARK(BM_ParseInvoice)->Unit(benchmark::kMillisecond);
+
+// The rendered 100-page report: 2,600 "p" elements of mixed Chinese and Latin
+// text, one per line as its template writes them.
+void BM_ParseReport(benchmark::State& state) {
+    std::string html =
+        "<html style=\"width: 210mm; height: 297mm; padding: 15mm\">\n<head>\n  "
+        "<title>Annual report</title>\n  <style>\n    body { font-size: 3.5mm; line-height: "
+        "1.5; }\n    p { margin-bottom: 1.5mm; }\n  </style>\n</head>\n<body>\n";
+    for (int i = 0; i < 2600; ++i) html += "  <p>" + reportbench::paragraph(i) + "</p>\n";
+    html += "</body>\n</html>\n";
+    for (auto _ : state) {
+        DOMNode* root = parseHTML(html.data(), html.size());
+        benchmark::DoNotOptimize(root);
+        freeDOMTree(root);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * html.size()));
+}
+BENCHMARK(BM_ParseReport)->Unit(benchmark::kMillisecond);
 
 std::string nested(int depth, bool close) {
     std::string html = "<html><body>";

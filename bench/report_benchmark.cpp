@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "jsonhook/json.h"
+#include "report_paragraphs.h"
 
 extern char** environ;
 
@@ -113,23 +114,6 @@ void measure(benchmark::State& state, const std::string& templ, const std::strin
     state.counters["peak_rss_MiB"] = static_cast<double>(peakKiB) / 1024;
 }
 
-// Paragraphs of one to four lines, Chinese and Latin pieces in turn, with a
-// number so that no two are alike.
-std::string paragraph(int index) {
-    static const char* const pieces[] = {
-        "本年度营业收入较上年同期增长百分之十二，",
-        "net revenue grew in every region, ",
-        "主要得益于新产品线的推出和渠道的拓展。",
-        "operating costs stayed within the budget approved by the board. ",
-        "公司将继续加大研发投入，提升核心竞争力，",
-        "see the notes to the accounts for details. ",
-    };
-    std::string text = "第" + std::to_string(index + 1) + "段 ";
-    const int count = 1 + (index * 5 % 3);
-    for (int k = 0; k < count; ++k) text += pieces[(index + k) % 6];
-    return text;
-}
-
 // About 26 paragraphs fill an A4 page (the 100-page report has 2,600).
 constexpr int PARAGRAPHS_PER_PAGE = 26;
 
@@ -142,7 +126,8 @@ void BM_ReportRun(benchmark::State& state) {
         nlohmann::ordered_json data;
         data["title"] = "年度经营报告 Annual report";
         data["paragraphs"] = nlohmann::ordered_json::array();
-        for (int i = 0; i < paragraphs; ++i) data["paragraphs"].push_back(paragraph(i));
+        for (int i = 0; i < paragraphs; ++i)
+            data["paragraphs"].push_back(reportbench::paragraph(i));
         std::ofstream(dataPath) << data.dump();
     }
     measure(state, source + "/bench/templates/paragraphs.html", dataPath);

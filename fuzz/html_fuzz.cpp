@@ -9,13 +9,52 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "htmlcss/document.h"
 #include "layout/dom.h"
 #include "layout/html_parser.h"
 
+namespace {
+
+// Long texts are taken out of the HTML while gumbo parses it: the tree must
+// be the one of the HTML as written.
+bool sameTree(const htmlcss::Node& a, const htmlcss::Node& b) {
+    std::vector<std::pair<const htmlcss::Node*, const htmlcss::Node*>> stack{{&a, &b}};
+    while (!stack.empty()) {
+        auto [x, y] = stack.back();
+        stack.pop_back();
+        if (x->kind != y->kind || x->ns != y->ns || x->name != y->name || x->data != y->data ||
+            x->attributes.size() != y->attributes.size())
+            return false;
+        for (size_t i = 0; i < x->attributes.size(); ++i) {
+            if (x->attributes[i].name != y->attributes[i].name ||
+                x->attributes[i].value != y->attributes[i].value)
+                return false;
+        }
+        const htmlcss::Node* cx = x->firstChild;
+        const htmlcss::Node* cy = y->firstChild;
+        for (; cx != nullptr && cy != nullptr; cx = cx->nextSibling, cy = cy->nextSibling)
+            stack.push_back({cx, cy});
+        if (cx != nullptr || cy != nullptr) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+    {
+        const std::string_view html(reinterpret_cast<const char*>(bytes), size);
+        htmlcss::Document taken;
+        htmlcss::Document written;
+        if (taken.parse(html, "") == htmlcss::ParseStatus::Ok &&
+            written.parse(html, "", false) == htmlcss::ParseStatus::Ok &&
+            !sameTree(taken.root(), written.root()))
+            __builtin_trap();
+    }
     DOMNode* root = parseHTML(reinterpret_cast<const char*>(bytes), size);
     // Every list the parse makes holds at least two tokens, every node lies
     // within the depth cap, and parents and children agree.

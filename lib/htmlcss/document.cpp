@@ -198,7 +198,11 @@ std::vector<Attribute> decodeTakenAttributes(const std::vector<std::string_view>
 class TreeBuilder {
   public:
     TreeBuilder(Document& document, const GuardedHtml& guarded, const char* text)
-        : doc(document), guarded(guarded), text(text) {}
+        : doc(document), guarded(guarded), text(text), restored(guarded.texts.size(), false) {}
+
+    // False when a text taken out of the HTML did not come back exactly once,
+    // in a text node: the tree is then not the one of the HTML as written.
+    bool textsRestored() const { return marksIntact && restoredCount == guarded.texts.size(); }
 
     void build(const GumboNode* gumboDocument) {
         struct Frame {
@@ -231,9 +235,10 @@ class TreeBuilder {
                 case GUMBO_NODE_TEXT:
                 case GUMBO_NODE_WHITESPACE:
                 case GUMBO_NODE_CDATA:
-                    addNode(NodeKind::Text, *container).data = child->v.text.text;
+                    restoreTexts(child->v.text.text, addNode(NodeKind::Text, *container).data);
                     break;
                 case GUMBO_NODE_COMMENT:
+                    checkNoMark(child->v.text.text);
                     addNode(NodeKind::Comment, *container).data = child->v.text.text;
                     break;
                 case GUMBO_NODE_DOCUMENT:
@@ -247,7 +252,50 @@ class TreeBuilder {
         }
     }
 
+    // A mark anywhere but in text means the tokenizer did not see its text
+    // as text.
+    void checkNoMark(std::string_view value) {
+        if (!guarded.texts.empty() && value.find(TEXT_MARK_PREFIX) != std::string_view::npos)
+            marksIntact = false;
+    }
+
   private:
+    // Appends the text with every mark replaced by the text it stands for.
+    void restoreTexts(std::string_view value, std::string& into) {
+        if (guarded.texts.empty()) {
+            into.assign(value);
+            return;
+        }
+        for (;;) {
+            const size_t mark = value.find(TEXT_MARK_PREFIX);
+            if (mark == std::string_view::npos) break;
+            into.append(value.substr(0, mark));
+            value.remove_prefix(mark);
+            if (value.substr(0, TEXT_MARK_OPEN.size()) != TEXT_MARK_OPEN) {
+                marksIntact = false;
+                break;
+            }
+            value.remove_prefix(TEXT_MARK_OPEN.size());
+            size_t number = 0;
+            size_t digits = 0;
+            while (digits < value.size() && digits < 16 && value[digits] >= '0' &&
+                   value[digits] <= '9') {
+                number = number * 10 + static_cast<size_t>(value[digits] - '0');
+                ++digits;
+            }
+            if (digits == 0 || number >= restored.size() || restored[number] ||
+                value.substr(digits, TEXT_MARK_CLOSE.size()) != TEXT_MARK_CLOSE) {
+                marksIntact = false;
+                break;
+            }
+            restored[number] = true;
+            ++restoredCount;
+            into.append(guarded.texts[number]);
+            value.remove_prefix(digits + TEXT_MARK_CLOSE.size());
+        }
+        into.append(value);
+    }
+
     Node& addNode(NodeKind kind, Node& parent) {
         Node& node = doc.newNode();
         node.kind = kind;
@@ -283,6 +331,7 @@ class TreeBuilder {
             GumboStringPiece piece = element.original_tag;
             gumbo_tag_from_original_text(&piece);
             node.name = toAsciiLower(std::string_view(piece.data, piece.length));
+            checkNoMark(node.name);
         }
         node.localName = node.name;
         if (node.ns == Namespace::Svg) {
@@ -305,6 +354,8 @@ class TreeBuilder {
             if (attribute->name == nullptr) continue;
             node.attributes.push_back(
                 {qualifiedName(*attribute), attribute->value != nullptr ? attribute->value : ""});
+            checkNoMark(node.attributes.back().name);
+            checkNoMark(node.attributes.back().value);
         }
         for (const Attribute& attribute : node.attributes) {
             if (attribute.name == "id" && node.id.empty()) node.id = attribute.value;
@@ -317,6 +368,7 @@ class TreeBuilder {
             for (unsigned i = 0; i < element.children.length; ++i) {
                 const auto* text = static_cast<const GumboNode*>(element.children.data[i]);
                 if (text->type == GUMBO_NODE_TEXT || text->type == GUMBO_NODE_WHITESPACE) {
+                    checkNoMark(text->v.text.text);  // style sheets are never taken out
                     css += text->v.text.text;
                 }
             }
@@ -386,6 +438,9 @@ class TreeBuilder {
     const GuardedHtml& guarded;
     const char* text;  // the text gumbo parsed, which original_tag points into
     std::unordered_map<uint32_t, uint32_t> typeCounts;
+    std::vector<bool> restored;  // by the number of a text taken out
+    size_t restoredCount = 0;
+    bool marksIntact = true;
 };
 
 Node& Document::newNode() {
@@ -401,6 +456,7 @@ void Document::reset() {
     rootNode = Node();
     nodeChunks.clear();
     nodeTotal = 0;
+    textsTakenOut = 0;
     inlineStyles.clear();
     sheets.clear();
     cascade = Cascade();
@@ -417,27 +473,44 @@ void Document::resolveDeclarations(const Node& element,
     }
 }
 
-ParseStatus Document::parse(std::string_view html, std::string_view builtInSheet) {
+ParseStatus Document::parse(std::string_view html, std::string_view builtInSheet,
+                            bool takeOutTexts) {
     try {
-        reset();
-        sheets.push_back(parseStyleSheet(builtInSheet, properties));
-        const GuardedHtml guarded = guardHtml(html, GUARD_LIMIT, MAX_TAG_ATTRIBUTES);
-        const std::string_view text = guarded.text ? std::string_view(*guarded.text) : html;
-        GumboMemory memory;
-        GumboOptions options = kGumboDefaultOptions;
-        options.allocator = &GumboMemory::allocate;
-        options.deallocator = &GumboMemory::release;
-        options.userdata = &memory;
-        options.max_errors = 0;  // parse errors are normal in HTML; nothing reads them
-        std::unique_ptr<GumboOutput, GumboOutputDeleter> output(
-            gumbo_parse_with_options(&options, text.data(), text.size()),
-            GumboOutputDeleter{&options});
-        if (!output || output->document == nullptr) {
+        // With the long texts taken out first; should one not come back as
+        // it went, the HTML is parsed again as written.
+        for (;;) {
             reset();
-            return ParseStatus::ParserFailed;
+            sheets.push_back(parseStyleSheet(builtInSheet, properties));
+            const GuardedHtml guarded =
+                guardHtml(html, GUARD_LIMIT, MAX_TAG_ATTRIBUTES, takeOutTexts);
+            const std::string_view text = guarded.text ? std::string_view(*guarded.text) : html;
+            GumboMemory memory;
+            GumboOptions options = kGumboDefaultOptions;
+            options.allocator = &GumboMemory::allocate;
+            options.deallocator = &GumboMemory::release;
+            options.userdata = &memory;
+            options.max_errors = 0;  // parse errors are normal in HTML; nothing reads them
+            std::unique_ptr<GumboOutput, GumboOutputDeleter> output(
+                gumbo_parse_with_options(&options, text.data(), text.size()),
+                GumboOutputDeleter{&options});
+            if (!output || output->document == nullptr) {
+                reset();
+                return ParseStatus::ParserFailed;
+            }
+            TreeBuilder builder(*this, guarded, text.data());
+            builder.build(output->document);
+            const GumboDocument& doctype = output->document->v.document;
+            builder.checkNoMark(doctype.name != nullptr ? doctype.name : "");
+            builder.checkNoMark(doctype.public_identifier != nullptr ? doctype.public_identifier
+                                                                     : "");
+            builder.checkNoMark(doctype.system_identifier != nullptr ? doctype.system_identifier
+                                                                     : "");
+            if (builder.textsRestored()) {
+                textsTakenOut = guarded.texts.size();
+                break;
+            }
+            takeOutTexts = false;
         }
-        TreeBuilder(*this, guarded, text.data()).build(output->document);
-        output.reset();
         bool first = true;
         for (const StyleSheet& sheet : sheets) {
             cascade.addStyleSheet(sheet, first ? Origin::BuiltIn : Origin::Document);

@@ -46,7 +46,11 @@ class Document {
 
     // Parses the HTML text (UTF-8) once. The built-in sheet is parsed first,
     // so its custom property names are numbered before the document's.
-    ParseStatus parse(std::string_view html, std::string_view builtInSheet);
+    // Long texts are taken out of the HTML while gumbo parses it (see
+    // nesting_guard.h); takeOutTexts false parses it as written, which gives
+    // the same tree, more slowly (the tests compare the two).
+    ParseStatus parse(std::string_view html, std::string_view builtInSheet,
+                      bool takeOutTexts = true);
 
     // The document node; its children are the top-level nodes ("html" and
     // any comments around it).
@@ -62,6 +66,9 @@ class Document {
     std::string_view propertyName(uint32_t number) const { return properties.nameOf(number); }
 
     size_t nodeCount() const { return nodeTotal; }
+    // How many texts the tree was built with taken out (0 when the HTML was
+    // parsed as written).
+    size_t takenOutTexts() const { return textsTakenOut; }
 
   private:
     void reset();
@@ -72,6 +79,7 @@ class Document {
     Node rootNode;
     std::vector<std::unique_ptr<Node[]>> nodeChunks;
     size_t nodeTotal = 0;
+    size_t textsTakenOut = 0;
     TagRegistry tags;
     PropertyRegistry properties;
     std::unordered_map<std::string, std::vector<Declaration>> inlineStyles;  // by attribute text

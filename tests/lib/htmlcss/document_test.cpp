@@ -9,6 +9,7 @@ namespace htmlcss {
 namespace {
 
 using testing::byId;
+using testing::dumpTree;
 using testing::elements;
 using testing::parseDocument;
 
@@ -220,6 +221,87 @@ TEST(AttributeGuard, OrdinaryTagsPassUnchanged) {
     const GuardedHtml guarded = guardHtml(html, 1000, MAX_TAG_ATTRIBUTES);
     EXPECT_FALSE(guarded.text.has_value());
     EXPECT_TRUE(guarded.attributes.empty());
+}
+
+// Long texts are taken out while gumbo parses and put back after; the tree
+// must be the one of the HTML as written, wherever the text stands, and
+// texts that gumbo would change or that a mode drops fall back to it.
+TEST(TakenOutTexts, GiveTheTreeOfTheHtmlAsWritten) {
+    const std::string t = "Lorem ipsum dolor, \u4e2d\u6587\u6bb5\u843d text\tand more";
+    struct Case {
+        std::string html;
+        bool taken;  // the texts stay taken out (no fallback)
+    };
+    const std::vector<Case> cases = {
+        {"<html><head><title>" + t + "</title><style>p{color:red}</style></head><body><p>" + t +
+             "</p><p>  " + t + "  </p><div>" + t + "<b>" + t + "</b>" + t + "</div></body></html>",
+         true},
+        {t + "<html><head>" + t + "<meta charset=utf-8>" + t + "</head>" + t + "<body>" + t +
+             "</body>" + t + "</html>" + t,
+         true},
+        {"<table>" + t + "<tr>" + t + "<td>" + t + "</td>" + t + "</tr>" + t +
+             "</table><table><colgroup>" + t + "</colgroup><caption>" + t + "</caption></table>",
+         true},
+        {"<table><colgroup><template>" + t + "</template></colgroup></table>", true},
+        {"<select>" + t + "<option>" + t + "</select><template>" + t + "<p>" + t + "</template>",
+         true},
+        {"<pre>\n" + t + "</pre><pre>" + t + "</pre><textarea>\n" + t + "</textarea><listing>\n" +
+             t + "</listing>",
+         true},
+        {"<script>" + t + "<!--<script>" + t + "</script>" + t + "-->" + t + "</script>" + t +
+             "<xmp>" + t + "</xmp><iframe>" + t + "</iframe><noscript>" + t +
+             "</noscript><noembed>" + t + "</noembed><plaintext>" + t + "<p>" + t,
+         true},
+        {"<!-- " + t + " > " + t + " -->" + t + "<!-->" + t + "<!--->" + t + "<!-- " + t + " --!>" +
+             t + "<? " + t + " >" + t + "</ " + t + ">" + t + "<!DOCTYPE html " + t + ">" + t +
+             "<![CDATA[ " + t + " ]]>" + t,
+         true},
+        {"<svg><title>" + t + "</title><text>" + t + "</text><![CDATA[" + t + " > " + t + "]]>" +
+             t + "<foreignObject><p>" + t + "</p></foreignObject><style>" + t +
+             "</style></svg><math><mi>" + t + "</mi><ms>" + t + "</ms></math>" + t,
+         true},
+        {"<div title=\"a>" + t + "\">" + t + "</div><div title='" + t + ">" + t + "' data-x=abc>" +
+             t + "</div><a b\"c>" + t + "</a><p a=\"" + t + "\"b>" + t + "</p>",
+         true},
+        {"<b>" + t + "<p>" + t + "</b>" + t + "</p><a href=x>" + t + "<div>" + t + "</a>" + t +
+             "</div><body></body>" + t + "</html>" + t,
+         true},
+        {"<html><head></head><frameset>" + t + "  " + t + "</frameset></html>", false},
+        {"<frameset></frameset>" + t + " \n " + t, false},
+        {"<p>" + t + "\r\n" + t + "</p><p>" + t + std::string(1, '\0') + t + "</p><p>" + t +
+             "\x01\x7f" + t + "</p><p>" + t + "\xc2\x85" + t + "</p><p>" + t + "\xef\xb7\x90" + t +
+             "</p><p>" + t + "\xed\xa0\x80" + t + "</p><p>" + t + "\xc0\xaf" + t + "</p><p>" + t +
+             "&amp;" + t + "</p><p>" + t + "\xf0\x9f\x98\x80\xef\xbf\xbd" + t + "</p><p>" + t +
+             "\xf4\x90\x80\x80" + t + "</p>",
+         true},
+        {"\xEF\xBB\xBF" + t + "<p>" + t + "</p>", true},
+        {"<p>" + t + "\xF3\xB0\x80\x80" + "1\xF3\xB0\x80\x81</p><p>" + t + "</p>", false},
+        {"<p>" + t + "<div title=\"" + t, true},
+        {"<p>" + t, false},
+    };
+    for (const Case& c : cases) {
+        Document taken;
+        ASSERT_EQ(taken.parse(c.html, "p { color: blue }"), ParseStatus::Ok);
+        Document written;
+        ASSERT_EQ(written.parse(c.html, "p { color: blue }", false), ParseStatus::Ok);
+        EXPECT_EQ(written.takenOutTexts(), 0u);
+        EXPECT_EQ(taken.takenOutTexts() > 0, c.taken) << c.html;
+        EXPECT_EQ(dumpTree(taken), dumpTree(written)) << c.html;
+    }
+}
+
+TEST(TakenOutTexts, OnlyLongPlainTextsOutsideMarkupAreTakenOut) {
+    const std::string t = "a text long enough to be taken out";
+    const std::string html =
+        "<p>  " + t + "</p><p>short</p><style>" + t + "</style><p>" + t + "&amp;</p>";
+    const GuardedHtml guarded = guardHtml(html, 1000, MAX_TAG_ATTRIBUTES, true);
+    ASSERT_TRUE(guarded.text.has_value());
+    EXPECT_EQ(guarded.texts, std::vector<std::string_view>{t});
+    EXPECT_EQ(*guarded.text,
+              "<p>  \xF3\xB0\x80\x80"
+              "0\xF3\xB0\x80\x81</p><p>short</p><style>" +
+                  t + "</style><p>" + t + "&amp;</p>");
+    EXPECT_FALSE(guardHtml("<p>" + t + "</p>", 1000, MAX_TAG_ATTRIBUTES).text.has_value());
 }
 
 }  // namespace

@@ -61,4 +61,28 @@ inline std::string declarations(const Document& document, const Node* element) {
     return out;
 }
 
+// The whole tree, one node per line: kind, namespace, names, attributes,
+// text, and each element's resolved declarations.
+inline std::string dumpTree(const Document& document) {
+    std::string out;
+    std::vector<const Node*> stack{&document.root()};
+    while (!stack.empty()) {
+        const Node* node = stack.back();
+        stack.pop_back();
+        out += std::string(node->depth, ' ');
+        out += std::to_string(static_cast<int>(node->kind)) + "/" +
+               std::to_string(static_cast<int>(node->ns)) + " " + node->name + " " +
+               node->localName + " [" + node->data + "]";
+        for (const Attribute& attribute : node->attributes)
+            out += " " + attribute.name + "=" + attribute.value;
+        if (node->isElement()) out += " {" + declarations(document, node) + "}";
+        out += "\n";
+        std::vector<const Node*> children;
+        for (const Node* c = node->firstChild; c != nullptr; c = c->nextSibling)
+            children.push_back(c);
+        stack.insert(stack.end(), children.rbegin(), children.rend());
+    }
+    return out;
+}
+
 }  // namespace htmlcss::testing
