@@ -9,7 +9,8 @@
 // 2 MiB pages, would raise the peak memory for nothing.
 //
 // jemalloc reads this before the first allocation; the environment
-// (MALLOC_CONF) still overrides it.
+// (MALLOC_CONF) still overrides it. The data segment (sbrk) is never used:
+// the merge hook below relies on it.
 #include <jemalloc/jemalloc.h>
 #include <sys/mman.h>
 
@@ -19,7 +20,7 @@
 
 extern "C" {
 // NOLINTNEXTLINE: the name and type are jemalloc's.
-const char* malloc_conf = "thp:always,metadata_thp:always,narenas:1";
+const char* malloc_conf = "thp:always,metadata_thp:always,narenas:1,dss:disabled";
 }
 
 namespace {
@@ -83,7 +84,23 @@ void* allocExtent(extent_hooks_t* hooks, void* newAddr, std::size_t size, std::s
     return result;
 }
 
-// jemalloc's own hooks, with only the allocation of fresh extents replaced.
+// jemalloc's own merge hook first looks up the calling thread's allocator
+// state. On a thread whose only use of the allocator so far was to free
+// (the log writer frees the lines the conversion's thread queued; a worker
+// may free what another thread made), that state is then completed from
+// inside the merge, and completing it allocates while jemalloc holds the
+// lock the allocation needs: the thread hangs for good. On this system the
+// default hook always allows the merge when no extent comes from the data
+// segment, which the configuration above rules out; so does this one,
+// without the lookup.
+bool mergeExtents(extent_hooks_t* /*hooks*/, void* /*addrA*/, std::size_t /*sizeA*/,
+                  void* /*addrB*/, std::size_t /*sizeB*/, bool /*committed*/,
+                  unsigned /*arenaIndex*/) {
+    return false;
+}
+
+// jemalloc's own hooks, with the allocation of fresh extents and the merge
+// replaced.
 extent_hooks_t alignedHooks;
 
 // Runs before main and before most static objects allocate; what the arena
@@ -98,6 +115,7 @@ __attribute__((constructor(101))) void installAlignedExtents() {
     defaultAlloc = current->alloc;
     alignedHooks = *current;
     alignedHooks.alloc = allocExtent;
+    alignedHooks.merge = mergeExtents;
     extent_hooks_t* ours = &alignedHooks;
     mallctl("arena.0.extent_hooks", nullptr, nullptr, &ours, sizeof(ours));
 }

@@ -34,10 +34,11 @@ cmake --build build/tsan -j "$jobs" --target threaded_tests
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 600 -L threads
 # The release binary as users run it, with its own allocator (the test builds
-# keep the sanitizers' one): the example invoice and a 100-page report convert,
-# and both packages pass the package check.
+# keep the sanitizers' one): the allocator's check passes, the example invoice
+# and a 100-page report convert, and both packages pass the package check.
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPAGINOR_TESTS=OFF >/dev/null
 cmake --build build/release -j "$jobs"
+timeout 120 ./build/release/allocator_check
 check=$(mktemp -d)
 trap 'rm -rf "$check"' EXIT
 python3 -c 'import json,sys; json.dump({"title": "年度报告 Annual report", "paragraphs": ["第%d段 本年度营业收入较上年同期增长, net revenue grew in every region, 主要得益于新产品线的推出。" % i for i in range(2600)]}, sys.stdout, ensure_ascii=False)' >"$check/report.json"
