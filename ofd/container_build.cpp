@@ -3,6 +3,7 @@
 #include <chrono>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "app/config.h"
 #include "app/error_policy.h"
@@ -11,6 +12,7 @@
 #include "app/logger.h"
 #include "app/run_limits.h"
 #include "app/utf8.h"
+#include "app/worker_pool.h"
 #include "layout/fonts.h"
 #include "lazyxml/lazyxml.h"
 #include "ofd/attachment.h"
@@ -176,11 +178,6 @@ int OFDContainer::build(std::string_view html) {
     }
     registerFonts();
     root->loader->stop();
-    // The package record now holds everything the parts are written from:
-    // the node and flexbox trees and the fonts go, and the parts reuse their
-    // memory instead of growing the process.
-    destroyLayoutResult(layoutResult);
-    layoutResult = nullptr;
     dropMissingFontFiles(zip, *root->document);
     // A resource or attachment that could not be fetched leaves its record
     // and its objects out of the package (the loader logged why).
@@ -189,7 +186,17 @@ int OFDContainer::build(std::string_view html) {
     dropUnfetchedAttachments(*root->document, missing);
     dropUnfetchedEngineeringObjects(*root->document, missing);
 
-    const int failures = writeParts();
+    int failures = 0;
+    {
+        // The package record now holds everything the parts are written
+        // from: the node and flexbox trees and the fonts are freed by a
+        // worker while the parts are written.
+        WorkGroup release(root->workerPool());
+        LayoutResult* layout = std::exchange(layoutResult, nullptr);
+        release.post([layout] { destroyLayoutResult(layout); });
+        failures = writeParts();
+        release.runAndWait();
+    }
     // Every part is made. The workers end while the archive is closed; then
     // libxml2, if an SVG or an element name needed it, is cleaned up.
     deflater.reset();
