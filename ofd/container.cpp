@@ -1,6 +1,9 @@
 #include "ofd/container.h"
 
+#include "app/logger.h"
+#include "lazyzip/lazyzip.h"
 #include "ofd/layout_pipeline.h"
+#include "ofd/output_archive.h"
 
 #include <utility>
 
@@ -13,5 +16,17 @@ OFDContainer::~OFDContainer() {
     destroyLayoutResult(layoutResult);
     // Stops the loader's workers (letting them finish) before the archive goes.
     root.reset();
-    if (ownsArchive && zip != nullptr) zip_discard(zip);
+    if (ownsArchive && zip != nullptr) lazyzip::library()->discard(zip);
+}
+
+zip_t* OFDContainer::archive() {
+    if (!ownsArchive) return zip;
+    std::call_once(archiveOpened, [this] {
+        // Nothing reaches the output path before the archive is closed: it
+        // is written beside it under a temporary name and renamed into place.
+        std::string why;
+        zip = openOutputArchive(outputPath, why);
+        if (zip == nullptr) logErrorFormat("Error creating ZIP file: %s", why.c_str());
+    });
+    return zip;
 }

@@ -1,6 +1,9 @@
 // The conversion job: one instance turns one template and one data file into
 // one OFD package. It owns the output archive, the mutex that guards it while
 // the loader's workers add to it, the package record and the layout result.
+// The archive is made on first need: by a loader thread once the document is
+// parsed (libzip is opened then, beside the layout), or when something is
+// stored in it; a run that fails before that never opens libzip.
 // The part writers are its operations; each builds one XML part from the
 // document model and stores it in the archive it is given.
 #pragma once
@@ -21,8 +24,9 @@ struct LayoutResult;
 
 class OFDContainer {
   public:
-    // Opens the archive on the output path (created and truncated).
-    OFDContainer(std::string templatePath, std::string dataPath, const std::string& outputPath);
+    // A job for the output path; its archive (created and truncated) is made
+    // on first need.
+    OFDContainer(std::string templatePath, std::string dataPath, std::string outputPath);
     // Writers over an archive that is already open and a package record that
     // is already built, without the template and layout stages. The archive
     // stays the caller's to close or discard.
@@ -63,10 +67,15 @@ class OFDContainer {
     // The custom-tag index and the tag document: the number of parts not stored.
     int writeCustomTags(zip_t* archive);
 
+    // The archive, made on the first call (from any thread; the others wait
+    // for it) when the job owns it: null, logged once, when it cannot be.
+    zip_t* archive();
+
     std::mutex zipMutex;
     std::unique_ptr<OFDRoot> root;
     LayoutResult* layoutResult = nullptr;
-    zip_t* zip = nullptr;  // null when the archive could not be opened
+    // Null until archive() made it, when it could not be, and once closed.
+    zip_t* zip = nullptr;
     std::string templatePath;
     std::string dataPath;
 
@@ -86,9 +95,11 @@ class OFDContainer {
     int addPart(zip_t* archive, const char* entryName, zip_source_t* source);
     PartDeflater& partDeflater();
 
-    // The job opened the archive: unless it was closed, it is discarded at
+    // The job opens the archive: unless it was closed, it is discarded at
     // the end so that no partial output is ever written.
     bool ownsArchive = false;
+    std::string outputPath;
+    std::once_flag archiveOpened;
     // Made with the first part; destroyed once every part handed to it is
     // made and deflated: when the parts are written, or with the job.
     std::unique_ptr<PartDeflater> deflater;

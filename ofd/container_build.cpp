@@ -15,6 +15,7 @@
 #include "app/worker_pool.h"
 #include "layout/fonts.h"
 #include "lazyxml/lazyxml.h"
+#include "lazyzip/lazyzip.h"
 #include "ofd/attachment.h"
 #include "ofd/container.h"
 #include "ofd/document.h"
@@ -22,7 +23,6 @@
 #include "ofd/layout_pipeline.h"
 #include "ofd/loader.h"
 #include "ofd/ofd_root.h"
-#include "ofd/output_archive.h"
 #include "ofd/resources.h"
 #include "template/render.h"
 
@@ -59,7 +59,8 @@ void dropMissingFontFiles(zip_t* archive, Document& document) {
     for (const auto& font : document.fonts) {
         if (font->fontFile.empty()) continue;
         const std::string entry = "Doc_0/Res/" + font->fontFile;
-        if (archive != nullptr && zip_name_locate(archive, entry.c_str(), 0) >= 0) continue;
+        if (archive != nullptr && lazyzip::library()->nameLocate(archive, entry.c_str(), 0) >= 0)
+            continue;
         logWarnFormat("font %s is not embedded, readers find it by its name",
                       font->fontName.c_str());
         font->fontFile.clear();
@@ -68,17 +69,11 @@ void dropMissingFontFiles(zip_t* archive, Document& document) {
 
 }  // namespace
 
-OFDContainer::OFDContainer(std::string templatePath, std::string dataPath,
-                           const std::string& outputPath)
-    : templatePath(std::move(templatePath)), dataPath(std::move(dataPath)), ownsArchive(true) {
-    // Nothing reaches the output path before the archive is closed: it is
-    // written beside it under a temporary name and renamed into place.
-    zip_error_t error;
-    zip_error_init(&error);
-    zip = openOutputArchive(outputPath, &error);
-    if (zip == nullptr) logErrorFormat("Error creating ZIP file: %s", zip_error_strerror(&error));
-    zip_error_fini(&error);
-}
+OFDContainer::OFDContainer(std::string templatePath, std::string dataPath, std::string outputPath)
+    : templatePath(std::move(templatePath)),
+      dataPath(std::move(dataPath)),
+      ownsArchive(true),
+      outputPath(std::move(outputPath)) {}
 
 int OFDContainer::run(bool useTemplateEngine) {
     const Config* config = Config::getInstance();
@@ -90,7 +85,10 @@ int OFDContainer::run(bool useTemplateEngine) {
     // Started now, in the background, so that they are there when the texts
     // are shaped.
     root->workerPool();
-    root->loader = std::make_unique<Loader>(zip, &zipMutex, LOADER_WORKERS);
+    // Its threads make the archive once the document is parsed (see
+    // runLayoutPipeline).
+    root->loader =
+        std::make_unique<Loader>([this] { return archive(); }, &zipMutex, LOADER_WORKERS);
     if (!useTemplateEngine) {
         std::string html;
         const FileReadResult read =
@@ -137,30 +135,31 @@ int OFDContainer::writeParts() {
         if (document.pages.count(index) == 0)
             document.pages.emplace(index, document.newPage(index));
     }
-    int failures = writeOfdXml(zip);
+    zip_t* const output = archive();
+    int failures = writeOfdXml(output);
     logMessage(LOG_INFO, "build document struct is complete...");
     // Writes the blank page of a document without content, so the pages are
     // counted after it.
-    failures += writeDocumentXml(zip);
-    failures += writePages(zip);
+    failures += writeDocumentXml(output);
+    failures += writePages(output);
     if (!document.fonts.empty()) {
-        failures += writePublicRes(zip);
+        failures += writePublicRes(output);
         logMessage(LOG_INFO, "build font is complete...");
     }
     if (!document.multiMedias.empty()) {
-        failures += writeDocumentRes(zip);
+        failures += writeDocumentRes(output);
         logMessage(LOG_INFO, "build resource is complete...");
     }
     if (!document.attachments.empty()) {
-        failures += writeAttachments(zip);
+        failures += writeAttachments(output);
         logMessage(LOG_INFO, "build attachment is complete...");
     }
     if (!document.engineeringObjects.empty()) {
-        failures += writeEngineeringObjects(zip);
+        failures += writeEngineeringObjects(output);
         logMessage(LOG_INFO, "build EngineeringObject is complete...");
     }
     if (document.customTags != nullptr) {
-        failures += writeCustomTags(zip);
+        failures += writeCustomTags(output);
         logMessage(LOG_INFO, "build custom tags is complete...");
     }
     return failures;
@@ -178,7 +177,7 @@ int OFDContainer::build(std::string_view html) {
     }
     registerFonts();
     root->loader->stop();
-    dropMissingFontFiles(zip, *root->document);
+    dropMissingFontFiles(archive(), *root->document);
     // A resource or attachment that could not be fetched leaves its record
     // and its objects out of the package (the loader logged why).
     const std::set<std::string> missing = root->loader->missingEntries();
@@ -211,9 +210,12 @@ int OFDContainer::build(std::string_view html) {
         cleanUp();
         return failures;
     }
-    if (zip == nullptr || zip_close(zip) < 0) {
-        logErrorFormat("finalizing ZIP file: %s",
-                       zip != nullptr ? zip_strerror(zip) : "the archive could not be created");
+    zip_t* const output = archive();
+    const lazyzip::Library* libzip = lazyzip::library();
+    if (output == nullptr || libzip->close(output) < 0) {
+        logErrorFormat("finalizing ZIP file: %s", output != nullptr
+                                                      ? libzip->strerror(output)
+                                                      : "the archive could not be created");
         cleanUp();
         return 1;
     }

@@ -67,6 +67,12 @@ LayoutResult* runLayoutPipeline(std::string_view html, OFDRoot* root) {
     logMessage(LOG_INFO, "begin calculation dom tree");
     result->dom = parseHTML(html.data(), html.size());
     logMessage(LOG_INFO, "calculation dom tree is complete");
+    // The archive is made now, on a loader thread, while this thread lays the
+    // document out: opening libzip holds the dynamic loader's lock for a few
+    // milliseconds, which the parse (its first use of thread-local state)
+    // and the making of threads would wait for, and which the layout does
+    // not need.
+    if (root->loader != nullptr) root->loader->makeArchiveAhead();
     result->dom->layout = result.get();
 
     result->fonts = createFontManager();

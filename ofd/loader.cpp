@@ -14,6 +14,7 @@
 #include "app/logger.h"
 #include "app/paths.h"
 #include "app/utf8.h"
+#include "lazyzip/lazyzip.h"
 #include "ofd/base64.h"
 #include "ofd/download.h"
 
@@ -64,23 +65,30 @@ bool addBufferToZip(zip_t* zip, const std::string& entryName, void* buffer, size
         std::free(buffer);
         return false;
     }
+    // An archive exists, so its library is open.
+    const lazyzip::Library& libzip = *lazyzip::library();
     // From here the archive owns the buffer (freep = 1), once a source exists.
-    zip_source_t* source = zip_source_buffer(zip, buffer, *size, 1);
+    zip_source_t* source = libzip.sourceBuffer(zip, buffer, *size, 1);
     if (source == nullptr) {
         logErrorFormat("adding file to ZIP:%s", entryName.c_str());
         std::free(buffer);
         return false;
     }
-    if (zip_file_add(zip, entryName.c_str(), source, ZIP_FL_OVERWRITE) < 0) {
+    if (libzip.fileAdd(zip, entryName.c_str(), source, ZIP_FL_OVERWRITE) < 0) {
         logErrorFormat("adding file to ZIP:%s", entryName.c_str());
-        zip_source_free(source);
+        libzip.sourceFree(source);
         return false;
     }
     return true;
 }
 
 Loader::Loader(zip_t* zip, std::mutex* zipMutex, size_t workerCount, LoaderSettings settings)
-    : zip(zip), zipMutex(zipMutex), settings(settings) {
+    : Loader(zip != nullptr ? ArchiveSource([zip] { return zip; }) : ArchiveSource(), zipMutex,
+             workerCount, settings) {}
+
+Loader::Loader(ArchiveSource archive, std::mutex* zipMutex, size_t workerCount,
+               LoaderSettings settings)
+    : archive(std::move(archive)), zipMutex(zipMutex), settings(settings) {
     // The transfer library is opened and set up by the first download (once,
     // before any transfer): a conversion that fetches nothing never loads it.
     // The interrupt signals are the main thread's to take: the workers (and
@@ -150,6 +158,7 @@ void Loader::addFetchedToZip() {
         std::lock_guard<std::mutex> lock(fetchedMutex);
         files.swap(fetched);
     }
+    zip_t* const zip = files.empty() || !archive ? nullptr : archive();
     std::unique_lock<std::mutex> zipLock;
     if (zipMutex != nullptr) zipLock = std::unique_lock<std::mutex>(*zipMutex);
     for (const auto& [entryName, source] : order) {
@@ -174,13 +183,32 @@ void Loader::run() {
         std::optional<Task> task;
         {
             std::unique_lock<std::mutex> lock(queueMutex);
-            queueCondition.wait(lock, [this] { return stopping.load() || !tasks.empty(); });
+            queueCondition.wait(
+                lock, [this] { return stopping.load() || archiveAhead || !tasks.empty(); });
+            if (archiveAhead) {
+                archiveAhead = false;
+                lock.unlock();
+                try {
+                    archive();
+                } catch (...) {
+                    // Out of memory: asked for again when the loader stops.
+                }
+                continue;
+            }
             if (tasks.empty()) return;  // stopping, and nothing left to do
             task.emplace(std::move(tasks.front()));
             tasks.pop_front();
         }
         processGuarded(*task);
     }
+}
+
+void Loader::makeArchiveAhead() {
+    if (!archive) return;
+    std::lock_guard<std::mutex> lock(queueMutex);
+    if (workers.empty() || stopping.load()) return;
+    archiveAhead = true;
+    queueCondition.notify_one();
 }
 
 std::set<std::string> Loader::missingEntries() const {
@@ -298,7 +326,7 @@ bool Loader::processLocalFile(const Task& task) {
 
 bool Loader::addToZip(const std::string& entryName, void* buffer, size_t size) {
     if (buffer == nullptr) return false;
-    if (zip == nullptr || size == 0) {
+    if (size == 0 || !archive) {
         std::free(buffer);
         return false;
     }

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,14 +47,29 @@ struct LoaderSettings {
 
 class Loader {
   public:
-    // Starts workerCount threads that wait for tasks. zip may be null (nothing
-    // is then ever added); zipMutex guards every addition to the archive.
+    // Gives the archive, making it on the first call; null when it cannot be
+    // made. Called on a worker (makeArchiveAhead) and on the thread that
+    // stops the loader, so it must be safe to call from two threads at once.
+    using ArchiveSource = std::function<zip_t*()>;
+
+    // Starts workerCount threads that wait for tasks. The fetched files are
+    // kept for the archive, which takes them when the loader stops; an empty
+    // source means there is none (nothing is kept, nothing added). zipMutex
+    // guards every addition to the archive.
+    Loader(ArchiveSource archive, std::mutex* zipMutex, size_t workerCount,
+           LoaderSettings settings = {});
+    // The same over an archive that is already open; zip may be null (nothing
+    // is then ever added).
     Loader(zip_t* zip, std::mutex* zipMutex, size_t workerCount, LoaderSettings settings = {});
     ~Loader();
     Loader(const Loader&) = delete;
     Loader& operator=(const Loader&) = delete;
 
     void addTask(const Task& task);
+    // Has a worker ask for the archive now, so that it is made (and the
+    // library that makes it opened) beside the caller's work instead of when
+    // the loader stops. Without workers it is made then.
+    void makeArchiveAhead();
     // Lets the workers finish every queued task, joins them, then adds the
     // fetched files to the archive in task order. Idempotent.
     void stop();
@@ -83,13 +99,14 @@ class Loader {
         size_t size = 0;
     };
 
-    zip_t* zip;
+    const ArchiveSource archive;
     std::vector<std::thread> workers;
     std::deque<Task> tasks;
     std::mutex queueMutex;
     std::mutex* zipMutex;
     std::condition_variable queueCondition;
     std::atomic<bool> stopping{false};
+    bool archiveAhead = false;  // guarded by queueMutex
     const LoaderSettings settings;
     mutable std::mutex missingMutex;
     std::set<std::string> missing;

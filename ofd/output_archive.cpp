@@ -11,18 +11,20 @@
 #include <new>
 
 #include "app/interrupt.h"
+#include "lazyzip/lazyzip.h"
 
 namespace {
 
 // The state of the libzip source that stands for the output file.
 class OutputFile {
   public:
-    explicit OutputFile(std::string finalPath) : finalPath(std::move(finalPath)) {
-        zip_error_init(&error);
+    OutputFile(const lazyzip::Library& libzip, std::string finalPath)
+        : libzip(libzip), finalPath(std::move(finalPath)) {
+        libzip.errorInit(&error);
     }
     ~OutputFile() {
         discard();
-        zip_error_fini(&error);
+        libzip.errorFini(&error);
     }
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -31,7 +33,7 @@ class OutputFile {
 
   private:
     zip_int64_t fail(int zipError, int systemError) {
-        zip_error_set(&error, zipError, systemError);
+        libzip.errorSet(&error, zipError, systemError);
         return -1;
     }
     zip_int64_t begin();
@@ -46,6 +48,7 @@ class OutputFile {
     bool flush();
     bool writeAt(const char* bytes, size_t length, zip_uint64_t offset);
 
+    const lazyzip::Library& libzip;
     std::string finalPath;
     std::string temporaryPath;
     int fd = -1;
@@ -69,7 +72,7 @@ constexpr size_t OUTPUT_BUFFER_SIZE = 1 << 20;
 zip_int64_t OutputFile::handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
     switch (command) {
         case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(
+            return libzip.sourceMakeCommandBitmap(
                 ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                 ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
                 ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_WRITE,
@@ -79,7 +82,7 @@ zip_int64_t OutputFile::handle(void* data, zip_uint64_t length, zip_source_cmd_t
             // The archive is always made anew: to libzip there is none yet.
             return fail(ZIP_ER_READ, ENOENT);
         case ZIP_SOURCE_ERROR:
-            return zip_error_to_data(&error, data, length);
+            return libzip.errorToData(&error, data, length);
         case ZIP_SOURCE_BEGIN_WRITE:
             return begin();
         case ZIP_SOURCE_WRITE:
@@ -209,7 +212,8 @@ zip_int64_t OutputFile::write(const void* data, zip_uint64_t length) {
 }
 
 zip_int64_t OutputFile::seek(void* data, zip_uint64_t length) {
-    const auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &error);
+    const auto* args =
+        lazyzip::sourceArguments<zip_source_args_seek_t>(libzip, data, length, &error);
     if (args == nullptr) return -1;
     zip_int64_t base = 0;
     switch (args->whence) {
@@ -276,19 +280,27 @@ zip_int64_t outputFileCallback(void* state, void* data, zip_uint64_t length,
 
 }  // namespace
 
-zip_t* openOutputArchive(const std::string& outputPath, zip_error_t* error) {
-    auto* file = new (std::nothrow) OutputFile(outputPath);
-    if (file == nullptr) {
-        zip_error_set(error, ZIP_ER_MEMORY, 0);
+zip_t* openOutputArchive(const std::string& outputPath, std::string& why) {
+    const lazyzip::Library* libzip = lazyzip::library();
+    if (libzip == nullptr) {
+        why = lazyzip::openError();
         return nullptr;
     }
-    zip_source_t* source = zip_source_function_create(outputFileCallback, file, error);
-    if (source == nullptr) {
-        delete file;
-        return nullptr;
+    zip_error_t error;
+    libzip->errorInit(&error);
+    zip_t* archive = nullptr;
+    if (auto* file = new (std::nothrow) OutputFile(*libzip, outputPath)) {
+        if (zip_source_t* source = libzip->sourceFunctionCreate(outputFileCallback, file, &error)) {
+            // From here the source owns the file state (it is freed with the source).
+            archive = libzip->openFromSource(source, ZIP_CREATE | ZIP_TRUNCATE, &error);
+            if (archive == nullptr) libzip->sourceFree(source);
+        } else {
+            delete file;
+        }
+    } else {
+        libzip->errorSet(&error, ZIP_ER_MEMORY, 0);
     }
-    // From here the source owns the file state (it is freed with the source).
-    zip_t* archive = zip_open_from_source(source, ZIP_CREATE | ZIP_TRUNCATE, error);
-    if (archive == nullptr) zip_source_free(source);
+    if (archive == nullptr) why = libzip->errorStrerror(&error);
+    libzip->errorFini(&error);
     return archive;
 }

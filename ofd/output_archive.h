@@ -10,9 +10,10 @@
 #include <string>
 
 // A new, empty archive for the output path; whatever is at the path now is
-// never read. Null when libzip cannot make it, with the reason in error.
-// zip_close writes "<output>.part-XXXXXX" in the output's folder and renames
+// never read, and nothing is written before the archive is closed. Null when
+// libzip cannot be opened or cannot make the archive, with the reason in why.
+// Closing it writes "<output>.part-XXXXXX" in the output's folder and renames
 // it to the output path; a failure there is reported with its reason
 // (zip_strerror), such as "Failure to create temporary file: Permission
 // denied" or "Write error: No space left on device".
-zip_t* openOutputArchive(const std::string& outputPath, zip_error_t* error);
+zip_t* openOutputArchive(const std::string& outputPath, std::string& why);

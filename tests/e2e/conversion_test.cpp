@@ -306,7 +306,7 @@ TEST(Conversion, TheXmlLibraryIsNotLoadedAtStart) {
     const testsupport::ProcessResult listed =
         testsupport::runProcess("/usr/bin/env", {"LD_TRACE_LOADED_OBJECTS=1", PAGINOR_BINARY});
     ASSERT_EQ(listed.exitStatus, 0) << listed.err;
-    EXPECT_NE(listed.out.find("libzip.so"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("libharfbuzz.so"), std::string::npos) << listed.out;
     EXPECT_EQ(listed.out.find("libxml2.so"), std::string::npos) << listed.out;
     EXPECT_EQ(listed.out.find("libicuuc.so"), std::string::npos) << listed.out;
 }

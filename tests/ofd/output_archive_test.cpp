@@ -59,10 +59,9 @@ TEST(OutputArchive, EntriesOfEverySizeReadBackAsWritten) {
     entries.emplace_back("Doc_0/PublicRes.xml", repeatedText(5000));
 
     const std::string output = dir.file("out.ofd");
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_t* archive = openOutputArchive(output, &error);
-    ASSERT_NE(archive, nullptr) << zip_error_strerror(&error);
+    std::string why;
+    zip_t* archive = openOutputArchive(output, why);
+    ASSERT_NE(archive, nullptr) << why;
     for (const auto& [name, content] : entries) {
         zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
         ASSERT_NE(source, nullptr);

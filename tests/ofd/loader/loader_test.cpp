@@ -6,8 +6,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "http_server.h"
@@ -359,6 +362,57 @@ TEST(LoaderMissing, EntriesThatAddedNothingAreKnownAfterStopAndNamedOnce) {
               1);
     EXPECT_EQ(countContaining(lines, "pw@"), 0);
     archive.close();
+}
+
+}  // namespace
+
+namespace {
+
+// The conversion has the archive made on a loader thread while it lays the
+// document out; the fetched files join it when the loader stops. The source
+// is asked once ahead, on a worker, and again (already made) at the stop.
+TEST(LoaderArchiveSource, MadeAheadOnAWorkerAndFilledAtTheStop) {
+    TestArchive archive;
+    std::mutex mutex;
+    std::vector<std::thread::id> askedOn;
+    std::promise<void> madeAhead;
+    const Loader::ArchiveSource source = [&] {
+        const std::lock_guard<std::mutex> lock(mutex);
+        askedOn.push_back(std::this_thread::get_id());
+        if (askedOn.size() == 1) madeAhead.set_value();
+        return archive.handle();
+    };
+    {
+        Loader loader(source, archive.mutex(), 2);
+        loader.addTask(resourceTask("data:image/png;base64,QUJD", "Doc_0/Res/a.png"));
+        loader.makeArchiveAhead();
+        ASSERT_EQ(madeAhead.get_future().wait_for(std::chrono::seconds(10)),
+                  std::future_status::ready);
+        loader.stop();
+        EXPECT_TRUE(loader.missingEntries().empty());
+    }
+    ASSERT_EQ(askedOn.size(), 2U);
+    EXPECT_NE(askedOn[0], std::this_thread::get_id());
+    EXPECT_EQ(askedOn[1], std::this_thread::get_id());
+    EXPECT_EQ(archive.close(), (Entries{{"Doc_0/Res/a.png", "ABC"}}));
+}
+
+// An archive that cannot be made (the source gives none) leaves every
+// fetched file out, each logged and known as missing.
+TEST(LoaderArchiveSource, WithoutAnArchiveTheFetchedFilesAreMissing) {
+    LogCapture log;
+    std::set<std::string> missing;
+    {
+        std::mutex zipMutex;
+        Loader loader([] { return static_cast<zip_t*>(nullptr); }, &zipMutex, 2);
+        loader.addTask(resourceTask("data:image/png;base64,QUJD", "Doc_0/Res/a.png"));
+        loader.addTask(resourceTask("data:image/png;base64,REVG", "Doc_0/Res/b.png"));
+        loader.stop();
+        missing = loader.missingEntries();
+    }
+    EXPECT_EQ(missing, (std::set<std::string>{"Doc_0/Res/a.png", "Doc_0/Res/b.png"}));
+    EXPECT_EQ(countContaining(log.lines(), "resource not in the package:data:image/png;base64,"),
+              2);
 }
 
 }  // namespace

@@ -1,0 +1,132 @@
+// The shared libraries a run loads, and when. Loading and relocating them is
+// most of what a one-page conversion costs, so libzip (with libcrypto and
+// libbz2) is opened as the run begins, beside the conversion's own work, and
+// zint only when a barcode is drawn. The dynamic loader tells what it loads:
+// LD_TRACE_LOADED_OBJECTS lists what a program needs at start, and
+// LD_DEBUG=files reports each library as it is loaded, start or dlopen.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+using testsupport::TempDir;
+
+namespace {
+
+constexpr const char* PLAIN_TEMPLATE = "<html><body><p>{{ name }}</p></body></html>";
+constexpr const char* BARCODE_TEMPLATE =
+    "<html><body><p>{{ name }}</p>"
+    "<div barcode=\"{{ name }}\" style=\"width: 30mm; height: 30mm\"></div></body></html>";
+
+// Runs the binary through env (which sets the variables first) on the
+// template with a small data file.
+e2e::Conversion convertWithEnvironment(const TempDir& dir, const std::string& templateText,
+                                       const std::vector<std::string>& environment) {
+    e2e::Conversion c;
+    const std::string templ = dir.write("t.html", templateText);
+    const std::string data = dir.write("d.json", "{\"name\": \"PO-2026-1187\"}");
+    c.output = dir.file("out.ofd");
+    const std::string logPath = dir.file("run.log");
+    std::vector<std::string> args = environment;
+    for (const std::string& arg :
+         {std::string(PAGINOR_BINARY), std::string("-t"), templ, std::string("-d"), data,
+          std::string("-o"), c.output, std::string("-l"), logPath, std::string("-c"),
+          e2e::defaultConfig()}) {
+        args.push_back(arg);
+    }
+    c.process = testsupport::runProcess("/usr/bin/env", args);
+    c.log = testsupport::readFile(logPath);
+    return c;
+}
+
+TEST(Libraries, NoArchiveOrBarcodeLibraryIsLinked) {
+    const testsupport::ProcessResult listed =
+        testsupport::runProcess("/usr/bin/env", {"LD_TRACE_LOADED_OBJECTS=1", PAGINOR_BINARY});
+    ASSERT_EQ(listed.exitStatus, 0) << listed.err;
+    // What the converter does need, so that the list is known to be real.
+    EXPECT_NE(listed.out.find("libharfbuzz.so"), std::string::npos) << listed.out;
+    for (const char* library : {"libzip.so", "libcrypto.so", "libbz2.so", "libzint.so"}) {
+        EXPECT_EQ(listed.out.find(library), std::string::npos) << library << "\n" << listed.out;
+    }
+}
+
+struct LoadCase {
+    const char* name;
+    const char* templateText;
+    bool barcode;
+};
+
+class LibrariesLoadedByARun : public ::testing::TestWithParam<LoadCase> {};
+
+// libzip and what it needs are loaded once the program runs; zint only for a
+// template that draws a barcode.
+TEST_P(LibrariesLoadedByARun, AfterStartAndOnlyWhenNeeded) {
+    const LoadCase& param = GetParam();
+    TempDir dir;
+    const auto c = convertWithEnvironment(dir, param.templateText, {"LD_DEBUG=files"});
+    ASSERT_EQ(c.process.exitStatus, 0) << c.log << c.process.err;
+    const auto package = e2e::checkedPackage(c.output);
+    EXPECT_EQ(package.pages.size(), 1U);
+
+    const std::string& loads = c.process.err;
+    const size_t started = loads.find("transferring control: ");
+    ASSERT_NE(started, std::string::npos) << loads;
+    for (const char* library : {"file=libzip.so.4 ", "file=libcrypto.so.3 ", "file=libbz2.so"}) {
+        const size_t loaded = loads.find(library);
+        ASSERT_NE(loaded, std::string::npos) << library << "\n" << loads;
+        EXPECT_GT(loaded, started) << library << "\n" << loads;
+    }
+    const size_t zint = loads.find("file=libzint.so");
+    if (param.barcode) {
+        ASSERT_NE(zint, std::string::npos) << loads;
+        EXPECT_GT(zint, started) << loads;
+    } else {
+        EXPECT_EQ(zint, std::string::npos) << loads;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Templates, LibrariesLoadedByARun,
+                         ::testing::Values(LoadCase{"plain", PLAIN_TEMPLATE, false},
+                                           LoadCase{"barcode", BARCODE_TEMPLATE, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct BrokenCase {
+    const char* name;
+    const char* templateText;
+    const char* logged;
+};
+
+class BrokenLibrary : public ::testing::TestWithParam<BrokenCase> {};
+
+// A library of the right name without its functions (a broken or foreign
+// installation) fails the run with the reason in the log: no crash and no
+// output, temporary or final.
+TEST_P(BrokenLibrary, FailsTheRunWithoutOutput) {
+    const BrokenCase& param = GetParam();
+    TempDir dir;
+    const auto c = convertWithEnvironment(dir, param.templateText,
+                                          {std::string("LD_LIBRARY_PATH=") + FAKE_LIBRARY_DIR});
+    EXPECT_EQ(c.process.exitStatus, 1) << c.log << c.process.err;
+    EXPECT_NE(c.log.find(param.logged), std::string::npos) << c.log;
+    EXPECT_EQ(c.log.find("Total time spent"), std::string::npos) << c.log;
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"d.json", "run.log", "t.html"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Libraries, BrokenLibrary,
+    ::testing::Values(BrokenCase{"libzip", PLAIN_TEMPLATE,
+                                 "[LOG_ERROR] Error creating ZIP file: libzip.so.4 has no "
+                                 "zip_error_init\n"},
+                      BrokenCase{"zint", BARCODE_TEMPLATE,
+                                 "[LOG_ERROR] barcodes cannot be drawn: libzint.so.2.11 has no "
+                                 "ZBarcode_Create\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
