@@ -144,6 +144,15 @@ hb_buffer_t* ShapingBuffer::get() {
     return buffer;
 }
 
+size_t measuredTextLength(DOMNode* node) {
+    if (node->text == nullptr) return 0;
+    if (node->layout != nullptr && node->layout->textPass != 0) {
+        const GlyphRun* run = node->layout->glyphRuns.find(node);
+        if (run != nullptr && run->checkedPass == node->layout->textPass) return run->textLength;
+    }
+    return std::strlen(node->text);
+}
+
 YGSize measureText(YGNodeConstRef yogaNode, float width, YGMeasureMode widthMode, float /*height*/,
                    YGMeasureMode /*heightMode*/) {
     auto* node = static_cast<DOMNode*>(YGNodeGetContext(yogaNode));

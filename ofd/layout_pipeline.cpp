@@ -13,6 +13,7 @@
 #include "layout/html_parser.h"
 #include "layout/layout_budget.h"
 #include "layout/style.h"
+#include "layout/text.h"
 #include "layout/text_pass.h"
 #include "layout/text_preshape.h"
 #include "layout/toc.h"
@@ -32,9 +33,11 @@ uint64_t textWeight(const DOMNode* node) {
     return node->text == nullptr ? 0 : std::strlen(node->text) / TEXT_BYTES_PER_NODE;
 }
 
+// The same weight, as each measurement is charged: measuring has the length
+// of a text it checked at hand.
 uint64_t measureCost(YGNodeConstRef yogaNode) {
-    const auto* node = static_cast<const DOMNode*>(YGNodeGetContext(yogaNode));
-    return node == nullptr ? 0 : textWeight(node);
+    auto* node = static_cast<DOMNode*>(YGNodeGetContext(yogaNode));
+    return node == nullptr ? 0 : measuredTextLength(node) / TEXT_BYTES_PER_NODE;
 }
 
 // What the layout of the tree may cost: maxPerNode node layouts for each node
