@@ -36,6 +36,9 @@ struct GlyphRun {
     const char* text = nullptr;
     size_t textLength = 0;
     uint64_t textHash = 0;
+    // Whether textHash holds the hash: a run keyed inside a text pass without
+    // it serves that pass alone, and is shaped anew when checked after it.
+    bool textHashed = false;
     FontRecord* font = nullptr;
     float fontSize = 0;
     float letterSpacing = 0;

@@ -52,9 +52,13 @@ void keyNode(YGNodeRef yogaNode, DOMNode* node, std::vector<ShapingJob>& onAnyTh
     if (!fontTakesSize(font, style.fontSize)) return;
     const size_t length = std::strlen(node->text);
     GlyphRun& run = node->layout->glyphRuns.runOf(node);
-    keyRun(run, node->text, length, hashText(node->text, length), font, style,
+    // Inside a text pass the run is checked for the pass as it is keyed, and
+    // no text changes until the pass ends: its text need not be hashed.
+    const uint64_t pass = node->layout->textPass;
+    keyRun(run, node->text, length, pass != 0 ? 0 : hashText(node->text, length), font, style,
            likelyRightToLeft(yogaNode));
-    markRunChecked(run, style, node->layout->textPass);
+    run.textHashed = pass == 0;
+    markRunChecked(run, style, pass);
     const ShapingJob job{&run, designUnitShapingFont(font)};
     if (shapesOnAnyThread(font)) {
         onAnyThread.push_back(job);

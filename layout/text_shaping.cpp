@@ -170,7 +170,7 @@ bool runMatches(const GlyphRun& run, const char* text, size_t length, uint64_t h
                 const FontRecord* font, const TextStyle& style, bool rightToLeft) {
     return run.font == font && run.fontSize == style.fontSize &&
            run.letterSpacing == style.letterSpacing && run.rightToLeft == rightToLeft &&
-           run.text == text && run.textLength == length && run.textHash == hash;
+           run.text == text && run.textLength == length && run.textHashed && run.textHash == hash;
 }
 
 void keyRun(GlyphRun& run, const char* text, size_t length, uint64_t hash, FontRecord* font,
@@ -179,6 +179,7 @@ void keyRun(GlyphRun& run, const char* text, size_t length, uint64_t hash, FontR
     run.text = text;
     run.textLength = length;
     run.textHash = hash;
+    run.textHashed = true;
     run.font = font;
     run.fontSize = style.fontSize;
     run.letterSpacing = style.letterSpacing;

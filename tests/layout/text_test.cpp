@@ -530,6 +530,23 @@ TEST(MeasureText, ANewTextOrStyleIsShapedAnew) {
                     9 * (layouttest::WQY_LATIN_A * unit + 1));
 }
 
+// A run shaped ahead inside a pass serves that pass alone: measured after
+// it, a text changed in place is shaped anew.
+TEST(MeasureText, ARunShapedAheadInAPassIsShapedAnewAfterIt) {
+    Document doc;
+    DOMNode* html = doc.element(doc.root(), TAG_HTML);
+    DOMNode* div = doc.element(html, TAG_DIV, {{"font-size", CSS_FONT_SIZE, {"4", ""}}});
+    DOMNode* text = doc.text(div, "中文");
+    doc.layOut(210, 297, YGDirectionLTR, 1);
+    ASSERT_EQ(text->lines.size(), 1U);
+    EXPECT_EQ(text->lines[0].text, "中文");
+
+    std::memcpy(text->text, "aaaaaa", 6);
+    EXPECT_FLOAT_EQ(measure(text, 100, YGMeasureModeAtMost).width, 6 * LATIN_A);
+    ASSERT_EQ(text->lines.size(), 1U);
+    EXPECT_EQ(text->lines[0].text, "aaaaaa");
+}
+
 // Within a text pass the tree stays as it is: the run checked at the first
 // measuring serves the later ones at any width. The next pass checks again
 // and sees what changed in between.
