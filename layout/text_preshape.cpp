@@ -22,11 +22,6 @@ constexpr size_t PARALLEL_TEXT_BYTES = size_t{64} * 1024;
 // Runs a thread takes at a time.
 constexpr size_t RUNS_PER_TAKE = 16;
 
-struct ShapingJob {
-    GlyphRun* run;
-    hb_font_t* font;
-};
-
 // The direction the layout will most likely give the node: its own or its
 // nearest ancestor's declared one, left to right at the root.
 bool likelyRightToLeft(YGNodeConstRef node) {
@@ -37,11 +32,17 @@ bool likelyRightToLeft(YGNodeConstRef node) {
     return false;
 }
 
-// Keys a run for the measured text node and files it for shaping; a node
-// measuring would not shape (nothing to shape, a size it cannot measure) or
-// whose family is not loaded yet is left as it is.
-void keyNode(YGNodeRef yogaNode, DOMNode* node, std::vector<ShapingJob>& onAnyThread,
-             std::vector<ShapingJob>& onThisThread, size_t& bytes) {
+// A run keyed for a measured text node, with the font to shape it with.
+struct KeyedRun {
+    GlyphRun* run;
+    hb_font_t* font;
+    bool anyThread;  // HarfBuzz reads the font's memory itself
+};
+
+// Keys a run for the measured text node; a node measuring would not shape
+// (nothing to shape, a size it cannot measure) or whose family is not loaded
+// yet is left as it is.
+void keyNode(YGNodeRef yogaNode, DOMNode* node, std::vector<KeyedRun>& keyed, size_t& bytes) {
     if (node->text == nullptr || node->text[0] == 0) return;
     if (node->layout == nullptr || node->layout->fonts == nullptr) return;
     const TextStyle style = readTextStyle(node);
@@ -59,43 +60,25 @@ void keyNode(YGNodeRef yogaNode, DOMNode* node, std::vector<ShapingJob>& onAnyTh
            likelyRightToLeft(yogaNode));
     run.textHashed = pass == 0;
     markRunChecked(run, style, pass);
-    const ShapingJob job{&run, designUnitShapingFont(font)};
-    if (shapesOnAnyThread(font)) {
-        onAnyThread.push_back(job);
-        bytes += length;
-    } else {
-        onThisThread.push_back(job);
-    }
+    const bool anyThread = shapesOnAnyThread(font);
+    keyed.push_back({&run, designUnitShapingFont(font), anyThread});
+    if (anyThread) bytes += length;
 }
 
-// Shapes runs until none is left. A run that cannot be shaped here (no memory
-// for it or for a buffer) is left unkeyed, and measuring shapes it on the
-// main thread, where running out of memory is handled as anywhere else.
-void shapeJobs(const std::vector<ShapingJob>& jobs, std::atomic<size_t>& next) {
-    hb_buffer_t* buffer = hb_buffer_create();
-    const bool haveBuffer = hb_buffer_allocation_successful(buffer) != 0;
-    for (;;) {
-        const size_t first = next.fetch_add(RUNS_PER_TAKE, std::memory_order_relaxed);
-        if (first >= jobs.size()) break;
-        const size_t end = std::min(jobs.size(), first + RUNS_PER_TAKE);
-        for (size_t i = first; i < end; ++i) {
-            GlyphRun& run = *jobs[i].run;
-            try {
-                if (!haveBuffer) throw std::bad_alloc();
-                shapeRun(run, jobs[i].font, buffer);
-            } catch (const std::bad_alloc&) {
-                run = GlyphRun();
-            }
-        }
+// Shapes the run here, where running out of memory is handled as anywhere
+// else on this thread: it leaves the run empty, to be shaped when measured.
+void shapeHere(GlyphRun& run, hb_font_t* font, hb_buffer_t* buffer) {
+    try {
+        shapeRun(run, font, buffer);
+    } catch (const std::bad_alloc&) {
+        run = GlyphRun();
     }
-    hb_buffer_destroy(buffer);
 }
 
 }  // namespace
 
-void preshapeTexts(YGNodeRef root, WorkerPool* pool) {
-    std::vector<ShapingJob> onAnyThread;
-    std::vector<ShapingJob> onThisThread;
+ShapingAhead::ShapingAhead(YGNodeRef root, WorkerPool* pool) : helpers(pool) {
+    std::vector<KeyedRun> keyed;
     size_t bytes = 0;
     std::vector<YGNodeRef> stack;
     if (root != nullptr) stack.push_back(root);
@@ -104,7 +87,7 @@ void preshapeTexts(YGNodeRef root, WorkerPool* pool) {
         stack.pop_back();
         auto* node = static_cast<DOMNode*>(YGNodeGetContext(yogaNode));
         if (node != nullptr && node->textFlags > 7 && YGNodeHasMeasureFunc(yogaNode)) {
-            keyNode(yogaNode, node, onAnyThread, onThisThread, bytes);
+            keyNode(yogaNode, node, keyed, bytes);
             continue;
         }
         for (size_t i = YGNodeGetChildCount(yogaNode); i-- > 0;) {
@@ -112,23 +95,96 @@ void preshapeTexts(YGNodeRef root, WorkerPool* pool) {
         }
     }
 
-    std::atomic<size_t> next{0};
-    {
-        WorkGroup helpers(pool);
-        if (pool != nullptr && bytes >= PARALLEL_TEXT_BYTES) {
-            // HarfBuzz makes its default language (from the locale) when a
-            // text is first shaped, and publishes it in a way a thread
-            // checker cannot follow. Made here, it is there before any
-            // helper is handed a text.
-            hb_language_get_default();
-            for (unsigned i = 1; i < pool->size(); ++i) {
-                helpers.post([&] { shapeJobs(onAnyThread, next); });
-            }
+    ShapingBuffer buffer;
+    const bool ahead = pool != nullptr && pool->size() > 1 && bytes >= PARALLEL_TEXT_BYTES;
+    for (const KeyedRun& k : keyed) {
+        if (ahead && k.anyThread) {
+            Job& job = jobs.emplace_back();
+            job.run = k.run;
+            job.ticket.font = k.font;
+            k.run->ahead = &job.ticket;
+        } else {
+            shapeHere(*k.run, k.font, buffer.get());
         }
-        shapeJobs(onAnyThread, next);
-        // Every run is taken: helpers that have not begun have nothing to do.
-        helpers.cancelAndWait();
     }
-    std::atomic<size_t> own{0};
-    shapeJobs(onThisThread, own);
+    if (jobs.empty()) return;
+    // HarfBuzz makes its default language (from the locale) when a text is
+    // first shaped, and publishes it in a way a thread checker cannot
+    // follow. Made here, it is there before any worker is handed a text.
+    hb_language_get_default();
+    for (unsigned i = 1; i < pool->size(); ++i) helpers.post([this] { shapeOnWorker(); });
+}
+
+ShapingAhead::~ShapingAhead() {
+    stopping.store(true, std::memory_order_relaxed);
+    helpers.cancelAndWait();
+    // Texts measuring has not settled go back to being shaped when measured.
+    for (Job& job : jobs) {
+        if (job.run->ahead != &job.ticket) continue;
+        job.run->ahead = nullptr;
+        if (job.ticket.state.load(std::memory_order_relaxed) != ShapingTicket::Shaped) {
+            *job.run = GlyphRun();
+        }
+    }
+}
+
+void ShapingAhead::finish() {
+    ShapingBuffer buffer;
+    for (Job& job : jobs) {
+        if (job.run->ahead == &job.ticket) settleShapingAhead(*job.run, buffer.get());
+    }
+}
+
+// Takes the texts in document order, a few at a time, and shapes those that
+// measuring has not taken meanwhile; stops early once the layout is done.
+void ShapingAhead::shapeOnWorker() {
+    hb_buffer_t* buffer = hb_buffer_create();
+    const bool haveBuffer = hb_buffer_allocation_successful(buffer) != 0;
+    while (!stopping.load(std::memory_order_relaxed)) {
+        const size_t first = next.fetch_add(RUNS_PER_TAKE, std::memory_order_relaxed);
+        if (first >= jobs.size()) break;
+        const size_t end = std::min(jobs.size(), first + RUNS_PER_TAKE);
+        for (size_t i = first; i < end; ++i) {
+            ShapingTicket& ticket = jobs[i].ticket;
+            uint32_t expected = ShapingTicket::Waiting;
+            if (!ticket.state.compare_exchange_strong(expected, ShapingTicket::Shaping,
+                                                      std::memory_order_acquire)) {
+                continue;  // measuring took it
+            }
+            uint32_t outcome = ShapingTicket::Shaped;
+            try {
+                if (!haveBuffer) throw std::bad_alloc();
+                shapeRun(*jobs[i].run, ticket.font, buffer);
+            } catch (const std::bad_alloc&) {
+                outcome = ShapingTicket::Failed;  // measuring empties and reshapes it
+            }
+            ticket.state.store(outcome, std::memory_order_release);
+            ticket.state.notify_all();
+        }
+    }
+    hb_buffer_destroy(buffer);
+}
+
+void preshapeTexts(YGNodeRef root, WorkerPool* pool) {
+    ShapingAhead ahead(root, pool);
+    ahead.finish();
+}
+
+void settleShapingAhead(GlyphRun& run, hb_buffer_t* buffer) {
+    ShapingTicket* ticket = run.ahead;
+    if (ticket == nullptr) return;
+    uint32_t state = ShapingTicket::Waiting;
+    if (ticket->state.compare_exchange_strong(state, ShapingTicket::Shaping,
+                                              std::memory_order_acquire)) {
+        run.ahead = nullptr;
+        shapeRun(run, ticket->font, buffer);  // out of memory: handled as anywhere here
+        ticket->state.store(ShapingTicket::Shaped, std::memory_order_relaxed);
+        return;
+    }
+    while (state == ShapingTicket::Shaping) {
+        ticket->state.wait(ShapingTicket::Shaping, std::memory_order_acquire);
+        state = ticket->state.load(std::memory_order_acquire);
+    }
+    run.ahead = nullptr;
+    if (state == ShapingTicket::Failed) run = GlyphRun();
 }

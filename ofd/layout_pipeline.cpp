@@ -113,7 +113,8 @@ LayoutResult* runLayoutPipeline(std::string_view html, OFDRoot* root) {
         // Nothing changes the tree's texts or styles from here to the end
         // of the layout.
         const TextPass pass(*result);
-        preshapeTexts(result->yoga, root->workerPool());
+        // The texts are shaped on the workers while the tree is laid out.
+        const ShapingAhead shaping(result->yoga, root->workerPool());
         laidOut = budget.run([&] {
             YGNodeCalculateLayout(result->yoga, width, NAN, YGDirectionLTR);
             result->capped.finish();

@@ -4,6 +4,7 @@
 #include <yoga/Yoga.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,9 +97,12 @@ class Document {
     // Binds and lays out the tree as the pipeline does: a root with the
     // pipeline's configuration; the html element (the root's first child)
     // gets the page size. With shapingThreads above 0 the texts are shaped
-    // ahead on that many threads, as the pipeline shapes them.
+    // ahead on that many threads while the tree is laid out, as the pipeline
+    // shapes them; with stopShapingFirst the shaping is stopped before the
+    // layout begins (what it did not shape is shaped when measured).
     void layOut(float pageWidth = 210, float pageHeight = 297,
-                YGDirection direction = YGDirectionLTR, unsigned shapingThreads = 0) {
+                YGDirection direction = YGDirectionLTR, unsigned shapingThreads = 0,
+                bool stopShapingFirst = false) {
         config = newRootConfig();
         result.yoga = YGNodeNewWithConfig(config);
         bindLayout(result.dom, result.yoga);
@@ -108,12 +112,16 @@ class Document {
             YGNodeStyleSetHeight(html, pageHeight);
         }
         const TextPass pass(result);
+        std::optional<WorkerPool> pool;
+        std::optional<ShapingAhead> shaping;
         if (shapingThreads > 0) {
-            WorkerPool pool(shapingThreads > 1 ? shapingThreads : 0);
-            preshapeTexts(result.yoga, &pool);
+            pool.emplace(shapingThreads > 1 ? shapingThreads : 0);
+            shaping.emplace(result.yoga, &*pool);
+            if (stopShapingFirst) shaping.reset();
         }
         YGNodeCalculateLayout(result.yoga, pageWidth, YGUndefined, direction);
         result.capped.finish();
+        shaping.reset();
     }
     YGNodeRef yoga() { return result.yoga; }
 

@@ -1,5 +1,5 @@
-// Texts shaped ahead of layout, on one thread or several, lay out exactly as
-// texts shaped when they are first measured.
+// Texts shaped ahead on one thread or several while the layout runs lay out
+// exactly as texts shaped when they are first measured.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -43,10 +43,10 @@ struct TextLayout {
     std::vector<std::set<int>> glyphs;     // each font record's, in chain order
 };
 
-TextLayout layOut(unsigned shapingThreads) {
+TextLayout layOut(unsigned shapingThreads, bool stopShapingFirst = false) {
     Document doc;
     doc.parse(documentHtml());
-    doc.layOut(210, 297, YGDirectionLTR, shapingThreads);
+    doc.layOut(210, 297, YGDirectionLTR, shapingThreads, stopShapingFirst);
     TextLayout out;
     std::vector<const DOMNode*> pending{doc.root()};
     while (!pending.empty()) {
@@ -92,6 +92,22 @@ TEST(PreshapeTexts, LaysOutAsTextsShapedWhenMeasuredWithOneThreadOrSeveral) {
     for (const unsigned threads : {1U, 2U, 4U}) {
         SCOPED_TRACE(std::to_string(threads) + " threads");
         const TextLayout shaped = layOut(threads);
+        ASSERT_EQ(shaped.lines.size(), measured.lines.size());
+        for (size_t i = 0; i < shaped.lines.size(); ++i) {
+            SCOPED_TRACE("text " + std::to_string(i));
+            expectSameLines(shaped.lines[i], measured.lines[i]);
+        }
+        EXPECT_EQ(shaped.glyphs, measured.glyphs);
+    }
+}
+
+// Shaping stopped before the layout (as when a layout ends early) leaves
+// some texts shaped and the others to measuring, and every text still lays
+// out as when shaped where it is measured.
+TEST(PreshapeTexts, TextsLeftUnshapedWhenShapingStopsAreShapedWhenMeasured) {
+    const TextLayout measured = layOut(0);
+    for (int round = 0; round < 3; ++round) {
+        const TextLayout shaped = layOut(4, true);
         ASSERT_EQ(shaped.lines.size(), measured.lines.size());
         for (size_t i = 0; i < shaped.lines.size(); ++i) {
             SCOPED_TRACE("text " + std::to_string(i));
