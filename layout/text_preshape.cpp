@@ -128,13 +128,6 @@ ShapingAhead::~ShapingAhead() {
     }
 }
 
-void ShapingAhead::finish() {
-    ShapingBuffer buffer;
-    for (Job& job : jobs) {
-        if (job.run->ahead == &job.ticket) settleShapingAhead(*job.run, buffer.get());
-    }
-}
-
 // Takes the texts in document order, a few at a time, and shapes those that
 // measuring has not taken meanwhile; stops early once the layout is done.
 void ShapingAhead::shapeOnWorker() {
@@ -163,11 +156,6 @@ void ShapingAhead::shapeOnWorker() {
         }
     }
     hb_buffer_destroy(buffer);
-}
-
-void preshapeTexts(YGNodeRef root, WorkerPool* pool) {
-    ShapingAhead ahead(root, pool);
-    ahead.finish();
 }
 
 void settleShapingAhead(GlyphRun& run, hb_buffer_t* buffer) {

@@ -30,9 +30,6 @@ class ShapingAhead {
     ShapingAhead(const ShapingAhead&) = delete;
     ShapingAhead& operator=(const ShapingAhead&) = delete;
 
-    // Shapes here what no worker has begun, and waits for the rest.
-    void finish();
-
   private:
     struct Job {
         GlyphRun* run = nullptr;
@@ -45,9 +42,6 @@ class ShapingAhead {
     std::atomic<bool> stopping{false};
     WorkGroup helpers;
 };
-
-// Shapes the texts under root ahead, and waits until all are shaped.
-void preshapeTexts(YGNodeRef root, WorkerPool* pool);
 
 // Settles the run's ticket, if it has one, before the run is read: shapes
 // it here when no worker has begun it, or waits for the worker that has. A
