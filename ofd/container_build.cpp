@@ -1,6 +1,7 @@
 // The conversion job's run: template, layout, render walk, package parts.
 
 #include <chrono>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -196,31 +197,34 @@ int OFDContainer::build(std::string_view html) {
         failures = writeParts();
         release.runAndWait();
     }
-    // Every part is made. The workers end while the archive is closed; then
-    // libxml2, if an SVG or an element name needed it, is cleaned up.
+    // Every part is made, so nothing reads the package record any more: a
+    // worker frees it while the archive is closed. The workers end meanwhile;
+    // then libxml2, if an SVG or an element name needed it, is cleaned up.
     deflater.reset();
-    root->stopWorkers();
-    const auto cleanUp = [this] {
-        root->endWorkers();
-        lazyxml::cleanup();
-    };
-    if (failures != 0) {
-        // A package missing some of its parts is no document: write none.
-        logErrorFormat("build failed: %d package parts could not be written", failures);
-        cleanUp();
-        return failures;
-    }
-    zip_t* const output = archive();
-    const lazyzip::Library* libzip = lazyzip::library();
-    if (output == nullptr || libzip->close(output) < 0) {
-        logErrorFormat("finalizing ZIP file: %s", output != nullptr
-                                                      ? libzip->strerror(output)
-                                                      : "the archive could not be created");
-        cleanUp();
-        return 1;
-    }
-    zip = nullptr;  // closed: the file is written
-    cleanUp();
+    const int result = [this, failures] {
+        WorkGroup release(root->workerPool());
+        auto record = std::make_shared<std::unique_ptr<Document>>(std::move(root->document));
+        release.post([record] { record->reset(); });
+        root->stopWorkers();
+        if (failures != 0) {
+            // A package missing some of its parts is no document: write none.
+            logErrorFormat("build failed: %d package parts could not be written", failures);
+            return failures;
+        }
+        zip_t* const output = archive();
+        const lazyzip::Library* libzip = lazyzip::library();
+        if (output == nullptr || libzip->close(output) < 0) {
+            logErrorFormat("finalizing ZIP file: %s", output != nullptr
+                                                          ? libzip->strerror(output)
+                                                          : "the archive could not be created");
+            return 1;
+        }
+        zip = nullptr;  // closed: the file is written
+        return 0;
+    }();
+    root->endWorkers();
+    lazyxml::cleanup();
+    if (result != 0) return result;
     const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::system_clock::now() - start);
     logInfoFormat("Total time spent: %d ms", static_cast<int>(elapsed.count() / 1000000));
