@@ -2,6 +2,8 @@
 
 #include <hb-ft.h>
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/config.h"
@@ -33,6 +35,39 @@ bool fontFileUsable(const std::string& path) {
         logErrorFormat("font file %s: %s", describeFileRead(check), path.c_str());
     }
     return false;
+}
+
+// Why openHead failed.
+enum class HeadFailure { None, Library, Face, Shaping };
+
+// The head of a chain for a font file, with a FreeType library of its own;
+// null, with why, when it cannot be opened. Logs nothing.
+FontRecord* openHead(const std::string& path, HeadFailure& failure) {
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) {
+        failure = HeadFailure::Library;
+        return nullptr;
+    }
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, path.c_str(), 0, &face) != 0) {
+        FT_Done_FreeType(library);
+        failure = HeadFailure::Face;
+        return nullptr;
+    }
+    hb_font_t* hbFont = createShapingFont(face);
+    if (hbFont == nullptr) {
+        FT_Done_Face(face);
+        FT_Done_FreeType(library);
+        failure = HeadFailure::Shaping;
+        return nullptr;
+    }
+    auto* head = new FontRecord();
+    head->ownsLibrary = true;
+    head->library = library;
+    head->face = face;
+    head->hbFont = hbFont;
+    head->path = path;
+    return head;
 }
 
 std::string joinNames(const std::vector<std::string>& names) {
@@ -76,43 +111,78 @@ FontRecord* createFontManager() {
 }
 
 FontRecord* createFontManager(nlohmann::json configData) {
+    return createFontManager(std::move(configData), nullptr);
+}
+
+FontRecord* createFontManager(nlohmann::json configData, FontRecord* openedAhead) {
+    // Released on every way out unless it becomes the head.
+    std::unique_ptr<FontRecord, decltype(&releaseFonts)> head(openedAhead, &releaseFonts);
     std::vector<std::string> configured;
     const std::string defaultFamily = readFontSection(configData, configured);
-
-    FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0) {
-        logMessage(LOG_ERROR, "Failed to initialize FreeType library");
-        return nullptr;
-    }
     const auto mapped = fontFiles.find(defaultFamily);
     if (mapped == fontFiles.end()) {
         logErrorFormat("root Font file for '%s' not found in mapping: %s", defaultFamily.c_str(),
                        joinNames(configured).c_str());
-        FT_Done_FreeType(library);
         return nullptr;
     }
     const std::string& path = mapped->second;
-    FT_Face face = nullptr;
-    if (!fontFileUsable(path) || FT_New_Face(library, path.c_str(), 0, &face) != 0) {
+    if (!fontFileUsable(path)) {
         logErrorFormat("Failed to load root font file: %s", path.c_str());
-        FT_Done_FreeType(library);
         return nullptr;
     }
-    hb_font_t* hbFont = createShapingFont(face);
-    if (hbFont == nullptr) {
-        logMessage(LOG_ERROR, "Failed to create HarfBuzz font");
-        FT_Done_Face(face);
-        FT_Done_FreeType(library);
-        return nullptr;
+    if (head == nullptr || head->path != path) {
+        HeadFailure failure = HeadFailure::None;
+        head.reset(openHead(path, failure));
+        switch (failure) {
+            case HeadFailure::None:
+                break;
+            case HeadFailure::Library:
+                logMessage(LOG_ERROR, "Failed to initialize FreeType library");
+                break;
+            case HeadFailure::Face:
+                logErrorFormat("Failed to load root font file: %s", path.c_str());
+                break;
+            case HeadFailure::Shaping:
+                logMessage(LOG_ERROR, "Failed to create HarfBuzz font");
+                break;
+        }
+        if (head == nullptr) return nullptr;
     }
-    auto* head = new FontRecord();
-    head->ownsLibrary = true;
-    head->library = library;
-    head->face = face;
-    head->hbFont = hbFont;
     head->name = defaultFamily;
-    head->path = path;
-    return head;
+    return head.release();
+}
+
+FontRecord* openDefaultFont(const nlohmann::json& fontSection) {
+    if (!fontSection.is_object()) return nullptr;
+    const auto family = fontSection.find("default");
+    if (family == fontSection.end() || !family->is_string()) return nullptr;
+    const std::string& name = family->get_ref<const std::string&>();
+    // The path createFontManager will find: the first one the process was
+    // given for the family, else the first in this section's list.
+    std::string path;
+    if (const auto known = fontFiles.find(name); known != fontFiles.end()) {
+        path = known->second;
+    } else if (const auto list = fontSection.find("list"); list != fontSection.end()) {
+        for (const nlohmann::json& element : *list) {
+            if (!element.is_object()) return nullptr;
+            const auto listed = element.find("name");
+            const auto file = element.find("path");
+            if (listed == element.end() || file == element.end() || !listed->is_string() ||
+                !file->is_string())
+                return nullptr;
+            if (listed->get_ref<const std::string&>() == name) {
+                path = file->get_ref<const std::string&>();
+                break;
+            }
+        }
+    }
+    // Nothing that is not a regular file of a sane size is opened.
+    if (path.empty() || checkRegularFile(path, MAX_FONT_FILE_BYTES) != FileReadResult::Ok)
+        return nullptr;
+    HeadFailure ignored = HeadFailure::None;
+    FontRecord* opened = openHead(path, ignored);
+    if (opened != nullptr) opened->name = name;
+    return opened;
 }
 
 FontRecord* findLoadedFont(FontRecord* head, const char* family) {

@@ -15,6 +15,7 @@
 #include "app/utf8.h"
 #include "app/worker_pool.h"
 #include "layout/fonts.h"
+#include "layout/fonts_ahead.h"
 #include "lazyxml/lazyxml.h"
 #include "lazyzip/lazyzip.h"
 #include "ofd/attachment.h"
@@ -84,8 +85,8 @@ int OFDContainer::run(bool useTemplateEngine) {
     root->maxLayoutWorkPerNode = limits.layoutWorkPerNode;
     root->workThreads = workThreads(limits);
     // Started now, in the background, so that they are there when the texts
-    // are shaped.
-    root->workerPool();
+    // are shaped; the first of them opens the default font meanwhile.
+    root->fontsAhead = std::make_unique<FontsAhead>(root->workerPool());
     // Its threads make the archive once the document is parsed (see
     // runLayoutPipeline).
     root->loader =

@@ -10,6 +10,7 @@
 #include "layout/css_property_ids.h"
 #include "layout/dom.h"
 #include "layout/fonts.h"
+#include "layout/fonts_ahead.h"
 #include "layout/html_parser.h"
 #include "layout/layout_budget.h"
 #include "layout/style.h"
@@ -78,7 +79,8 @@ LayoutResult* runLayoutPipeline(std::string_view html, OFDRoot* root) {
     if (root->loader != nullptr) root->loader->makeArchiveAhead();
     result->dom->layout = result.get();
 
-    result->fonts = createFontManager();
+    result->fonts = root->fontsAhead != nullptr ? root->fontsAhead->take() : createFontManager();
+    root->fontsAhead.reset();
     if (result->fonts == nullptr) return nullptr;  // logged by the font manager
 
     buildToc(result->dom);

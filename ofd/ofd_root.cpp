@@ -5,6 +5,7 @@
 
 #include "app/logger.h"
 #include "layout/dom.h"
+#include "layout/fonts_ahead.h"
 #include "ofd/attachment.h"
 #include "ofd/custom_tag.h"
 #include "ofd/xml_helpers.h"
@@ -15,6 +16,12 @@ WorkerPool* OFDRoot::workerPool() {
     if (workThreads <= 1) return nullptr;
     if (workers == nullptr) workers = std::make_unique<WorkerPool>(workThreads);
     return workers.get();
+}
+
+void OFDRoot::endWorkers() {
+    // Its task runs on the workers.
+    fontsAhead.reset();
+    workers.reset();
 }
 
 OFDRoot::~OFDRoot() {

@@ -22,6 +22,7 @@
 struct Attachment;
 struct CustomTagNode;
 struct DOMNode;
+class FontsAhead;
 class PageInfoObject;
 
 // Draw orders: objects are written in ascending order, equal values in the
@@ -124,7 +125,10 @@ class OFDRoot {
     }
     // Stops the workers and waits for them to end (a later workerPool starts
     // new ones).
-    void endWorkers() { workers.reset(); }
+    void endWorkers();
+    // The default font, opened on a worker from the start of a conversion
+    // until the layout takes the font manager; null otherwise.
+    std::unique_ptr<FontsAhead> fontsAhead;
 
   private:
     std::unique_ptr<WorkerPool> workers;

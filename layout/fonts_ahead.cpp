@@ -1,0 +1,32 @@
+#include "layout/fonts_ahead.h"
+
+#include <utility>
+
+#include "app/config.h"
+#include "app/logger.h"
+
+FontsAhead::FontsAhead(WorkerPool* pool) : group(pool) {
+    const Config* config = Config::getInstance();
+    if (config == nullptr) return;
+    // Copied here, read-only: the configuration stays the conversion's thread's.
+    const nlohmann::json& data = config->data;
+    const auto section = data.is_object() ? data.find("font") : data.end();
+    if (section == data.end()) return;
+    fontSection = *section;
+    group.post([this] { opened = openDefaultFont(fontSection); });
+}
+
+FontsAhead::~FontsAhead() {
+    group.runAndWait();
+    releaseFonts(opened);
+}
+
+FontRecord* FontsAhead::take() {
+    group.runAndWait();
+    const Config* config = Config::getInstance();
+    if (config == nullptr) {
+        logMessage(LOG_ERROR, CONFIG_NOT_INITIALIZED);
+        return nullptr;
+    }
+    return createFontManager(config->data, std::exchange(opened, nullptr));
+}
