@@ -5,9 +5,6 @@
 namespace lazyxml {
 namespace {
 
-// The library's run-time name (its ABI version is in the name).
-constexpr const char* LIBRARY_NAME = "libxml2.so.2";
-
 // Bound with the table, and published with it.
 void (*initParser)() = nullptr;
 void (*cleanupParser)() = nullptr;
@@ -37,8 +34,9 @@ bool bindLibrary(lazylib::Binder& bind, Library& library) {
     return true;
 }
 
-// Kept open for the life of the process: documents may be parsed on any thread.
-constinit lazylib::Opener<Library> opener(LIBRARY_NAME, bindLibrary);
+// Opened by its run-time name (the ABI version is in it), and kept open for
+// the life of the process: documents may be parsed on any thread.
+constinit lazylib::Opener<Library> opener("libxml2.so.2", bindLibrary);
 
 }  // namespace
 

@@ -5,9 +5,6 @@
 namespace lazyzip {
 namespace {
 
-// The library's run-time name (its ABI version is in the name).
-constexpr const char* LIBRARY_NAME = "libzip.so.4";
-
 bool bindLibrary(lazylib::Binder& bind, Library& library) {
     return bind("zip_error_init", library.errorInit) && bind("zip_error_fini", library.errorFini) &&
            bind("zip_error_set", library.errorSet) &&
@@ -24,9 +21,10 @@ bool bindLibrary(lazylib::Binder& bind, Library& library) {
            bind("zip_discard", library.discard) && bind("zip_stat_init", library.statInit);
 }
 
-// Kept open for the life of the process: archives may be written on any
-// thread, and the library keeps no state of its own between calls.
-constinit lazylib::Opener<Library> opener(LIBRARY_NAME, bindLibrary);
+// Opened by its run-time name (the ABI version is in it), and kept open for
+// the life of the process: archives may be written on any thread, and the
+// library keeps no state of its own between calls.
+constinit lazylib::Opener<Library> opener("libzip.so.4", bindLibrary);
 
 }  // namespace
 
