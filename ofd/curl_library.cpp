@@ -33,7 +33,7 @@ void reportCannotOpen(const std::string& why) {
 }
 
 // Kept open for the life of the process: transfers may run on any thread.
-constinit lazylib::Opener<CurlLibrary> curl(CURL_LIBRARY_NAME, bindCurl, reportCannotOpen);
+lazylib::Opener<CurlLibrary> curl(CURL_LIBRARY_NAME, bindCurl, reportCannotOpen);
 
 }  // namespace
 

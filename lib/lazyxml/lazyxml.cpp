@@ -36,7 +36,7 @@ bool bindLibrary(lazylib::Binder& bind, Library& library) {
 
 // Opened by its run-time name (the ABI version is in it), and kept open for
 // the life of the process: documents may be parsed on any thread.
-constinit lazylib::Opener<Library> opener("libxml2.so.2", bindLibrary);
+lazylib::Opener<Library> opener("libxml2.so.2", bindLibrary);
 
 }  // namespace
 

@@ -14,7 +14,7 @@ bool bindLibrary(lazylib::Binder& bind, Library& library) {
 // Opened by its run-time name (the ABI version is in it), and kept open for
 // the life of the process: each symbol is its own state, so symbols may be
 // made on any thread.
-constinit lazylib::Opener<Library> opener("libzint.so.2.11", bindLibrary);
+lazylib::Opener<Library> opener("libzint.so.2.11", bindLibrary);
 
 }  // namespace
 

@@ -24,7 +24,7 @@ bool bindLibrary(lazylib::Binder& bind, Library& library) {
 // Opened by its run-time name (the ABI version is in it), and kept open for
 // the life of the process: archives may be written on any thread, and the
 // library keeps no state of its own between calls.
-constinit lazylib::Opener<Library> opener("libzip.so.4", bindLibrary);
+lazylib::Opener<Library> opener("libzip.so.4", bindLibrary);
 
 }  // namespace
 
