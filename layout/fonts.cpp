@@ -37,6 +37,17 @@ bool fontFileUsable(const std::string& path) {
     return false;
 }
 
+// A record of an opened face; the library is the chain's.
+FontRecord* newRecord(FT_Library library, FT_Face face, hb_font_t* hbFont,
+                      const std::string& path) {
+    auto* record = new FontRecord();
+    record->library = library;
+    record->face = face;
+    record->hbFont = hbFont;
+    record->path = path;
+    return record;
+}
+
 // Why openHead failed.
 enum class HeadFailure { None, Library, Face, Shaping };
 
@@ -61,12 +72,8 @@ FontRecord* openHead(const std::string& path, HeadFailure& failure) {
         failure = HeadFailure::Shaping;
         return nullptr;
     }
-    auto* head = new FontRecord();
+    FontRecord* head = newRecord(library, face, hbFont, path);
     head->ownsLibrary = true;
-    head->library = library;
-    head->face = face;
-    head->hbFont = hbFont;
-    head->path = path;
     return head;
 }
 
@@ -215,12 +222,8 @@ FontRecord* findOrLoadFont(FontRecord* head, const char* family) {
         FT_Done_Face(face);
         return head;
     }
-    auto* record = new FontRecord();
-    record->library = head->library;
-    record->face = face;
-    record->hbFont = hbFont;
+    FontRecord* record = newRecord(head->library, face, hbFont, path);
     record->name = family;
-    record->path = path;
     last->next = record;
     return record;
 }

@@ -55,12 +55,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SectionCase{"Listed",
                     R"({"default": "Ahead A", "list": [{"name": "Other", "path": "/o.ttf"},
-                        {"name": "Ahead A", "path": ")" + WQY_PATH + R"("}]})",
+                        {"name": "Ahead A", "path": ")" +
+                        WQY_PATH + R"("}]})",
                     WQY_PATH},
         SectionCase{"FirstEntryOfTheFamily",
                     R"({"default": "Ahead B", "list": [{"name": "Ahead B", "path": ")" +
-                        DEJAVU_PATH + R"("}, {"name": "Ahead B", "path": ")" + WQY_PATH +
-                        R"("}]})",
+                        DEJAVU_PATH + R"("}, {"name": "Ahead B", "path": ")" + WQY_PATH + R"("}]})",
                     DEJAVU_PATH},
         SectionCase{"ListAsAnObjectGivesItsValues",
                     R"({"default": "Ahead C", "list": {"x": {"name": "Ahead C", "path": ")" +
@@ -73,9 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
         SectionCase{"AnElementNotAnObject", R"({"default": "Ahead E", "list": [5]})", ""},
         SectionCase{"PathNotAString",
                     R"({"default": "Ahead F", "list": [{"name": "Ahead F", "path": 1}]})", ""},
-        SectionCase{"FileMissing",
-                    R"({"default": "Ahead G", "list": [{"name": "Ahead G", "path": "/nonexistent/g.ttf"}]})",
-                    ""}),
+        SectionCase{
+            "FileMissing",
+            R"({"default": "Ahead G", "list": [{"name": "Ahead G", "path": "/nonexistent/g.ttf"}]})",
+            ""}),
     [](const ::testing::TestParamInfo<SectionCase>& info) { return info.param.name; });
 
 TEST(OpenDefaultFont, TakesThePathTheProcessWasGivenFirst) {

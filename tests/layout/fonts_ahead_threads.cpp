@@ -21,8 +21,8 @@ using testsupport::TempDir;
 
 TEST(FontsAhead, TakesTheConfiguredManagerWithOrWithoutWorkers) {
     TempDir dir;
-    const nlohmann::json section = {
-        {"default", "Ahead Run"}, {"list", {{{"name", "Ahead Run"}, {"path", WQY_PATH}}}}};
+    const nlohmann::json section = {{"default", "Ahead Run"},
+                                    {"list", {{{"name", "Ahead Run"}, {"path", WQY_PATH}}}}};
     const std::string config = dir.write("config.json", nlohmann::json{{"font", section}}.dump());
     const std::string log = logOfChild(dir, 0, [&] {
         Config::init(config);
