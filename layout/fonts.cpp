@@ -108,13 +108,14 @@ std::string readFontSection(nlohmann::json& data, std::vector<std::string>& conf
 
 }  // namespace
 
-FontRecord* createFontManager() {
+FontRecord* createFontManager(FontRecord* openedAhead) {
     const Config* config = Config::getInstance();
     if (config == nullptr) {
+        releaseFonts(openedAhead);
         logMessage(LOG_ERROR, CONFIG_NOT_INITIALIZED);
         return nullptr;
     }
-    return createFontManager(config->data);
+    return createFontManager(config->data, openedAhead);
 }
 
 FontRecord* createFontManager(nlohmann::json configData) {

@@ -37,7 +37,8 @@ extern std::unordered_map<std::string, std::string> fontFiles;
 // Reads the configuration's "font" section and loads the default family.
 // Null (after logging why) when the default font cannot be had. A missing or
 // mistyped entry is a JSON error and goes to the JSON error policy.
-FontRecord* createFontManager();
+// A record made by openDefaultFont may be handed over, as below.
+FontRecord* createFontManager(FontRecord* openedAhead = nullptr);
 // The same from configuration data at hand (the whole file's JSON).
 FontRecord* createFontManager(nlohmann::json configData);
 // The same, taking over a record made by openDefaultFont (or null): it becomes

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "app/config.h"
-#include "app/logger.h"
 
 FontsAhead::FontsAhead(WorkerPool* pool) : group(pool) {
     const Config* config = Config::getInstance();
@@ -23,10 +22,5 @@ FontsAhead::~FontsAhead() {
 
 FontRecord* FontsAhead::take() {
     group.runAndWait();
-    const Config* config = Config::getInstance();
-    if (config == nullptr) {
-        logMessage(LOG_ERROR, CONFIG_NOT_INITIALIZED);
-        return nullptr;
-    }
-    return createFontManager(config->data, std::exchange(opened, nullptr));
+    return createFontManager(std::exchange(opened, nullptr));
 }

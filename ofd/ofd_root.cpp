@@ -19,7 +19,7 @@ WorkerPool* OFDRoot::workerPool() {
 }
 
 void OFDRoot::endWorkers() {
-    // Its task runs on the workers.
+    // The font opened ahead is a task of the workers: it goes first.
     fontsAhead.reset();
     workers.reset();
 }
