@@ -1,0 +1,149 @@
+// The harness of the hostile-input tables: one run of the real binary on a
+// template, data and configuration set up by the case, under a time and a
+// memory limit, so that a regression fails instead of hanging or exhausting
+// the machine. A refused run exits with status 1, says why in the log (or on
+// standard error before the log exists), writes no output and leaves an
+// earlier output file and every input as they were.
+#pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+#include "jsonhook/json.h"
+
+namespace hostile {
+
+using testsupport::TempDir;
+
+inline const char* const EARLIER = "an earlier document";
+inline const char* const PLAIN_TEMPLATE = "<html><body><p>hello</p></body></html>";
+
+// The files of one run: the template in its own folder "site", the data, the
+// configuration and the log beside that folder, the output in "out".
+struct Files {
+    explicit Files(const TempDir& dir)
+        : dir(dir),
+          templ(dir.file("site/t.html")),
+          data(dir.file("data.json")),
+          config(e2e::defaultConfig()),
+          log(dir.file("run.log")),
+          output(dir.file("out/out.ofd")) {
+        dir.write("site/t.html", PLAIN_TEMPLATE);
+        dir.write("data.json", "{\"name\": \"x\"}");
+        dir.write("out/out.ofd", EARLIER);
+    }
+    // The default configuration with a "limits" section.
+    void limits(const nlohmann::json& section) {
+        nlohmann::json settings =
+            nlohmann::json::parse(testsupport::readFile(e2e::defaultConfig()));
+        settings["limits"] = section;
+        config = dir.write("config.json", settings.dump());
+    }
+    const TempDir& dir;
+    std::string templ;
+    std::string data;
+    std::string config;
+    std::string log;
+    std::string output;
+};
+
+struct HostileCase {
+    const char* name;
+    std::function<void(Files&)> setUp;
+    int status = 1;
+    std::vector<std::string> lines;  // in the log, or on standard error
+    bool writesOutput = false;
+    std::function<void(const testsupport::OfdPackage&)> checkPackage;  // with writesOutput
+};
+
+inline void PrintTo(const HostileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+inline std::string repeat(const std::string& text, size_t count) {
+    std::string out;
+    out.reserve(text.size() * count);
+    for (size_t i = 0; i < count; ++i) out += text;
+    return out;
+}
+
+inline std::string nestedArrays(size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+// depth flex rows, each holding an element with a padding of 1% of its row.
+inline std::string nestedPaddedRows(size_t depth) {
+    return "<html><body>" +
+           repeat("<div style=\"display:flex\"><div style=\"padding:1%\">", depth) +
+           "deepest</body></html>";
+}
+
+inline std::string withTemplate(Files& run, const std::string& body) {
+    return run.dir.write("site/t.html", "<html><body><p>" + body + "</p></body></html>");
+}
+
+// The content of every regular file under the folder, by path.
+inline std::map<std::string, std::string> snapshot(const TempDir& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+        if (!entry.is_symlink() && entry.is_regular_file()) {
+            files[entry.path().string()] = testsupport::readFile(entry.path().string());
+        }
+    }
+    return files;
+}
+
+// Runs the case and checks its status, its lines, its package and that
+// nothing else in its folder was made or changed.
+inline void runHostileCase(const HostileCase& c) {
+    TempDir dir;
+    Files run(dir);
+    c.setUp(run);
+    auto before = snapshot(dir);
+
+    // Generous for a sanitizer build on a busy machine, far below what the
+    // faults took (minutes, gigabytes, or no end at all).
+    const testsupport::ProcessLimits limits{120, 2048};
+    const auto r = testsupport::runPaginorLimited(
+        {"-t", run.templ, "-d", run.data, "-o", run.output, "-l", run.log, "-c", run.config},
+        limits);
+    ASSERT_FALSE(r.timedOut) << "still running after " << limits.seconds << " s";
+    const std::string log = testsupport::readFile(run.log);
+    EXPECT_EQ(r.exitStatus, c.status) << log.substr(0, 3000) << r.err.substr(0, 1000);
+    for (const std::string& line : c.lines) {
+        EXPECT_TRUE(log.find(line) != std::string::npos || r.err.find(line) != std::string::npos)
+            << "missing \"" << line << "\" in the log:\n"
+            << log.substr(0, 3000) << "\nstandard error:\n"
+            << r.err.substr(0, 1000);
+    }
+    if (c.status != 0) {
+        EXPECT_TRUE(log.find("[LOG_ERROR] ") != std::string::npos || !r.err.empty())
+            << "no reason given";
+    }
+
+    auto after = snapshot(dir);
+    if (before.count(run.log) == 0) after.erase(run.log);  // the run's own log
+    if (c.writesOutput) {
+        const testsupport::OfdPackage package = e2e::checkedPackage(run.output);
+        if (c.checkPackage) c.checkPackage(package);
+        after.erase(run.output);
+        before.erase(run.output);
+    }
+    // Nothing new (no temporary file either), nothing changed.
+    EXPECT_EQ(after.size(), before.size());
+    for (const auto& [path, content] : before) {
+        const auto found = after.find(path);
+        ASSERT_NE(found, after.end()) << path << " is gone";
+        EXPECT_TRUE(found->second == content) << path << " was changed";
+    }
+}
+
+}  // namespace hostile
