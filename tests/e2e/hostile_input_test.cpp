@@ -2,7 +2,6 @@
 // would write them, and command lines that point the run at the wrong files.
 #include "hostile_support.h"
 
-using hostile::EARLIER;
 using hostile::Files;
 using hostile::HostileCase;
 using hostile::nestedArrays;
