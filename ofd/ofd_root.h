@@ -17,13 +17,13 @@
 #include "ofd/doc_info.h"
 #include "ofd/document.h"
 #include "ofd/loader.h"
+#include "ofd/number_lines.h"
 #include "ofd/pagination.h"
 
 struct Attachment;
 struct CustomTagNode;
 struct DOMNode;
 class FontsAhead;
-class PageInfoObject;
 
 // Draw orders: objects are written in ascending order, equal values in the
 // order they were handed over.
@@ -95,9 +95,8 @@ class OFDRoot {
     std::map<std::pair<std::string, std::string>, int> mediaBySource;
     // Audio, video and attachment sources already taken in this run.
     UsedNames usedNames;
-    // Page-number objects whose block the render walk has not left yet: the
-    // text objects made on their line close up on them (not owned).
-    std::vector<PageInfoObject*> openPageInfos;
+    // The lines of page numbers the render walk is in.
+    NumberLines numberLines;
     // Objects addObject refused: kept (never written) until the record goes,
     // so that a builder still holding one stays safe.
     std::vector<std::unique_ptr<BaseObject>> leftOutObjects;

@@ -16,7 +16,6 @@
 #include "ofd/document.h"
 #include "ofd/objects.h"
 #include "ofd/ofd_root.h"
-#include "ofd/page_info_object.h"
 #include "ofd/text_object.h"
 
 namespace {
@@ -181,7 +180,7 @@ void renderTree(YGNodeRef node, OFDRoot* root) {
         return true;
     };
     // Leaving an element's subtree closes the lines of the page numbers in it.
-    auto leave = [&](YGNodeRef done) { closePageInfoBlock(root, domOf(done)); };
+    auto leave = [&](YGNodeRef done) { root->numberLines.leave(done); };
     if (node == nullptr) return;
     if (!visit(node)) {
         leave(node);
@@ -210,7 +209,7 @@ void renderSubtree(YGNodeRef node, OFDRoot* root, PlacementInfo& placement) {
     renderNode(node, root, placement);
     const size_t count = YGNodeGetChildCount(node);
     for (size_t i = 0; i < count; ++i) renderSubtree(YGNodeGetChild(node, i), root, placement);
-    closePageInfoBlock(root, domOf(node));
+    root->numberLines.leave(node);
 }
 
 void renderNode(YGNodeRef node, OFDRoot* root, PlacementInfo& placement) {

@@ -9,6 +9,7 @@
 #include "app/utf8.h"
 #include "layout/dom.h"
 #include "ofd/document.h"
+#include "ofd/number_lines.h"
 #include "ofd/page_info_object.h"
 #include "ofd/xml_helpers.h"
 
@@ -56,9 +57,14 @@ int TextObject::write(XmlElement parent, const Page* page) {
 
 Box TextObject::writtenBoundary(const Page* page) const {
     Box shown = boundary;
-    double room = 0;
-    for (const PageInfoObject* placeholder : closesUpOn) room += placeholder->unusedRoom(page);
-    shown.x = static_cast<float>(boundary.x - room);
+    double shift = 0;
+    for (const PageInfoObject* placeholder : closesUpOn) shift -= placeholder->unusedRoom(page);
+    if (numberLine != nullptr && numberLine->alignment != 0) {
+        double room = 0;
+        for (const PageInfoObject* number : numberLine->numbers) room += number->unusedRoom(page);
+        shift += numberLine->alignment * room;
+    }
+    shown.x = static_cast<float>(boundary.x + shift);
     return shown;
 }
 

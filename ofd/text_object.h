@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "ofd/objects.h"
 
 class PageInfoObject;
+struct NumberLine;
 
 class TextObject : public BaseObject {
   public:
@@ -37,6 +39,10 @@ class TextObject : public BaseObject {
     // page it stands left of its placed x by the room their numbers leave
     // unused there.
     std::vector<const PageInfoObject*> closesUpOn;
+    // The line of page numbers the text stands on, if any: on every page the
+    // text moves right by the line's share of the room its numbers leave
+    // unused there, so that the line keeps its alignment.
+    std::shared_ptr<const NumberLine> numberLine;
 
   protected:
     // Writes the element for the given line in place of the object's own

@@ -106,6 +106,7 @@ void collect(const xmlNode* node, std::vector<int>& ids, PageView* page) {
                 item.font = std::atoi(attr(n, "Font").c_str());
                 if (const xmlNode* code = child(n, "TextCode")) {
                     item.text = content(code);
+                    item.codeX = std::atof(attr(code, "X").c_str());
                     item.deltaX = attr(code, "DeltaX");
                 }
                 if (const xmlNode* transform = child(n, "CGTransform")) {

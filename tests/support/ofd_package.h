@@ -15,6 +15,7 @@ struct TextItem {
     double x = 0, y = 0, w = 0, h = 0;  // Boundary
     double size = 0;                    // Size
     int font = 0;                       // Font
+    double codeX = 0;                   // TextCode X: where the first glyph starts
     std::string deltaX;                 // DeltaX as written
     std::string glyphs;                 // the CGTransform's Glyphs as written
     int gotoPageId = 0;                 // PageID of the Dest its link jumps to, 0 without
