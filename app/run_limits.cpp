@@ -33,6 +33,8 @@ RunLimits readRunLimits(const nlohmann::json& config) {
     readLimit(*section, "range_items", limits.rangeItems);
     readLimit(*section, "layout_work_per_node", limits.layoutWorkPerNode);
     readLimit(*section, "threads", limits.threads);
+    readLimit(*section, "download_seconds", limits.downloadSeconds);
+    readLimit(*section, "fetched_bytes", limits.fetchedBytes);
     return limits;
 }
 

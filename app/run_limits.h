@@ -2,7 +2,14 @@
 // "limits" section may name any of them; the others keep their defaults.
 //
 //   "limits": { "rendered_text_bytes": 67108864, "pages": 100000, "range_items": 10000000,
-//               "layout_work_per_node": 1000, "threads": 8 }
+//               "layout_work_per_node": 1000, "threads": 8, "download_seconds": 60,
+//               "fetched_bytes": 1073741824 }
+//
+// download_seconds is the time every download of a run shares, counted from
+// the first one's start; fetched_bytes bounds the files a run fetches
+// (downloads, inline data, local files), which are held in memory until the
+// package is written. Past either a fetch fails: logged at ERROR, and the
+// package is written without it.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +24,8 @@ struct RunLimits {
     // Threads that shape texts and make package parts at once; 0 when not
     // set (see workThreads).
     uint64_t threads = 0;
+    uint64_t downloadSeconds = 60;              // all downloads of the run together
+    uint64_t fetchedBytes = uint64_t{1} << 30;  // all fetched files of the run together
 };
 
 // Beyond this many threads a run gains nothing: more are taken as this many.

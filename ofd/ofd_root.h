@@ -91,7 +91,8 @@ class OFDRoot {
     DocInfo docInfo;
     std::string docType = "OFD";
     std::unique_ptr<Document> document;
-    // MultiMedia (and engineering source) IDs by type and source text.
+    // MultiMedia (and engineering source) IDs by type and source text, and
+    // by type and a NUL before the path of a local file beneath the folder.
     std::map<std::pair<std::string, std::string>, int> mediaBySource;
     // Audio, video and attachment sources already taken in this run.
     UsedNames usedNames;

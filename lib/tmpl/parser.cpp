@@ -356,7 +356,11 @@ class Parser {
                 if (file.empty()) refuseInclude(name, "outside the template folder", pos);
             }
             std::string content;
-            switch (readTemplateFile(file, env.maxTemplateBytes, content)) {
+            const FileStatus read =
+                env.includeRoot.empty()
+                    ? readTemplateFile(file, env.maxTemplateBytes, content)
+                    : readTemplateFileBeneath(env.includeRoot, file, env.maxTemplateBytes, content);
+            switch (read) {
                 case FileStatus::Ok:
                     parseInclude(key, std::move(content), pos);
                     return key;
@@ -366,6 +370,8 @@ class Parser {
                     refuseInclude(name,
                                   "larger than " + std::to_string(env.maxTemplateBytes) + " bytes",
                                   pos);
+                case FileStatus::Outside:
+                    refuseInclude(name, "outside the template folder", pos);
                 case FileStatus::Missing:
                     break;
             }
