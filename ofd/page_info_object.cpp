@@ -44,15 +44,17 @@ TextLine PageInfoObject::shownLine(const Page* page) const {
     shown.text = numberText(page);
     shown.advances.clear();
     shown.glyphIds.clear();
+    shown.clusters.clear();
     std::string missing;
     for (char digit : shown.text) {
         const size_t at = line.text.find(digit);
-        if (at == std::string::npos || at >= line.advances.size() || at >= line.glyphIds.size()) {
+        const long glyph = at == std::string::npos ? -1 : singleGlyphOf(line, at);
+        if (glyph < 0 || at >= line.advances.size()) {
             missing += digit;
             continue;
         }
         shown.advances.push_back(line.advances[at]);
-        shown.glyphIds.push_back(line.glyphIds[at]);
+        shown.glyphIds.push_back(line.glyphIds[static_cast<size_t>(glyph)]);
     }
     if (!missing.empty() && !warnedMissingDigit.exchange(true)) {
         // The placeholder's digits were broken over two lines.
