@@ -35,7 +35,8 @@ struct GlyphRun {
         uint32_t length;
         // Glyph advance plus letter spacing; in a cluster of several
         // characters, the cluster's advance on its last character and 0 on
-        // the others.
+        // the others (in one of as many glyphs as characters, each but the
+        // last advances by its own glyph, the last by the rest).
         float advance;
     };
     // Characters that stay together on one line (a ligature, a letter with

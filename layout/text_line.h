@@ -27,7 +27,9 @@ struct TextCluster {
 
 struct TextLine {
     // One per character: glyph advance plus letter spacing. A cluster's
-    // advance is on its last character; the others advance 0.
+    // advance is on its last character; the others advance 0, except in a
+    // cluster of as many glyphs as characters, where glyph k is drawn at
+    // character k and each but the last advances by its own glyph.
     std::vector<float> advances;
     std::vector<int> glyphIds;          // the glyphs of the characters, in text order
     std::vector<TextCluster> clusters;  // in text order; empty in most lines

@@ -33,7 +33,8 @@ bool leadingNumber(const char* token, float* value) {
 // glyph run, cluster by cluster. A cluster (a ligature, a letter with its
 // combining marks) keeps all its characters together on one line and all its
 // glyphs with them; its advance goes on its last character, the others
-// advance 0, so that all its characters stand where its glyphs are drawn.
+// advance 0, so that all its characters stand where its glyphs are drawn
+// (unless each character has a glyph of its own, below).
 void shapeSegment(const char* text, size_t textLength, size_t start, size_t end, hb_font_t* hbFont,
                   hb_buffer_t* buffer, hb_direction_t direction, float unitScale,
                   float letterSpacing, GlyphRun& run) {
@@ -95,6 +96,19 @@ void shapeSegment(const char* text, size_t textLength, size_t start, size_t end,
             run.joined.push_back({static_cast<uint32_t>(firstChar),
                                   static_cast<uint32_t>(charCount),
                                   static_cast<uint32_t>(firstGlyph), glyphs});
+        }
+        if (charCount > 1 && glyphs == charCount) {
+            // As many glyphs as characters (a base and a mark that no glyph of
+            // the font composes): a reader pairs glyph k with character k and
+            // draws it where the advances put the character, so each character
+            // but the last advances by its own glyph, the last by the rest.
+            float before = 0;
+            for (size_t k = 0; k + 1 < charCount; ++k) {
+                const float own = static_cast<float>(positions[first + k].x_advance) * unitScale;
+                run.chars[firstChar + k].advance = own;
+                before += own;
+            }
+            run.chars.back().advance = clusterAdvance - before;
         }
         first = last;
     }

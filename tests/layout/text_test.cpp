@@ -53,7 +53,10 @@ void expectConsistentClusters(const TextLine& line) {
         EXPECT_GE(c.firstChar, nextChar) << line.text;
         EXPECT_EQ(c.firstGlyph, nextGlyph + (c.firstChar - nextChar)) << line.text;
         EXPECT_GT(c.charCount, 0U) << line.text;
-        for (size_t i = c.firstChar; i + 1 < c.firstChar + c.charCount; ++i) {
+        // Glyph k of a cluster of as many glyphs as characters stands at
+        // character k; any other cluster is drawn from its first character.
+        for (size_t i = c.firstChar;
+             c.glyphCount != c.charCount && i + 1 < c.firstChar + c.charCount; ++i) {
             EXPECT_EQ(line.advances.at(i), 0) << "inside a cluster of " << line.text;
         }
         nextChar = c.firstChar + c.charCount;
@@ -489,8 +492,9 @@ TEST_F(ShapingCases, CombiningAccentsKeepEveryCharacter) {
               (std::vector<int>{glyphOf(other.font, U'q'), glyphOf(other.font, U'\u0301'),
                                 glyphOf(other.font, U'x')}));
     EXPECT_EQ(other.clusters, (std::vector<TextCluster>{{0, 2, 0, 2}}));
-    EXPECT_FLOAT_EQ(other.advances[0], 0);
-    EXPECT_FLOAT_EQ(other.advances[1], designAdvance(other.font, other.glyphIds[0]));
+    // Each glyph at its character: the mark where the base ends.
+    EXPECT_FLOAT_EQ(other.advances[0], designAdvance(other.font, other.glyphIds[0]));
+    EXPECT_FLOAT_EQ(other.advances[1], 0);
     EXPECT_EQ(singleGlyphOf(other, 2), 2);
 }
 
@@ -508,6 +512,7 @@ TEST_F(ShapingCases, LetterSpacingOfAClusterComesAfterIt) {
 
 TEST_F(ShapingCases, JustifyPutsTheRoomOfASpaceWithMarksAfterItsCluster) {
     // A combining mark after a space joins the space's cluster.
+    Measured plain = shaped("a \u0301b");
     Measured m("a \u0301b",
                {{"font-family", CSS_FONT_FAMILY, {layouttest::DEJAVU.c_str(), ""}},
                 {"font-size", CSS_FONT_SIZE, {"4", ""}},
@@ -515,10 +520,12 @@ TEST_F(ShapingCases, JustifyPutsTheRoomOfASpaceWithMarksAfterItsCluster) {
                30, YGMeasureModeExactly);
     const TextLine& line = m.text->lines[0];
     ASSERT_EQ(line.clusters, (std::vector<TextCluster>{{1, 2, 1, 2}}));
-    EXPECT_FLOAT_EQ(line.advances[1], 0);
-    float sum = 0;
-    for (float advance : line.advances) sum += advance;
-    EXPECT_FLOAT_EQ(sum, 30);
+    const std::vector<float>& natural = plain.text->lines[0].advances;
+    float room = 30;
+    for (float advance : natural) room -= advance;
+    EXPECT_FLOAT_EQ(line.advances[1], natural[1]);
+    EXPECT_FLOAT_EQ(line.advances[2], natural[2] + room);
+    EXPECT_FLOAT_EQ(line.width, 30);
 }
 
 TEST_F(ShapingCases, RightToLeftTextPairsGlyphsWithTheirCharacters) {
