@@ -1,6 +1,7 @@
 // Ligatures and letters with combining marks, as a reader sees them: each
 // cluster is one CGTransform with its own glyphs, drawn once; TextCode keeps
-// every character; the cluster's advance comes after its last character; a
+// every character; the cluster's advance comes after its last character (in
+// a cluster of a glyph per character, each glyph stands at its character); a
 // line never breaks inside a cluster; an embedded subset keeps the glyphs.
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -25,6 +26,7 @@ const std::string WQY_ZENHEI = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
 const std::string FREE_SERIF = "/usr/share/fonts/truetype/freefont/FreeSerif.ttf";
 const std::string DEJAVU_SANS = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const std::string E_ACUTE = "e\xcc\x81";  // "e" and U+0301
+const std::string Q_ACUTE = "q\xcc\x81";  // no glyph of DejaVu Sans composes them
 
 std::string config() {
     return R"({"font":{"default":"WenQuanYi Zen Hei","list":[)"
@@ -151,8 +153,9 @@ TEST(TextClusters, ALigatureAndAComposedLetterAreDrawnOnce) {
     const Face sans(DEJAVU_SANS);
     ASSERT_TRUE(serif.open() && sans.open()) << "fonts-freefont-ttf and fonts-dejavu-core";
     TempDir dir;
-    const Converted c = convertPage(dir, {"FreeSerif|0|office", "DejaVu Sans|0|" + E_ACUTE + "x"});
-    ASSERT_EQ(c.texts.size(), 2u);
+    const Converted c = convertPage(dir, {"FreeSerif|0|office", "DejaVu Sans|0|" + E_ACUTE + "x",
+                                          "DejaVu Sans|0|" + Q_ACUTE + "x"});
+    ASSERT_EQ(c.texts.size(), 3u);
 
     // o, then f f i drawn by one glyph, then c and e.
     const TextItem& office = c.texts[0];
@@ -180,6 +183,17 @@ TEST(TextClusters, ALigatureAndAComposedLetterAreDrawnOnce) {
     EXPECT_EQ(accentedDeltas[0], 0);
     EXPECT_GT(accentedDeltas[1], 0);
 
+    // "q" and the acute drawn by a glyph each: a reader draws glyph k at
+    // character k, so the acute follows the "q" it stands on.
+    const TextItem& marked = c.texts[2];
+    EXPECT_EQ(marked.text, Q_ACUTE + "x");
+    expectTransforms(marked, {{0, 2, 2, sans.glyph(U'q') + " " + sans.glyph(U'\u0301')},
+                              {2, 1, 1, sans.glyph(U'x')}});
+    const std::vector<double> markedDeltas = deltas(marked.deltaX);
+    ASSERT_EQ(markedDeltas.size(), 3u) << marked.deltaX;
+    EXPECT_GT(markedDeltas[0], 0);
+    EXPECT_EQ(markedDeltas[1], 0);
+
     // The subset keeps the ligature's and the composed letter's outlines,
     // and leaves out glyphs no text drew.
     const Face serifSubset(embeddedFont(c.package, office.font), true);
@@ -190,7 +204,8 @@ TEST(TextClusters, ALigatureAndAComposedLetterAreDrawnOnce) {
     const Face sansSubset(embeddedFont(c.package, accented.font), true);
     ASSERT_TRUE(sansSubset.open());
     EXPECT_GT(sansSubset.points(sans.glyph(U'é')), 0);
-    EXPECT_EQ(sansSubset.points(sans.glyph(U'q')), 0);
+    EXPECT_GT(sansSubset.points(sans.glyph(U'\u0301')), 0);
+    EXPECT_EQ(sansSubset.points(sans.glyph(U'z')), 0);
 }
 
 // A width that ends inside "ffi" (letter by letter, "of" would fit) moves the
