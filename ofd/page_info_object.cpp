@@ -29,7 +29,8 @@ std::string PageInfoObject::numberText(const Page* page) const {
 
 size_t PageInfoObject::digitAt(char digit) const {
     const size_t at = line.text.find(digit);
-    return at < line.advances.size() && at < line.glyphIds.size() ? at : std::string::npos;
+    if (at >= line.advances.size() || singleGlyphOf(line, at) < 0) return std::string::npos;
+    return at;
 }
 
 TextLine PageInfoObject::shownLine(const Page* page) const {
@@ -37,6 +38,7 @@ TextLine PageInfoObject::shownLine(const Page* page) const {
     shown.text = numberText(page);
     shown.advances.clear();
     shown.glyphIds.clear();
+    shown.clusters.clear();
     std::string missing;
     for (char digit : shown.text) {
         const size_t at = digitAt(digit);
@@ -45,7 +47,7 @@ TextLine PageInfoObject::shownLine(const Page* page) const {
             continue;
         }
         shown.advances.push_back(line.advances[at]);
-        shown.glyphIds.push_back(line.glyphIds[at]);
+        shown.glyphIds.push_back(line.glyphIds[static_cast<size_t>(singleGlyphOf(line, at))]);
     }
     if (!missing.empty() && !warnedMissingDigit.exchange(true)) {
         // The placeholder's digits were broken over two lines.

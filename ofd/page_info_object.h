@@ -37,8 +37,8 @@ class PageInfoObject : public TextObject {
     Box writtenBoundary(const Page* page) const override;
 
   private:
-    // Where the digit is in the placeholder's line (with its advance and
-    // glyph); npos when it is not there.
+    // Where the digit is in the placeholder's line, drawn by a glyph of its
+    // own (with its advance); npos when it is not there.
     size_t digitAt(char digit) const;
     // The line shown on the page: the number, with the measured advance and
     // glyph of each of its digits found in the placeholder's line.
