@@ -167,8 +167,17 @@ void Logger::log(int level, const std::string& message) {
     const bool plain = std::none_of(message.begin(), message.end(), [](char c) {
         return isControl(static_cast<unsigned char>(c));
     });
-    queue.push("[" + levelToString(level) + "] " +
-               (plain ? message : escapeControlCharacters(message)));
+    std::string line;
+    line.reserve(message.size() + 16);
+    line += '[';
+    line += levelToString(level);
+    line += "] ";
+    if (plain) {
+        line += message;
+    } else {
+        line += escapeControlCharacters(message);
+    }
+    queue.push(line);
 }
 
 std::string Logger::levelToString(int level) {

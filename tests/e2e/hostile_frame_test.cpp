@@ -2,6 +2,7 @@
 // output that is a device, a FIFO or a socket, a log that names an input, a
 // broken configuration, an output name at the file system's limit, a log
 // that cannot be written, and text that would forge log lines.
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -74,6 +75,22 @@ void configurationParseErrorShown(const Outcome& o) {
     EXPECT_FALSE(std::filesystem::exists(o.files.log));
 }
 
+// The read end of the log FIFO of the case that logs to one: opened before
+// the run, so that the run finds a reader, and drained after it.
+int logFifoReader = -1;
+
+std::string drainLogFifo() {
+    std::string text;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = read(logFifoReader, buffer, sizeof buffer)) > 0) {
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    close(logFifoReader);
+    logFifoReader = -1;
+    return text;
+}
+
 std::string longName(size_t length) {
     return std::string(length - 4, 'n') + ".ofd";
 }
@@ -143,6 +160,24 @@ INSTANTIATE_TEST_SUITE_P(
                     .status = 0,
                     .writesOutput = true,
                     .check = devNullIsIntact},
+        HostileCase{
+            .name = "log_fifo_with_a_reader_is_allowed",
+            .setUp =
+                [](Files& run) {
+                    run.log = run.dir.file("log.fifo");
+                    ASSERT_EQ(mkfifo(run.log.c_str(), 0600), 0);
+                    logFifoReader = open(run.log.c_str(), O_RDONLY | O_NONBLOCK);
+                    ASSERT_GE(logFifoReader, 0);
+                },
+            .status = 0,
+            .writesOutput = true,
+            .check =
+                [](const Outcome&) {
+                    const std::string log = drainLogFifo();
+                    EXPECT_TRUE(log.starts_with("[LOG_INFO] ****")) << log;
+                    EXPECT_NE(log.find("\n[LOG_INFO] Total time spent: "), std::string::npos)
+                        << log;
+                }},
         // A configuration that cannot be used ends the run before the log
         // exists: standard error says which file and why.
         HostileCase{.name = "configuration_not_json",
