@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/error_policy.h"
 #include "app/logger.h"
 #include "app/utf8.h"
 #include "htmlcss/document.h"
@@ -18,13 +19,13 @@ namespace {
 
 [[noreturn]] void failWithError(const char* message) {
     logErrorFormat("%s", message);
-    std::exit(1);
+    endProcess(1);
 }
 
 [[noreturn]] void failWithInfo(const char* message) {
     logInfoFormat("%s", message);
     std::fputs("\n", stdout);
-    std::exit(1);
+    endProcess(1);
 }
 
 // Copies the element's resolved declarations, in ascending property number,
@@ -59,7 +60,7 @@ void copyDeclarations(const htmlcss::Document& document, const htmlcss::Node& el
 
 DOMNode* createOrFail(uintptr_t type) {
     DOMNode* node = createDOMNode(type);  // logs the failure itself
-    if (node == nullptr) std::exit(1);
+    if (node == nullptr) endProcess(1);
     return node;
 }
 
