@@ -84,6 +84,7 @@ int OFDContainer::run(bool useTemplateEngine) {
     root->maxPages = limits.pages;
     root->maxLayoutWorkPerNode = limits.layoutWorkPerNode;
     root->maxPageObjects = limits.pageObjects;
+    root->maxRasterPixels = limits.rasterPixels;
     root->workThreads = workThreads(limits);
     // Started now, in the background, so that they are there when the texts
     // are shaped; the first of them opens the default font meanwhile.

@@ -116,6 +116,13 @@ class OFDRoot {
     // once for every page that shows it (a setting of the run): a few
     // bytes of template can repeat content on many pages.
     uint64_t maxPageObjects = 5000000;
+    // Pixels the inline svgs of a run may be rasterised into, all together (a
+    // setting of the run), and those taken so far: each page-sized raster
+    // costs about a second.
+    uint64_t maxRasterPixels = uint64_t{256} << 20;
+    uint64_t rasterPixels = 0;
+    // Inline svgs met by the render walk so far.
+    int inlineSvgs = 0;
     // Node layouts of the flexbox engine per node of the tree (a setting of
     // the run): nested containers whose percentages resolve against the
     // space they are offered would otherwise take time exponential in their
