@@ -109,6 +109,9 @@ class OFDRoot {
     // Set when the document cannot be built (refused page geometry): the
     // conversion must fail and write no output.
     bool failed = false;
+    // Elements the HTML of a document may make (a setting of the run):
+    // checked while it is parsed, before their memory is spent.
+    uint64_t maxElements = 2000000;
     // Pages a document may have (a setting of the run): content of a page
     // size that cannot hold it would otherwise make pages without end.
     uint64_t maxPages = 100000;
