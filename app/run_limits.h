@@ -2,8 +2,9 @@
 // "limits" section may name any of them; the others keep their defaults.
 //
 //   "limits": { "rendered_text_bytes": 67108864, "pages": 100000, "range_items": 10000000,
-//               "layout_work_per_node": 1000, "threads": 8, "download_seconds": 60,
-//               "fetched_bytes": 1073741824 }
+//               "layout_work_per_node": 1000, "page_objects": 5000000,
+//               "raster_pixels": 268435456, "elements": 2000000, "threads": 8,
+//               "download_seconds": 60, "fetched_bytes": 1073741824 }
 //
 // download_seconds is the time every download of a run shares, counted from
 // the first one's start; fetched_bytes bounds the files a run fetches
@@ -21,6 +22,10 @@ struct RunLimits {
     uint64_t pages = 100000;                          // pages of the document
     uint64_t rangeItems = 10000000;                   // items of one range(n) in a template
     uint64_t layoutWorkPerNode = 1000;  // the flexbox engine's node layouts per node of the page
+    // Page objects written, each header and footer object once per page that shows it.
+    uint64_t pageObjects = 5000000;
+    uint64_t rasterPixels = uint64_t{256} << 20;  // pixels of all inline SVGs rasterised in a run
+    uint64_t elements = 2000000;                  // elements of the parsed HTML
     // Threads that shape texts and make package parts at once; 0 when not
     // set (see workThreads).
     uint64_t threads = 0;

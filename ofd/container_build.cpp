@@ -84,6 +84,9 @@ int OFDContainer::run(bool useTemplateEngine) {
     root = std::make_unique<OFDRoot>();
     root->maxPages = limits.pages;
     root->maxLayoutWorkPerNode = limits.layoutWorkPerNode;
+    root->maxPageObjects = limits.pageObjects;
+    root->maxRasterPixels = limits.rasterPixels;
+    root->maxElements = limits.elements;
     root->workThreads = workThreads(limits);
     // Started now, in the background, so that they are there when the texts
     // are shaped; the first of them opens the default font meanwhile.

@@ -79,6 +79,22 @@ bool OFDRoot::pageAllowed(int pageIndex) {
     return false;
 }
 
+bool OFDRoot::pageObjectsAllowed() {
+    if (document == nullptr) return true;
+    const uint64_t written = document->writtenObjectCount();
+    if (written <= maxPageObjects) return true;
+    if (!failed) {
+        const int pageCount = document->pages.empty() ? 0 : document->pages.rbegin()->first + 1;
+        logErrorFormat(
+            "document larger than the limit of %llu page objects: %llu objects on %d pages, "
+            "header and footer objects counted on every page that shows them",
+            static_cast<unsigned long long>(maxPageObjects),
+            static_cast<unsigned long long>(written), pageCount);
+    }
+    failed = true;
+    return false;
+}
+
 int OFDRoot::addObject(const int& drawOrder, BaseObject* object, PlacementInfo& placement) {
     if (object == nullptr) return 0;
     if (document == nullptr) {
@@ -96,7 +112,10 @@ int OFDRoot::addObject(const int& drawOrder, BaseObject* object, PlacementInfo& 
     }
     if (placement.documentWide) {
         object->fromFooter = placement.fromFooter;
+        object->repeated = true;
         doc.documentObjects.emplace(drawOrder, std::unique_ptr<BaseObject>(object));
+        doc.countObject(*object);
+        pageObjectsAllowed();
         return 0;
     }
     if (failed ||
@@ -119,6 +138,8 @@ int OFDRoot::addObject(const int& drawOrder, BaseObject* object, PlacementInfo& 
     }
     placement.pageId = found->second->id;
     found->second->objects.emplace(drawOrder, std::unique_ptr<BaseObject>(object));
+    doc.countObject(*object);
+    pageObjectsAllowed();
     return 0;
 }
 

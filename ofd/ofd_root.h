@@ -57,6 +57,11 @@ class OFDRoot {
     // at or past it is logged (naming the limit) and sets failed.
     bool pageAllowed(int pageIndex);
 
+    // Whether the page objects the document writes (Document::
+    // writtenObjectCount) stay within maxPageObjects. The first count past
+    // it is logged (naming the limit) and sets failed.
+    bool pageObjectsAllowed();
+
     // Files one page object, which belongs to the document model from then
     // on: gives it the next ID, then files header and footer content among
     // the document-wide objects or places it on a page (creating the pages it
@@ -104,9 +109,23 @@ class OFDRoot {
     // Set when the document cannot be built (refused page geometry): the
     // conversion must fail and write no output.
     bool failed = false;
+    // Elements the HTML of a document may make (a setting of the run):
+    // checked while it is parsed, before their memory is spent.
+    uint64_t maxElements = 2000000;
     // Pages a document may have (a setting of the run): content of a page
     // size that cannot hold it would otherwise make pages without end.
     uint64_t maxPages = 100000;
+    // Page objects a document may write, each header and footer object
+    // once for every page that shows it (a setting of the run): a few
+    // bytes of template can repeat content on many pages.
+    uint64_t maxPageObjects = 5000000;
+    // Pixels the inline svgs of a run may be rasterised into, all together (a
+    // setting of the run), and those taken so far: each page-sized raster
+    // costs about a second.
+    uint64_t maxRasterPixels = uint64_t{256} << 20;
+    uint64_t rasterPixels = 0;
+    // Inline svgs met by the render walk so far.
+    int inlineSvgs = 0;
     // Node layouts of the flexbox engine per node of the tree (a setting of
     // the run): nested containers whose percentages resolve against the
     // space they are offered would otherwise take time exponential in their
