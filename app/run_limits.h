@@ -2,8 +2,8 @@
 // "limits" section may name any of them; the others keep their defaults.
 //
 //   "limits": { "rendered_text_bytes": 67108864, "pages": 100000, "range_items": 10000000,
-//               "layout_work_per_node": 1000, "threads": 8, "download_seconds": 60,
-//               "fetched_bytes": 1073741824 }
+//               "loop_steps": 100000000, "layout_work_per_node": 1000, "threads": 8,
+//               "download_seconds": 60, "fetched_bytes": 1073741824 }
 //
 // download_seconds is the time every download of a run shares, counted from
 // the first one's start; fetched_bytes bounds the files a run fetches
@@ -17,9 +17,11 @@
 #include "jsonhook/json.h"
 
 struct RunLimits {
-    uint64_t renderedTextBytes = uint64_t{64} << 20;  // the template's rendered text
-    uint64_t pages = 100000;                          // pages of the document
-    uint64_t rangeItems = 10000000;                   // items of one range(n) in a template
+    // The template's rendered text, and the values it builds and holds at once.
+    uint64_t renderedTextBytes = uint64_t{64} << 20;
+    uint64_t pages = 100000;            // pages of the document
+    uint64_t rangeItems = 10000000;     // items of one range(n) in a template
+    uint64_t loopSteps = 100000000;     // steps of all the template's loops
     uint64_t layoutWorkPerNode = 1000;  // the flexbox engine's node layouts per node of the page
     // Threads that shape texts and make package parts at once; 0 when not
     // set (see workThreads).

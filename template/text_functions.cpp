@@ -12,12 +12,29 @@
 
 namespace {
 
-// Replaces occurrences one at a time, searching again from the start each
-// time, so that a replacement can take part in the next match ("HHH").
+// Replaces the first occurrence, then the first one in the text that gives,
+// until none is left, so that a replacement can take part in the next match
+// ("HHH" becomes "%%H"). Done in one pass: the text is copied a character at a
+// time, and whenever the copy ends with `from`, that end becomes `to`, whose
+// characters are copied the same way. The copy never holds an occurrence, so
+// the next one always ends at the character being copied, and the first one
+// to end is the first one to start. `to` must not contain `from`.
 void replaceRepeatedly(std::string& text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from)) {
-        text.replace(at, from.size(), to);
+    if (from.empty() || text.find(from) == std::string::npos) return;
+    std::string done;
+    done.reserve(text.size());
+    std::string pending;  // characters still to copy, last first
+    for (auto it = text.rbegin(); it != text.rend(); ++it) pending += *it;
+    while (!pending.empty()) {
+        done += pending.back();
+        pending.pop_back();
+        if (done.size() >= from.size() &&
+            done.compare(done.size() - from.size(), from.size(), from) == 0) {
+            done.resize(done.size() - from.size());
+            for (auto it = to.rbegin(); it != to.rend(); ++it) pending += *it;
+        }
     }
+    text = std::move(done);
 }
 
 // A position or length: integers as they are, floats truncated toward zero,
