@@ -114,6 +114,53 @@ void shapeSegment(const char* text, size_t textLength, size_t start, size_t end,
     }
 }
 
+// The most combining marks shaped after one character. HarfBuzz attaches each
+// mark by looking back over the marks before it, so a run of n marks costs
+// n * n: 50,000 marks after one letter took four seconds. Longer runs are
+// shaped in pieces of this many marks, each piece standing alone. Text in any
+// script needs far fewer (Unicode's stream-safe text allows 30 in a row).
+constexpr unsigned MAX_MARKS_SHAPED_TOGETHER = 30;
+
+bool isMark(char32_t codePoint) {
+    // Every combining mark lies at U+0300 or above; the CJK ideographs, most
+    // of a document's text, hold none.
+    if (codePoint < 0x300 || (codePoint >= 0x4E00 && codePoint <= 0x9FFF)) return false;
+    switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), codePoint)) {
+        case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+        case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+        case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Where the piece of [start, end) to shape at once ends: end, or the start of
+// the mark that follows MAX_MARKS_SHAPED_TOGETHER marks in a row.
+size_t shapingPieceEnd(const char* text, size_t start, size_t end) {
+    unsigned marks = 0;
+    for (size_t pos = start; pos < end;) {
+        if (static_cast<unsigned char>(text[pos]) < 0x80) {  // ASCII: no mark
+            marks = 0;
+            ++pos;
+            continue;
+        }
+        char32_t codePoint = 0;
+        const size_t length = utf8Decode(text, end, pos, &codePoint);
+        if (length == 0) {
+            ++pos;
+            continue;
+        }
+        if (!isMark(codePoint)) {
+            marks = 0;
+        } else if (++marks > MAX_MARKS_SHAPED_TOGETHER && pos > start) {
+            return pos;
+        }
+        pos += length;
+    }
+    return end;
+}
+
 }  // namespace
 
 float textFontSize(const TokenList* fontSize) {
@@ -262,9 +309,11 @@ void shapeRun(GlyphRun& run, hb_font_t* hbFont, hb_buffer_t* buffer) {
     for (size_t start = 0; start <= length;) {
         const void* newline = std::memchr(text + start, '\n', length - start);
         const size_t end = newline == nullptr ? length : static_cast<const char*>(newline) - text;
-        if (end > start) {
-            shapeSegment(text, length, start, end, hbFont, buffer, direction, unitScale,
+        for (size_t piece = start; piece < end;) {
+            const size_t pieceEnd = shapingPieceEnd(text, piece, end);
+            shapeSegment(text, length, piece, pieceEnd, hbFont, buffer, direction, unitScale,
                          run.letterSpacing, run);
+            piece = pieceEnd;
         }
         if (newline == nullptr) break;
         run.clusters.push_back({static_cast<uint32_t>(run.chars.size()), 0, 0.0F});

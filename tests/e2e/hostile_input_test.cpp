@@ -214,6 +214,29 @@ INSTANTIATE_TEST_SUITE_P(
                     true},
         // Characters that XML forbids never reach a part: the package stays
         // readable.
+        // HarfBuzz attaches each mark looking back over the marks before it:
+        // shaped whole, 200,000 marks after one letter take minutes.
+        HostileCase{"combining_marks_200000_after_one_letter",
+                    [](Files& run) {
+                        nlohmann::json settings =
+                            nlohmann::json::parse(testsupport::readFile(e2e::defaultConfig()));
+                        settings["font"]["default"] = "DejaVu Sans";
+                        settings["font"]["list"].push_back(
+                            {{"name", "DejaVu Sans"},
+                             {"path", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}});
+                        run.config = run.dir.write("config.json", settings.dump());
+                        run.dir.write("data.json",
+                                      "{\"marks\": \"e" + repeat("\\u0301", 200000) + "\"}");
+                        withTemplate(run, "{{ marks }}");
+                    },
+                    0,
+                    {"Total time spent: "},
+                    true,
+                    [](const testsupport::OfdPackage& package) {
+                        const auto texts = package.textsInReadingOrder(0);
+                        ASSERT_EQ(texts.size(), 1U);
+                        EXPECT_EQ(texts[0].size(), 1 + 2 * 200000U);  // every mark kept
+                    }},
         HostileCase{"characters_xml_forbids_in_the_template",
                     [](Files& run) { withTemplate(run, "a&#1;b&#xB;c&#65535;d"); },
                     0,

@@ -498,6 +498,23 @@ TEST_F(ShapingCases, CombiningAccentsKeepEveryCharacter) {
     EXPECT_EQ(singleGlyphOf(other, 2), 2);
 }
 
+// Marks after one letter are shaped thirty at a time: every character stays,
+// and no cluster holds more than the letter and thirty marks.
+TEST_F(ShapingCases, ALongRunOfMarksIsShapedInPieces) {
+    std::string text = "q";
+    for (int i = 0; i < 75; ++i) text += "\u0301";
+    text += "x";
+    Measured m = shaped(text, 10000);
+    ASSERT_EQ(m.text->lines.size(), 1U);
+    const TextLine& line = m.text->lines[0];
+    EXPECT_EQ(line.text, text);
+    ASSERT_EQ(line.advances.size(), 77U);
+    size_t longest = 0;
+    for (const TextCluster& c : line.clusters) longest = std::max<size_t>(longest, c.charCount);
+    EXPECT_EQ(longest, 31U);
+    EXPECT_EQ(singleGlyphOf(line, 76), static_cast<long>(line.glyphIds.size()) - 1);
+}
+
 TEST_F(ShapingCases, LetterSpacingOfAClusterComesAfterIt) {
     Measured m("e\u0301x",
                {{"font-family", CSS_FONT_FAMILY, {layouttest::DEJAVU.c_str(), ""}},
