@@ -68,9 +68,11 @@ void templateErrorExit(const std::string& message, unsigned line, unsigned colum
     endProcess(1);
 }
 
-void jsonValueErrorExit(const std::string& message) {
-    // Like the library's own errors: without the policy installed (a library
-    // user, a fuzz target) the error is thrown instead.
+void jsonValueErrorExit(const std::string& rawMessage) {
+    // Like the library's own errors: the place of the work that met it (a
+    // template function's row and column) ends the text, and without the
+    // policy installed (a library user, a fuzz target) the error is thrown.
+    const std::string message = rawMessage + jsonhook::contextText();
     if (jsonhook::currentHandler.load() == nullptr) throw std::runtime_error(message);
     logErrorFormat("json parsing error: %s", message.c_str());
     reportEarly(message);

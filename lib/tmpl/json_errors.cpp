@@ -39,12 +39,16 @@ class ErrorKeeper : public nlohmann::json_sax<Json> {
     size_t read = 0;  // bytes read when the error was met, the bad one included
 };
 
+}  // namespace
+
 std::string placeText(std::string_view source, uint32_t at) {
     unsigned line = 0;
     unsigned column = 0;
     locate(source, at, line, column);
     return "; in the template at row:" + std::to_string(line) + " col:" + std::to_string(column);
 }
+
+namespace {
 
 // The library's text without its "[json.exception.kind.id] " head and, for
 // a parse error, without "parse error at line L, column C: ".
@@ -61,6 +65,7 @@ std::string messageOf(const std::string& what, bool isParseError) {
 }  // namespace
 
 Json parseLiteral(std::string_view literal, std::string_view source, uint32_t at) {
+    const jsonhook::ScopedContext placedHere(nullptr);  // the place is added below
     Json value = Json::parse(literal, nullptr, false);
     if (!value.is_discarded()) return value;
     ErrorKeeper keeper;
@@ -82,6 +87,7 @@ Json parseLiteral(std::string_view literal, std::string_view source, uint32_t at
 }
 
 void raiseOutOfRange(int id, const std::string& message, std::string_view source, uint32_t at) {
+    const jsonhook::ScopedContext placedHere(nullptr);
     jsonhook::raise(Json::out_of_range::create(id, message + placeText(source, at), nullptr));
 }
 

@@ -18,6 +18,9 @@ namespace tmpl::detail {
 // literal's own place.
 Json parseLiteral(std::string_view literal, std::string_view source, uint32_t at);
 
+// "; in the template at row:R col:C" for byte offset at of source.
+std::string placeText(std::string_view source, uint32_t at);
+
 // Raises the library's out_of_range error `id` with the message and the place.
 [[noreturn]] void raiseOutOfRange(int id, const std::string& message, std::string_view source,
                                   uint32_t at);

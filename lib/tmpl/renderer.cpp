@@ -162,6 +162,10 @@ class Renderer {
     }
 
     void renderRoot(const TemplateData& root) {
+        // JSON errors of the functions called while rendering (a string
+        // given where a number is meant) name the place of the call.
+        const jsonhook::Context here{&describePlace, this};
+        const jsonhook::ScopedContext placed(&here);
         current = &root;
         if (valueDepth(data, env.maxValueDepth) > env.maxValueDepth) {
             fail("data nested deeper than " + std::to_string(env.maxValueDepth) + " levels", 0);
@@ -171,18 +175,30 @@ class Renderer {
     }
 
   private:
+    // One level deeper into expressions and templates; the expression's
+    // place is the current one until it has been evaluated.
     class Descend {
       public:
-        Descend(Renderer& renderer, uint32_t pos) : r(renderer) {
+        Descend(Renderer& renderer, uint32_t pos) : r(renderer), savedPos(renderer.pos) {
             if (++r.depth > MAX_RENDER_DEPTH) r.fail("templates nested too deeply", pos);
+            r.pos = pos;
         }
-        ~Descend() { --r.depth; }
+        ~Descend() {
+            --r.depth;
+            r.pos = savedPos;
+        }
         Descend(const Descend&) = delete;
         Descend& operator=(const Descend&) = delete;
 
       private:
         Renderer& r;
+        uint32_t savedPos;
     };
+
+    static std::string describePlace(const void* self) {
+        const auto& r = *static_cast<const Renderer*>(self);
+        return r.current != nullptr ? placeText(r.current->source, r.pos) : std::string();
+    }
 
     [[noreturn]] void fail(std::string message, uint32_t pos) const {
         throwError("render_error", std::move(message), current->source, pos);
@@ -1101,6 +1117,7 @@ class Renderer {
     std::deque<Scope> scopes;
     ChainFrame* chain = nullptr;
     const TemplateData* current = nullptr;
+    uint32_t pos = 0;  // of the expression being evaluated in current
     int depth = 0;
 };
 

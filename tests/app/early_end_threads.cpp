@@ -58,7 +58,7 @@ const Failure FAILURES[] = {
      "<html><body><p>{{ rmb(name) }}</p></body></html>",
      "{\"name\": \"x\"}",
      {"[LOG_ERROR] json parsing error: [json.exception.type_error.302] type must be number, but is "
-      "string\n"}},
+      "string; in the template at row:1 col:19\n"}},
 };
 
 // The environment of the runs. ThreadSanitizer sleeps a second at every

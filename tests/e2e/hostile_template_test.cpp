@@ -128,6 +128,34 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     {"[LOG_ERROR] json parsing error: [json.exception.out_of_range.401] array "
                      "index -1 is out of range; in the template at row:3 col:9"}},
+        // A function given a value of the wrong kind, or refusing one, names
+        // the place of its call.
+        HostileCase{"function_given_a_number_for_a_string",
+                    [](Files& run) {
+                        run.dir.write("site/t.html",
+                                      "<html><body>\n<p>{{ upper(5) }}</p></body></html>");
+                    },
+                    1,
+                    {"[LOG_ERROR] json parsing error: [json.exception.type_error.302] type must "
+                     "be string, but is number; in the template at row:2 col:7"}},
+        HostileCase{"template_function_refuses_its_argument",
+                    [](Files& run) {
+                        run.dir.write("site/t.html",
+                                      "<html><body>\n<p>x {{ rmb(\"abc\") }}\n"
+                                      "{{ randcn(100000000) }}</p></body></html>");
+                    },
+                    1,
+                    {"[LOG_ERROR] json parsing error: [json.exception.type_error.302] type must "
+                     "be number, but is string; in the template at row:2 col:9"}},
+        HostileCase{"template_function_refuses_a_value",
+                    [](Files& run) {
+                        run.dir.write(
+                            "site/t.html",
+                            "<html><body>\n<p>\n  {{ randcn(100000000) }}</p></body></html>");
+                    },
+                    1,
+                    {"[LOG_ERROR] json parsing error: randcn: count 100000000 is above the limit "
+                     "of 100000; in the template at row:3 col:6"}},
         HostileCase{"template_includes_itself",
                     [](Files& run) {
                         run.dir.write(

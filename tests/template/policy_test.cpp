@@ -71,9 +71,10 @@ TEST(TemplatePolicy, ArgumentTypeErrorsAreJsonErrors) {
         SCOPED_TRACE(row.source);
         TempDir dir;
         const std::string log = renderInChild(dir, 1, std::string("before\n") + row.source);
+        // The place of the call: the row after "before", the column of the call.
         EXPECT_EQ(log, std::string("[LOG_ERROR] json parsing error: "
                                    "[json.exception.type_error.302] ") +
-                           row.error + "\n");
+                           row.error + "; in the template at row:2 col:4\n");
         EXPECT_FALSE(std::filesystem::exists(dir.file("out.html")));
     }
 }
@@ -100,7 +101,8 @@ TEST(TemplatePolicy, AmountsAndCountsOutOfRangeEndTheRun) {
         SCOPED_TRACE(row.source);
         TempDir dir;
         const std::string log = renderInChild(dir, 1, row.source);
-        EXPECT_EQ(log, std::string("[LOG_ERROR] json parsing error: ") + row.line + "\n");
+        EXPECT_EQ(log, std::string("[LOG_ERROR] json parsing error: ") + row.line +
+                           "; in the template at row:1 col:4\n");
     }
 }
 

@@ -60,7 +60,9 @@ TEST(TmplCallbacks, ReportTheirErrorsAtTheCall) {
                       [](Arguments&) -> Json { throw std::invalid_argument("not today"); });
     h.expectErrors({
         {"x\n {{ text(5) }}", "{}", "render_error",
-         "[json.exception.type_error.302] type must be string, but is number", 2, 5},
+         "[json.exception.type_error.302] type must be string, but is number; in the template at "
+         "row:2 col:5",
+         2, 5},
         {"{{ text(missing) }}", "{}", "render_error", "variable 'missing' not found", 1, 9},
         {"{% if fail() %}{% endif %}", "{}", "render_error", "not today", 1, 7},
     });

@@ -94,11 +94,17 @@ TEST(TmplErrors, ReportJsonTypeErrorsOfOperandsAsRenderErrors) {
     Harness h;
     h.expectErrors({
         {R"({{ "a" + 1 }})", "{}", "render_error",
-         "[json.exception.type_error.302] type must be number, but is string", 1, 4},
+         "[json.exception.type_error.302] type must be number, but is string; in the template at "
+         "row:1 col:4",
+         1, 4},
         {"{{ true + 1 }}", "{}", "render_error",
-         "[json.exception.type_error.302] type must be number, but is boolean", 1, 4},
+         "[json.exception.type_error.302] type must be number, but is boolean; in the template at "
+         "row:1 col:4",
+         1, 4},
         {"{{ upper(5) }}", "{}", "render_error",
-         "[json.exception.type_error.302] type must be string, but is number", 1, 4},
+         "[json.exception.type_error.302] type must be string, but is number; in the template at "
+         "row:1 col:4",
+         1, 4},
         {R"({{ at({"a": 1}, "b") }})", "{}", "render_error",
          "[json.exception.out_of_range.403] key 'b' not found; in the template at row:1 col:4", 1,
          4},
@@ -116,7 +122,9 @@ TEST(TmplErrors, ReportJsonTypeErrorsOfOperandsAsRenderErrors) {
          "row:1 col:4",
          1, 4},
         {"{{ sort(5) }}", "{}", "render_error",
-         "[json.exception.type_error.302] type must be array, but is number", 1, 4},
+         "[json.exception.type_error.302] type must be array, but is number; in the template at "
+         "row:1 col:4",
+         1, 4},
     });
 }
 
