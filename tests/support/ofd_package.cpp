@@ -207,6 +207,34 @@ std::optional<OfdPackage> OfdPackage::open(const std::string& path, std::string*
     return package;
 }
 
+std::string OfdPackage::unreadableParts() const {
+    std::string report;
+    for (const auto& [name, bytes] : entries) {
+        if (!name.ends_with(".xml")) continue;
+        std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(xmlNewParserCtxt(),
+                                                                             &xmlFreeParserCtxt);
+        if (!context) {
+            report += name + ": no parser\n";
+            continue;
+        }
+        // Default options apart from silence and no network: XML_PARSE_HUGE
+        // in particular is not given.
+        const XmlDoc doc(
+            xmlCtxtReadMemory(context.get(), bytes.data(), static_cast<int>(bytes.size()),
+                              name.c_str(), nullptr,
+                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+            &xmlFreeDoc);
+        if (doc && context->wellFormed) continue;
+        const xmlError* error = xmlCtxtGetLastError(context.get());
+        std::string message = error != nullptr && error->message != nullptr
+                                  ? std::string(error->message)
+                                  : std::string("not well-formed");
+        while (!message.empty() && message.back() == '\n') message.pop_back();
+        report += name + ": " + message + "\n";
+    }
+    return report;
+}
+
 std::vector<std::string> OfdPackage::entryNames() const {
     std::vector<std::string> names;
     for (const auto& [name, bytes] : entries) names.push_back(name);
