@@ -104,6 +104,12 @@ class OFDRoot {
     // Set when the document cannot be built (refused page geometry): the
     // conversion must fail and write no output.
     bool failed = false;
+    // Set once an outline item, a tag record or a scroll block was placed
+    // higher than its element lies, for lying too deep: the first of each
+    // kind is named in a warning, the others follow it without one.
+    bool outlineCut = false;
+    bool tagsCut = false;
+    bool scrollCut = false;
     // Pages a document may have (a setting of the run): content of a page
     // size that cannot hold it would otherwise make pages without end.
     uint64_t maxPages = 100000;
