@@ -14,13 +14,13 @@
 #include "app/names.h"
 #include "app/run_limits.h"
 #include "app/worker_pool.h"
+#include "ofd/custom_tag.h"
 #include "ofd/doc_info.h"
 #include "ofd/document.h"
 #include "ofd/loader.h"
 #include "ofd/pagination.h"
 
 struct Attachment;
-struct CustomTagNode;
 struct DOMNode;
 class FontsAhead;
 class PageInfoObject;
@@ -110,6 +110,8 @@ class OFDRoot {
     bool outlineCut = false;
     bool tagsCut = false;
     bool scrollCut = false;
+    // The names of the tag records made so far.
+    TagNameTally tagNames;
     // Pages a document may have (a setting of the run): content of a page
     // size that cannot hold it would otherwise make pages without end.
     uint64_t maxPages = 100000;

@@ -25,6 +25,16 @@
 
 class XmlWriter;
 
+// What a reader takes in one part: libxml2, with its default limits, refuses
+// elements nested deeper than 256, a text or attribute value longer than
+// 10,000,000 bytes and a name longer than 50,000 bytes. These keep a margin.
+// Elements nested in one part, its root counted.
+inline constexpr size_t MAX_XML_DEPTH = 200;
+// Bytes of one text or attribute value, as written (escaped).
+inline constexpr size_t MAX_XML_VALUE_BYTES = 8000000;
+// Bytes of one element name, its prefix not counted.
+inline constexpr size_t MAX_XML_NAME_BYTES = 1000;
+
 // An element being written; a default one (equal to nullptr) is no element,
 // as createChild returns when it cannot make one.
 struct XmlElement {
