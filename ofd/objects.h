@@ -158,6 +158,11 @@ class ScrollObject : public BaseObject {
 // for a reader (see xml_writer.h).
 inline constexpr int MAX_SCROLL_LEVELS = 100;
 
+// Writes a page object under parent (a layer or a scroll block). An object a
+// value of which is too long for a reader (xml_writer.h) would draw something
+// else without it: nothing of it is written, and the log says which it was.
+void writePageObject(XmlElement parent, BaseObject& object, const Page* page);
+
 // The page break a node asks for: from the nearest of the node and its
 // ancestors that declares "page-break-after" or "page-break-before" with the
 // value "always" (a break before wins). element is the declaring element.
