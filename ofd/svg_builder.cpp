@@ -175,6 +175,13 @@ void buildSvg(DOMNode* node, OFDRoot* root, PlacementInfo& placement) {
     if (node == nullptr || node->text == nullptr || node->parent == nullptr) return;
     const char* type = findAttribute(node, "type", true);
     const svg::ParseResult parsed = svg::parse(node->text);
+    if (parsed.parserMissing) {
+        // An installation without the XML library: the document would lack
+        // what it was made for, so none is written.
+        logErrorFormat("inline svg cannot be drawn: %s", parsed.error.c_str());
+        root->failed = true;
+        return;
+    }
     if (!parsed.ok()) {
         logErrorFormat("inline svg cannot be read, nothing drawn: %s", parsed.error.c_str());
         return;
