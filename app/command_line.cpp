@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <system_error>
+#include <utility>
 
 #include "app/paths.h"
 
@@ -59,17 +61,27 @@ bool sameFile(const std::string& a, const std::string& b) {
     return !error && absoluteA == absoluteB;
 }
 
-}  // namespace
-
-std::optional<std::string> outputNamesAnInput(const CommandLine& options) {
-    const std::pair<const char*, const std::string*> inputs[] = {
-        {"template", &options.templatePath},
-        {"data", &options.dataPath},
-        {"configuration", &options.configPath},
-        {"log", &options.logPath},
-    };
-    for (const auto& [role, path] : inputs) {
-        if (sameFile(options.outputPath, *path)) return role;
+// The role of the first input that path names.
+std::optional<std::string> namedInput(
+    const std::string& path,
+    std::initializer_list<std::pair<const char*, const std::string*>> inputs) {
+    for (const auto& [role, input] : inputs) {
+        if (sameFile(path, *input)) return role;
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> logNamesAnInput(const CommandLine& options) {
+    return namedInput(options.logPath, {{"template", &options.templatePath},
+                                        {"data", &options.dataPath},
+                                        {"configuration", &options.configPath}});
+}
+
+std::optional<std::string> outputNamesAnInput(const CommandLine& options) {
+    return namedInput(options.outputPath, {{"template", &options.templatePath},
+                                           {"data", &options.dataPath},
+                                           {"configuration", &options.configPath},
+                                           {"log", &options.logPath}});
 }

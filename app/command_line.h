@@ -25,3 +25,7 @@ std::optional<CommandLine> parseCommandLine(int argc, char** argv);
 // else the same absolute path); nullopt when it names none of them. Writing
 // the package there would destroy the input.
 std::optional<std::string> outputNamesAnInput(const CommandLine& options);
+
+// Which input the log path names, in the same sense: "template", "data" or
+// "configuration"; nullopt when none. Log lines would be appended to it.
+std::optional<std::string> logNamesAnInput(const CommandLine& options);

@@ -1,6 +1,8 @@
 #include "app/config.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "app/error_policy.h"
 #include "app/file_read.h"
@@ -12,12 +14,20 @@ std::mutex Config::initMutex;
 Config::Config(const std::string& path) {
     std::string text;
     const FileReadResult read = readCommandLineFile(path, MAX_CONFIG_FILE_BYTES, text);
+    const int openError = errno;
     if (read == FileReadResult::CannotOpen) {
-        // Parsed as empty input below, which the parser rejects.
+        // No log exists yet: the reason goes to standard error. The empty
+        // input is then parsed, which the parser rejects.
         std::printf("failed accessing file at:'%s' \n", path.c_str());
-    } else if (read != FileReadResult::Ok) {
+        std::fprintf(stderr, "paginor: cannot open the configuration file %s: %s\n", path.c_str(),
+                     openError != 0 ? std::strerror(openError) : "cannot be opened");
+        data = parseJsonText<nlohmann::json>(text, true);
+        return;
+    }
+    if (read != FileReadResult::Ok) {
         inputErrorExit("configuration file " + std::string(describeFileRead(read)) + ": " + path);
     }
+    const EarlyErrorSubject subject("configuration file " + path);
     data = parseJsonText<nlohmann::json>(text, true);
 }
 

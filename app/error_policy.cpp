@@ -1,14 +1,30 @@
 #include "app/error_policy.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
+#include "app/interrupt.h"
 #include "app/logger.h"
 #include "jsonhook/json.h"
 
 namespace {
+
+std::atomic<bool> ending{false};
+
+// What is being read while no log exists yet (set on the main thread only).
+const std::string* earlySubject = nullptr;
+
+// The line on standard error for an error that ends the run before the log exists.
+void reportEarly(const std::string& error) {
+    if (Logger::getInstance() != nullptr || earlySubject == nullptr) return;
+    std::fprintf(stderr, "paginor: %s: %s\n", earlySubject->c_str(), error.c_str());
+}
 
 // nlohmann's parse error text reads "[json.exception.parse_error.101] parse
 // error at line L, column C: message". The detail line wants the position and
@@ -42,13 +58,14 @@ void jsonErrorExit(const std::exception& error) {
         logErrorFormat("json parse error:%s", what.c_str());
     }
     logErrorFormat("json parsing error: %s", what.c_str());
-    std::exit(1);
+    reportEarly(what);
+    endProcess(1);
 }
 
 void templateErrorExit(const std::string& message, unsigned line, unsigned column) {
     logErrorFormat("tp parsing error: %s at row:%d col:%d ", message.c_str(),
                    static_cast<int>(line), static_cast<int>(column));
-    std::exit(1);
+    endProcess(1);
 }
 
 void jsonValueErrorExit(const std::string& message) {
@@ -56,7 +73,8 @@ void jsonValueErrorExit(const std::string& message) {
     // user, a fuzz target) the error is thrown instead.
     if (jsonhook::currentHandler.load() == nullptr) throw std::runtime_error(message);
     logErrorFormat("json parsing error: %s", message.c_str());
-    std::exit(1);
+    reportEarly(message);
+    endProcess(1);
 }
 
 void inputErrorExit(const std::string& message) {
@@ -65,5 +83,25 @@ void inputErrorExit(const std::string& message) {
     } else {
         std::fprintf(stderr, "%s\n", message.c_str());
     }
-    std::exit(1);
+    endProcess(1);
+}
+
+void endProcess(int status) {
+    if (ending.exchange(true)) {
+        // Another thread is ending the process, with its own status.
+        for (;;) pause();
+    }
+    if (Logger* logger = Logger::getInstance()) logger->finish();
+    removeTemporaryFiles();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(status);
+}
+
+EarlyErrorSubject::EarlyErrorSubject(std::string subject) : subject(std::move(subject)) {
+    earlySubject = &this->subject;
+}
+
+EarlyErrorSubject::~EarlyErrorSubject() {
+    earlySubject = nullptr;
 }

@@ -6,6 +6,27 @@
 #include <exception>
 #include <string>
 
+// Ends the process at once with the status, from any thread. Every line
+// logged so far is written to the log first, and standard output and error
+// are flushed; a temporary output file is removed. The run's threads are not
+// waited for and no destructor runs, so none of them can find what it uses
+// destroyed under it. A second thread that gets here meanwhile waits for the
+// first to end the process.
+[[noreturn]] void endProcess(int status);
+
+// While it lives, an error that ends the run before the log exists also
+// writes one line on standard error: "paginor: <subject>: <error>".
+class EarlyErrorSubject {
+  public:
+    explicit EarlyErrorSubject(std::string subject);
+    ~EarlyErrorSubject();
+    EarlyErrorSubject(const EarlyErrorSubject&) = delete;
+    EarlyErrorSubject& operator=(const EarlyErrorSubject&) = delete;
+
+  private:
+    std::string subject;
+};
+
 // Routes every error of the JSON library to jsonErrorExit. Call once, first thing.
 void installJsonErrorPolicy();
 

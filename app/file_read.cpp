@@ -34,19 +34,6 @@ ssize_t readRetrying(int fd, void* data, size_t count) {
     return n;
 }
 
-// Opens without blocking (a FIFO without a writer returns at once) and
-// checks the opened file, so that nothing can swap the name in between.
-FileReadResult openRegular(size_t maxBytes, const FileDescriptor& fd, size_t& size) {
-    if (fd.get() < 0) return FileReadResult::CannotOpen;
-    struct stat status {};
-    if (fstat(fd.get(), &status) != 0) return FileReadResult::ReadFailed;
-    if (!S_ISREG(status.st_mode)) return FileReadResult::NotRegular;
-    if (status.st_size <= 0) return FileReadResult::Empty;
-    if (static_cast<uintmax_t>(status.st_size) > maxBytes) return FileReadResult::TooLarge;
-    size = static_cast<size_t>(status.st_size);
-    return FileReadResult::Ok;
-}
-
 int openNonBlocking(const std::string& path) {
     return open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
 }
@@ -79,36 +66,55 @@ const char* describeFileRead(FileReadResult result) {
     return "unknown";
 }
 
-FileReadResult readRegularFile(const std::string& path, size_t maxBytes, FileBytes& out) {
+FileReadResult checkOpenedFile(int fd, size_t maxBytes, size_t& size) {
+    size = 0;
+    if (fd < 0) return FileReadResult::CannotOpen;
+    struct stat status {};
+    if (fstat(fd, &status) != 0) return FileReadResult::ReadFailed;
+    if (!S_ISREG(status.st_mode)) return FileReadResult::NotRegular;
+    if (status.st_size <= 0) return FileReadResult::Empty;
+    if (static_cast<uintmax_t>(status.st_size) > maxBytes) return FileReadResult::TooLarge;
+    size = static_cast<size_t>(status.st_size);
+    return FileReadResult::Ok;
+}
+
+FileReadResult readOpenedFile(int fd, size_t size, FileBytes& out) {
     out.data.reset();
     out.size = 0;
-    FileDescriptor fd(openNonBlocking(path));
-    size_t size = 0;
-    const FileReadResult opened = openRegular(maxBytes, fd, size);
-    if (opened != FileReadResult::Ok) return opened;
-
     FileBytes bytes;
     bytes.data.reset(static_cast<unsigned char*>(std::malloc(size)));
     if (!bytes.data) return FileReadResult::NoMemory;
     size_t done = 0;
     while (done < size) {
-        const ssize_t n = readRetrying(fd.get(), bytes.data.get() + done, size - done);
+        const ssize_t n = readRetrying(fd, bytes.data.get() + done, size - done);
         if (n < 0) return FileReadResult::ReadFailed;
         if (n == 0) break;
         done += static_cast<size_t>(n);
     }
     if (done != size) return FileReadResult::ReadFailed;  // shrank while read
     unsigned char extra;
-    if (readRetrying(fd.get(), &extra, 1) != 0) return FileReadResult::ReadFailed;  // grew
+    if (readRetrying(fd, &extra, 1) != 0) return FileReadResult::ReadFailed;  // grew
     bytes.size = size;
     out = std::move(bytes);
     return FileReadResult::Ok;
 }
 
+FileReadResult readRegularFile(const std::string& path, size_t maxBytes, FileBytes& out) {
+    out.data.reset();
+    out.size = 0;
+    // Opened without blocking (a FIFO without a writer returns at once), and
+    // the opened file is checked, so that nothing can swap the name in between.
+    FileDescriptor fd(openNonBlocking(path));
+    size_t size = 0;
+    const FileReadResult opened = checkOpenedFile(fd.get(), maxBytes, size);
+    if (opened != FileReadResult::Ok) return opened;
+    return readOpenedFile(fd.get(), size, out);
+}
+
 FileReadResult checkRegularFile(const std::string& path, size_t maxBytes) {
     FileDescriptor fd(openNonBlocking(path));
     size_t size = 0;
-    return openRegular(maxBytes, fd, size);
+    return checkOpenedFile(fd.get(), maxBytes, size);
 }
 
 FileReadResult readCommandLineFile(const std::string& path, size_t maxBytes, std::string& out) {

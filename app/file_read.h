@@ -42,6 +42,13 @@ struct FileBytes {
 // An empty file gives Empty.
 FileReadResult readRegularFile(const std::string& path, size_t maxBytes, FileBytes& out);
 
+// The same in two steps over a file already opened (O_NONBLOCK, so that
+// opening a FIFO did not wait): whether it is a regular file of 1 to maxBytes
+// bytes (Ok, with its size), then reading those bytes. Between the two the
+// caller may decide whether to take that many bytes at all.
+FileReadResult checkOpenedFile(int fd, size_t maxBytes, size_t& size);
+FileReadResult readOpenedFile(int fd, size_t size, FileBytes& out);
+
 // Whether the path names a regular file of at most maxBytes (Ok, Empty, or
 // why not), for files that a library opens itself; nothing is read.
 FileReadResult checkRegularFile(const std::string& path, size_t maxBytes);

@@ -119,6 +119,14 @@ void unregisterTemporaryFile(const std::string& path) {
     }
 }
 
+void removeTemporaryFiles() {
+    // No lock, as in the handler: the process ends right after.
+    const InterruptsBlocked blocked;
+    for (TemporarySlot& slot : temporarySlots) {
+        if (slot.used.exchange(false)) unlink(slot.path);
+    }
+}
+
 int moveIntoPlace(const std::string& temporaryPath, const std::string& finalPath) {
     const InterruptsBlocked blocked;
     if (rename(temporaryPath.c_str(), finalPath.c_str()) != 0) return errno;

@@ -36,6 +36,10 @@ class InterruptsBlocked {
 bool registerTemporaryFile(const std::string& path);
 void unregisterTemporaryFile(const std::string& path);
 
+// Removes every registered temporary file, for an end of the process that
+// runs no destructors (the error policy's).
+void removeTemporaryFiles();
+
 // Renames a registered temporary file to its final path, untouchable by an
 // interrupt while it happens. Once it is in place the run's result exists:
 // an interrupt after that no longer ends the run. 0, or the errno of the

@@ -1,9 +1,13 @@
 #include "app/logger.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "app/interrupt.h"
@@ -48,26 +52,79 @@ int openLogFile(const std::string& fileName, int* error) {
     return fd;
 }
 
-// One line in one write, so that lines never interleave with another writer
-// of the same file. A failed write drops the rest of the line.
-void writeLine(int fd, const std::string& line) {
-    size_t done = 0;
-    while (done < line.size()) {
-        const ssize_t n = write(fd, line.data() + done, line.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        done += static_cast<size_t>(n);
-    }
+bool isControl(unsigned char c) {
+    return c < 0x20 || c == 0x7f;
 }
 
 }  // namespace
 
-LogThread::LogThread(LogQueue* queue, int fd) : queue(queue), fd(fd) {}
+std::string escapeControlCharacters(const std::string& message) {
+    std::string escaped;
+    escaped.reserve(message.size() + 8);
+    for (const char c : message) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (!isControl(byte)) {
+            escaped += c;
+            continue;
+        }
+        switch (c) {
+            case '\n':
+                escaped += "\\n";
+                break;
+            case '\r':
+                escaped += "\\r";
+                break;
+            case '\t':
+                escaped += "\\t";
+                break;
+            default: {
+                static constexpr char HEX[] = "0123456789abcdef";
+                escaped += "\\x";
+                escaped += HEX[byte >> 4];
+                escaped += HEX[byte & 0xf];
+            }
+        }
+    }
+    return escaped;
+}
+
+LogThread::LogThread(LogQueue* queue, int fd, std::string fileName)
+    : queue(queue), fd(fd), fileName(std::move(fileName)) {}
 
 void LogThread::start() {
     // The interrupt signals are the main thread's to take.
     const InterruptsBlocked blocked;
+    // A FIFO whose reader has gone fails the write (EPIPE, reported) instead
+    // of ending the process: the signal stays pending on this thread alone.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
     thread = std::thread(&LogThread::writeLoop, this);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// One line in one write, so that lines never interleave with another writer
+// of the same file. A failed write drops the rest of the line.
+void LogThread::writeLine(const std::string& line) {
+    size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t n = write(fd, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // Lines that go nowhere must not go unnoticed: the log is where
+            // the run's errors are.
+            const int error = n < 0 ? errno : ENOSPC;
+            if (!failureReported) {
+                failureReported = true;
+                std::fprintf(stderr, "paginor: cannot write the log file %s: %s\n",
+                             fileName.c_str(), std::strerror(error));
+            }
+            return;
+        }
+        done += static_cast<size_t>(n);
+    }
 }
 
 void LogThread::stop() {
@@ -82,14 +139,14 @@ void LogThread::writeLoop() {
         std::string line = queue->pop();
         if (!line.empty() && fd >= 0) {
             line += '\n';
-            writeLine(fd, line);
+            writeLine(line);
         }
         if (!running.load() && line.empty()) break;
     }
 }
 
 Logger::Logger(const std::string& fileName, int minLevel)
-    : fd(openLogFile(fileName, &openErrno)), logThread(&queue, fd), minLevel(minLevel) {
+    : fd(openLogFile(fileName, &openErrno)), logThread(&queue, fd, fileName), minLevel(minLevel) {
     logThread.start();
 }
 
@@ -106,7 +163,21 @@ bool Logger::init(const std::string& fileName, int minLevel) {
 
 void Logger::log(int level, const std::string& message) {
     if (level < minLevel) return;
-    queue.push("[" + levelToString(level) + "] " + message);
+    // Escaped here, once, whichever call made the message.
+    const bool plain = std::none_of(message.begin(), message.end(), [](char c) {
+        return isControl(static_cast<unsigned char>(c));
+    });
+    std::string line;
+    line.reserve(message.size() + 16);
+    line += '[';
+    line += levelToString(level);
+    line += "] ";
+    if (plain) {
+        line += message;
+    } else {
+        line += escapeControlCharacters(message);
+    }
+    queue.push(line);
 }
 
 std::string Logger::levelToString(int level) {

@@ -34,25 +34,32 @@ class LogQueue {
 
 class LogThread {
   public:
-    // Writes to fd (not owned; -1 drops every line).
-    LogThread(LogQueue* queue, int fd);
+    // Writes to fd (not owned; -1 drops every line), the file fileName.
+    LogThread(LogQueue* queue, int fd, std::string fileName);
     void start();
+    // Writes every line queued so far, then ends the writer and waits for it.
     void stop();
 
   private:
     void writeLoop();
+    // One line in one write; the first failure is reported on standard error.
+    void writeLine(const std::string& line);
 
     std::thread thread;
     LogQueue* queue;
     std::atomic<bool> running{true};
     int fd;
+    std::string fileName;
+    bool failureReported = false;  // the writer's own
 };
 
 class Logger {
   public:
     // Opens the file at once on the calling thread, created or appended,
     // without blocking (a FIFO that no process reads is refused, not waited
-    // for). A file that cannot be opened drops every line.
+    // for). A file that cannot be opened drops every line. The first write
+    // that fails (a full disk, /dev/full, a reader gone) is reported once on
+    // standard error with its reason; the run goes on.
     Logger(const std::string& fileName, int minLevel);
     ~Logger();
     Logger(const Logger&) = delete;
@@ -67,6 +74,13 @@ class Logger {
     int fileDescriptor() const { return fd; }
     int openError() const { return openErrno; }
 
+    // Writes every line logged so far and ends the writer; lines logged
+    // later are dropped. For an end of the process that runs no destructors.
+    void finish() { logThread.stop(); }
+
+    // Queues "[LEVEL] message" as one line: control characters in the
+    // message are shown escaped (\n, \r, \t, \xNN), so that no text that
+    // reaches a message can break the line or forge another.
     void log(int level, const std::string& message);
     void debug(const std::string& message) { log(LOG_DEBUG, message); }
     void info(const std::string& message) { log(LOG_INFO, message); }
@@ -85,6 +99,10 @@ class Logger {
     static std::unique_ptr<Logger> instance;
     static std::mutex initMutex;
 };
+
+// The message with its control characters (below 0x20, and 0x7f) escaped as
+// \n, \r, \t or \xNN; other bytes are kept.
+std::string escapeControlCharacters(const std::string& message);
 
 // Logs a fixed message at a level, or prints the not-initialised notice.
 void logMessage(int level, const std::string& message);

@@ -6,6 +6,7 @@
 #include "app/logger.h"
 #include "app/paths.h"
 #include "ofd/container.h"
+#include "ofd/output_archive.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -21,6 +22,17 @@ int main(int argc, char** argv) {
     if (const auto input = outputNamesAnInput(*options)) {
         std::fprintf(stderr, "output file %s is the %s file: refused\n",
                      options->outputPath.c_str(), input->c_str());
+        return 1;
+    }
+    if (const auto input = logNamesAnInput(*options)) {
+        std::fprintf(stderr, "log file %s is the %s file: refused\n", options->logPath.c_str(),
+                     input->c_str());
+        return 1;
+    }
+    // A device, FIFO or socket is never replaced by the package.
+    if (const auto kind = outputPathRefusal(options->outputPath)) {
+        std::fprintf(stderr, "output file %s is %s, not a regular file: refused\n",
+                     options->outputPath.c_str(), kind->c_str());
         return 1;
     }
 

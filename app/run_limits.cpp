@@ -31,8 +31,14 @@ RunLimits readRunLimits(const nlohmann::json& config) {
     readLimit(*section, "rendered_text_bytes", limits.renderedTextBytes);
     readLimit(*section, "pages", limits.pages);
     readLimit(*section, "range_items", limits.rangeItems);
+    readLimit(*section, "loop_steps", limits.loopSteps);
     readLimit(*section, "layout_work_per_node", limits.layoutWorkPerNode);
+    readLimit(*section, "page_objects", limits.pageObjects);
+    readLimit(*section, "raster_pixels", limits.rasterPixels);
+    readLimit(*section, "elements", limits.elements);
     readLimit(*section, "threads", limits.threads);
+    readLimit(*section, "download_seconds", limits.downloadSeconds);
+    readLimit(*section, "fetched_bytes", limits.fetchedBytes);
     return limits;
 }
 

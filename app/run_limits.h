@@ -2,7 +2,15 @@
 // "limits" section may name any of them; the others keep their defaults.
 //
 //   "limits": { "rendered_text_bytes": 67108864, "pages": 100000, "range_items": 10000000,
-//               "layout_work_per_node": 1000, "threads": 8 }
+//               "loop_steps": 100000000, "layout_work_per_node": 1000, "page_objects": 5000000,
+//               "raster_pixels": 268435456, "elements": 2000000, "threads": 8,
+//               "download_seconds": 60, "fetched_bytes": 1073741824 }
+//
+// download_seconds is the time every download of a run shares, counted from
+// the first one's start; fetched_bytes bounds the files a run fetches
+// (downloads, inline data, local files), which are held in memory until the
+// package is written. Past either a fetch fails: logged at ERROR, and the
+// package is written without it.
 #pragma once
 
 #include <cstdint>
@@ -10,13 +18,21 @@
 #include "jsonhook/json.h"
 
 struct RunLimits {
-    uint64_t renderedTextBytes = uint64_t{64} << 20;  // the template's rendered text
-    uint64_t pages = 100000;                          // pages of the document
-    uint64_t rangeItems = 10000000;                   // items of one range(n) in a template
+    // The template's rendered text, and the values it builds and holds at once.
+    uint64_t renderedTextBytes = uint64_t{64} << 20;
+    uint64_t pages = 100000;            // pages of the document
+    uint64_t rangeItems = 10000000;     // items of one range(n) in a template
+    uint64_t loopSteps = 100000000;     // steps of all the template's loops
     uint64_t layoutWorkPerNode = 1000;  // the flexbox engine's node layouts per node of the page
+    // Page objects written, each header and footer object once per page that shows it.
+    uint64_t pageObjects = 5000000;
+    uint64_t rasterPixels = uint64_t{256} << 20;  // pixels of all inline SVGs rasterised in a run
+    uint64_t elements = 2000000;                  // elements of the parsed HTML
     // Threads that shape texts and make package parts at once; 0 when not
     // set (see workThreads).
     uint64_t threads = 0;
+    uint64_t downloadSeconds = 60;              // all downloads of the run together
+    uint64_t fetchedBytes = uint64_t{1} << 30;  // all fetched files of the run together
 };
 
 // Beyond this many threads a run gains nothing: more are taken as this many.

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/run_limits.h"
 #include "template/functions.h"
 
 namespace {
@@ -54,6 +55,24 @@ void BM_RenderTable1000Rows(benchmark::State& state) {
     state.counters["output_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_RenderTable1000Rows)->Unit(benchmark::kMillisecond);
+
+// The same with the caps of a run: rendered text, built values, loop steps.
+void BM_RenderTable1000RowsWithLimits(benchmark::State& state) {
+    tmpl::Environment env;
+    configure(env);
+    const RunLimits limits;
+    env.setMaxOutputBytes(limits.renderedTextBytes);
+    env.setMaxValueBytes(limits.renderedTextBytes);
+    env.setMaxRangeItems(limits.rangeItems);
+    env.setMaxLoopSteps(limits.loopSteps);
+    const tmpl::Template parsed = env.parse(TABLE);
+    const FifoJson data = tableData(1000);
+    for (auto _ : state) {
+        const std::optional<std::string> html = env.render(parsed, data);
+        benchmark::DoNotOptimize(html->data());
+    }
+}
+BENCHMARK(BM_RenderTable1000RowsWithLimits)->Unit(benchmark::kMillisecond);
 
 // What one conversion pays: setting up the environment, parsing and rendering.
 void BM_SetupParseRenderTable1000Rows(benchmark::State& state) {

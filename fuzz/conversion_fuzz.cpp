@@ -45,7 +45,7 @@ struct Setup {
         std::ofstream(config) << R"({"font": {"default": "DejaVu Sans", "list": [
             {"name": "DejaVu Sans", "path": "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}]},
             "limits": {"rendered_text_bytes": 262144, "pages": 20, "range_items": 200,
-                       "layout_work_per_node": 200}})";
+                       "loop_steps": 20000, "layout_work_per_node": 200}})";
         std::ofstream(folder + "/pixel.png") << "not really an image";
         Config::init(config);
         Logger::init("/dev/null", LOG_ERROR);

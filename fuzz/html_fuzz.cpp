@@ -54,6 +54,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
             written.parse(html, "", false) == htmlcss::ParseStatus::Ok &&
             !sameTree(taken.root(), written.root()))
             __builtin_trap();
+        // Bounds low enough to stop many inputs midway: a parse that stays
+        // within them gives the same tree, one that does not leaves nothing.
+        htmlcss::Document bounded;
+        htmlcss::ParseLimits limits;
+        limits.maxElements = 40;
+        limits.maxBytes = 4096;
+        bounded.setLimits(limits);
+        const htmlcss::ParseStatus status = bounded.parse(html, "");
+        if (status == htmlcss::ParseStatus::Ok && taken.nodeCount() != 0 &&
+            !sameTree(taken.root(), bounded.root()))
+            __builtin_trap();
+        if ((status == htmlcss::ParseStatus::ElementLimit ||
+             status == htmlcss::ParseStatus::MemoryLimit) &&
+            (bounded.nodeCount() != 0 || bounded.root().firstChild != nullptr))
+            __builtin_trap();
     }
     DOMNode* root = parseHTML(reinterpret_cast<const char*>(bytes), size);
     // Every list the parse makes holds at least two tokens, every node lies

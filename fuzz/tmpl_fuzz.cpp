@@ -11,18 +11,6 @@
 
 #include "tmpl/environment.h"
 
-namespace {
-
-int countOf(std::string_view text, std::string_view word) {
-    int count = 0;
-    for (size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
-        ++count;
-    }
-    return count;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     const std::string_view source(reinterpret_cast<const char*>(bytes), size);
     static const tmpl::Json data = tmpl::Json::parse(
@@ -33,6 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     env.setLstripBlocks(true);
     env.setSearchIncludedTemplatesInFiles(false);
     env.setErrorHandler([](const tmpl::Error&) {});
+    // Small caps, so that every input renders quickly: loops, range() and
+    // the values a template builds are bounded by the engine.
+    env.setMaxOutputBytes(1 << 16);
+    env.setMaxValueBytes(1 << 16);
+    env.setMaxRangeItems(1000);
+    env.setMaxLoopSteps(20000);
     env.addCallback("echo", 1, [](tmpl::Arguments& args) { return *args[0]; });
     env.addVoidCallback("log", 1, [](tmpl::Arguments&) {});
     env.setIncludeCallback(
@@ -41,9 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
             return "included {{ s }}";
         });
     const tmpl::Template parsed = env.parse(source);
-    // Loops nest into exponential work and range() allocates what it is asked
-    // for; both are bounded by the input, not by the engine, so skip rendering them.
-    if (!parsed.valid() || countOf(source, "for") > 3 || countOf(source, "range") > 0) return 0;
-    (void)env.render(parsed, data);
+    if (parsed.valid()) (void)env.render(parsed, data);
     return 0;
 }

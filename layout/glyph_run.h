@@ -12,6 +12,8 @@
 #include <deque>
 #include <vector>
 
+#include "layout/text_line.h"
+
 struct DOMNode;
 struct FontRecord;
 struct hb_buffer_t;
@@ -31,8 +33,11 @@ struct GlyphRun {
     struct Char {
         uint32_t offset;  // its bytes in the text
         uint32_t length;
-        float advance;  // glyph advance plus letter spacing
-        int32_t glyphId;
+        // Glyph advance plus letter spacing; in a cluster of several
+        // characters, the cluster's advance on its last character and 0 on
+        // the others (in one of as many glyphs as characters, each but the
+        // last advances by its own glyph, the last by the rest).
+        float advance;
     };
     // Characters that stay together on one line (a ligature, a letter with
     // its combining marks). A cluster without characters is a newline.
@@ -71,6 +76,12 @@ struct GlyphRun {
 
     std::vector<Char> chars;
     std::vector<Cluster> clusters;
+    // The glyphs of the characters, cluster by cluster in text order.
+    std::vector<int32_t> glyphs;
+    // The clusters that are not one character drawn by one glyph, with their
+    // place in chars and glyphs; every other character has the glyph that
+    // follows the glyphs of the characters before it.
+    std::vector<TextCluster> joined;
 
     // The latest measuring of the run: the flexbox engine often asks again
     // for the same width (once for the flex basis, once for the final size),

@@ -1,5 +1,7 @@
 #include "layout/html_parser.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/error_policy.h"
 #include "app/logger.h"
 #include "app/utf8.h"
 #include "htmlcss/document.h"
@@ -16,22 +19,50 @@
 
 namespace {
 
+// What the records of one attribute and one declaration take besides their
+// texts (a declaration's token array starts with 8 slots).
+constexpr uint64_t ATTRIBUTE_RECORD_BYTES = sizeof(DOMAttribute) + 2;
+constexpr uint64_t DECLARATION_RECORD_BYTES =
+    sizeof(StyleAttribute) + sizeof(TokenList) + 8 * sizeof(char*);
+
 [[noreturn]] void failWithError(const char* message) {
     logErrorFormat("%s", message);
-    std::exit(1);
+    endProcess(1);
 }
 
 [[noreturn]] void failWithInfo(const char* message) {
     logInfoFormat("%s", message);
     std::fputs("\n", stdout);
-    std::exit(1);
+    endProcess(1);
 }
 
+// The memory the attributes and declarations of the tree's elements take
+// (approximately: their records and texts), against what the limit on
+// elements allows them.
+struct DataBudget {
+    uint64_t spent = 0;
+    uint64_t limit = UINT64_MAX;
+    bool take(uint64_t bytes) {
+        spent += bytes;
+        return spent <= limit;
+    }
+};
+
 // Copies the element's resolved declarations, in ascending property number,
-// each to the head of the list (so the list ends in descending order).
-void copyDeclarations(const htmlcss::Document& document, const htmlcss::Node& element,
-                      DOMNode* node, std::vector<const htmlcss::Declaration*>& declarations) {
+// each to the head of the list (so the list ends in descending order). False
+// when they take the budget past its limit (some may be copied).
+bool copyDeclarations(const htmlcss::Document& document, const htmlcss::Node& element,
+                      DOMNode* node, std::vector<const htmlcss::Declaration*>& declarations,
+                      DataBudget& budget) {
     document.resolveDeclarations(element, declarations);
+    // A style sheet's rule can give every element it matches any number of
+    // declarations: counted before they are copied.
+    uint64_t bytes = 0;
+    for (const htmlcss::Declaration* declaration : declarations) {
+        bytes += DECLARATION_RECORD_BYTES + declaration->name.size() + 1;
+        for (const std::string& piece : declaration->pieces) bytes += piece.size() + 1;
+    }
+    if (!budget.take(bytes)) return false;
     for (const htmlcss::Declaration* declaration : declarations) {
         TokenList* values = createTokenList();
         if (values == nullptr) continue;
@@ -55,11 +86,21 @@ void copyDeclarations(const htmlcss::Document& document, const htmlcss::Node& el
         if (addStyleList(node, declaration->name.c_str(), propertyId, values) == nullptr) continue;
         if (declaration->important) std::puts(" !important");
     }
+    return true;
+}
+
+void logDataLimit(uint64_t maxElements, uint64_t maxDataBytes) {
+    logErrorFormat(
+        "document larger than the limit of %llu elements: their attributes and styles take more "
+        "than the %llu MiB that many elements may take (%llu bytes an element)",
+        static_cast<unsigned long long>(maxElements),
+        static_cast<unsigned long long>(maxDataBytes >> 20),
+        static_cast<unsigned long long>(ELEMENT_DATA_BYTES));
 }
 
 DOMNode* createOrFail(uintptr_t type) {
     DOMNode* node = createDOMNode(type);  // logs the failure itself
-    if (node == nullptr) std::exit(1);
+    if (node == nullptr) endProcess(1);
     return node;
 }
 
@@ -95,20 +136,28 @@ void addText(const htmlcss::Node& text, DOMNode* parent) {
 }
 
 // Makes the node of one element; returns it, with descend set when its
-// children are to be walked.
+// children are to be walked. overBudget is set when its attributes and
+// declarations take the budget past its limit.
 DOMNode* addElement(const htmlcss::Document& document, const htmlcss::Node& element,
                     DOMNode* parent, bool& descend,
-                    std::vector<const htmlcss::Declaration*>& declarations) {
+                    std::vector<const htmlcss::Declaration*>& declarations, DataBudget& budget,
+                    bool& overBudget) {
     descend = false;
     if (isSkippedTag(element.tag)) return nullptr;
     DOMNode* node = createOrFail(element.tag);
     appendChild(parent, node);
     for (const htmlcss::Attribute& attribute : element.attributes) {
+        if (!budget.take(ATTRIBUTE_RECORD_BYTES + attribute.name.size() + attribute.value.size())) {
+            overBudget = true;
+            return node;
+        }
         node->addAttribute(attribute.name.data(), attribute.name.size(), attribute.value.data(),
                            attribute.value.size());
     }
-    if (element.tag != TAG_SVG && element.tag != TAG_PATH) {
-        copyDeclarations(document, element, node, declarations);
+    if (element.tag != TAG_SVG && element.tag != TAG_PATH &&
+        !copyDeclarations(document, element, node, declarations, budget)) {
+        overBudget = true;
+        return node;
     }
     if (element.tag == TAG_SVG) {
         const std::string markup = htmlcss::serializeElement(element);
@@ -145,19 +194,37 @@ bool isSkippedTag(uintptr_t tag) {
     }
 }
 
-DOMNode* parseHTML(const char* html, size_t length) {
+DOMNode* parseHTML(const char* html, size_t length, uint64_t maxElements) {
     if (html == nullptr) failWithError("Failed to read HTML file");
     std::unique_ptr<htmlcss::Document> document(new (std::nothrow) htmlcss::Document());
     if (!document) failWithInfo("Failed to create HTML Document");
+    const uint64_t maxDataBytes = maxElements > UINT64_MAX / ELEMENT_DATA_BYTES
+                                      ? UINT64_MAX
+                                      : maxElements * ELEMENT_DATA_BYTES;
+    htmlcss::ParseLimits limits;
+    limits.maxElements = static_cast<size_t>(std::min<uint64_t>(maxElements, SIZE_MAX));
+    limits.maxBytes = static_cast<size_t>(std::min<uint64_t>(maxDataBytes, SIZE_MAX));
+    document->setLimits(limits);
     // Nothing usable is left after a failed parse: going on would write an
     // empty document as if the run had succeeded.
-    if (document->parse(std::string_view(html, length), DEFAULT_STYLE_SHEET) !=
-        htmlcss::ParseStatus::Ok) {
-        failWithInfo("Failed to parse HTML");
+    switch (document->parse(std::string_view(html, length), DEFAULT_STYLE_SHEET)) {
+        case htmlcss::ParseStatus::Ok:
+            break;
+        case htmlcss::ParseStatus::ElementLimit:
+            logErrorFormat("document larger than the limit of %llu elements: the HTML makes more",
+                           static_cast<unsigned long long>(maxElements));
+            return nullptr;
+        case htmlcss::ParseStatus::MemoryLimit:
+            logDataLimit(maxElements, maxDataBytes);
+            return nullptr;
+        default:
+            failWithInfo("Failed to parse HTML");
     }
 
     DOMNode* root = createOrFail(TAG_DOCUMENT);
     std::vector<const htmlcss::Declaration*> declarations;
+    DataBudget budget;
+    budget.limit = maxDataBytes;
     const htmlcss::Node& top = document->root();
     const htmlcss::Node* node = top.firstChild;
     DOMNode* parent = root;  // the node made for node's parent
@@ -166,7 +233,14 @@ DOMNode* parseHTML(const char* html, size_t length) {
     while (node != nullptr) {
         if (node->kind == htmlcss::NodeKind::Element) {
             bool descend = false;
-            DOMNode* made = addElement(*document, *node, parent, descend, declarations);
+            bool overBudget = false;
+            DOMNode* made =
+                addElement(*document, *node, parent, descend, declarations, budget, overBudget);
+            if (overBudget) {
+                logDataLimit(maxElements, maxDataBytes);
+                freeDOMTree(root);
+                return nullptr;
+            }
             if (descend) {
                 parent = made;
                 node = node->firstChild;

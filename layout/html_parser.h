@@ -16,11 +16,18 @@ inline constexpr char DEFAULT_STYLE_SHEET[] = "header,footer{position: absolute;
 inline constexpr int VALUE_TOKEN_OK = 0;
 inline constexpr int VALUE_TOKEN_NO_MEMORY = 2;
 
+// What the attributes and declarations of one element may take on average,
+// in bytes: a document of maxElements elements may spend that many times this
+// on them (a style sheet can give every element any number of declarations).
+inline constexpr uint64_t ELEMENT_DATA_BYTES = 1024;
+
 // Parses the HTML text (length bytes, UTF-8) into a new tree whose root has
-// type TAG_DOCUMENT; the caller owns it (freeDOMTree). Either returns a tree
-// or, on a failure it cannot recover from, logs it and ends the process with
-// status 1.
-DOMNode* parseHTML(const char* html, size_t length);
+// type TAG_DOCUMENT; the caller owns it (freeDOMTree). A document of more than
+// maxElements elements, or whose elements' attributes and declarations take
+// more than maxElements times ELEMENT_DATA_BYTES, is refused while it is
+// parsed: logged, null. On a failure it cannot recover from it logs it and
+// ends the process with status 1.
+DOMNode* parseHTML(const char* html, size_t length, uint64_t maxElements = UINT64_MAX);
 
 // Adds one piece of a serialised declaration value to the list: empty pieces,
 // a lone ":" and separators (pieces starting with "," or a space) are dropped.

@@ -34,8 +34,7 @@ std::vector<LineSpan> breakLines(const GlyphRun& run, bool wraps, float availabl
                                  float lineAdvance, float& widestOut) {
     std::vector<LineSpan> spans;
     // The line's end and the widest end so far stay in locals: the loop over
-    // every character is the hot part of measuring.
-    const GlyphRun::Char* chars = run.chars.data();
+    // every cluster is the hot part of measuring.
     LineSpan current;
     float x = 0;
     float widest = widestOut;
@@ -56,12 +55,11 @@ std::vector<LineSpan> breakLines(const GlyphRun& run, bool wraps, float availabl
             continue;
         }
         if (wraps && x + cluster.advance > available) breakLine(cluster.firstChar);
-        const uint32_t end = cluster.firstChar + cluster.charCount;
-        for (uint32_t i = cluster.firstChar; i < end; ++i) {
-            x += chars[i].advance;
-            widest = std::max(widest, x);
-        }
-        current.endChar = end;
+        // The characters before the last of a cluster advance 0: the line
+        // reaches as far as the cluster's advance takes it.
+        x += cluster.advance;
+        widest = std::max(widest, x);
+        current.endChar = cluster.firstChar + cluster.charCount;
         current.width = widest;
     }
     current.x = x;
@@ -70,9 +68,19 @@ std::vector<LineSpan> breakLines(const GlyphRun& run, bool wraps, float availabl
     return spans;
 }
 
-// The line of a span, with its characters' text, advances and glyphs.
-TextLine makeLine(const GlyphRun& run, const LineSpan& span, FontRecord* font, float fontHeight,
-                  float ascent) {
+// The run's glyphs before character i, which starts a cluster; joined is the
+// number of the run's joined clusters before it.
+size_t glyphsBefore(const GlyphRun& run, size_t joined, size_t i) {
+    if (joined == 0) return i;
+    const TextCluster& before = run.joined[joined - 1];
+    return before.firstGlyph + before.glyphCount + (i - before.firstChar - before.charCount);
+}
+
+// The line of a span, with its characters' text and advances, its glyphs and
+// its clusters. Lines are made in text order; joined counts the run's joined
+// clusters before the span, and is moved past those in it.
+TextLine makeLine(const GlyphRun& run, const LineSpan& span, size_t& joined, FontRecord* font,
+                  float fontHeight, float ascent) {
     TextLine line;
     line.font = font;
     line.top = span.top;
@@ -81,13 +89,21 @@ TextLine makeLine(const GlyphRun& run, const LineSpan& span, FontRecord* font, f
     line.ascent = ascent;
     line.width = span.width;
     const size_t count = span.endChar - span.firstChar;
+    const size_t firstGlyph = glyphsBefore(run, joined, span.firstChar);
+    for (; joined < run.joined.size() && run.joined[joined].firstChar < span.endChar; ++joined) {
+        TextCluster cluster = run.joined[joined];
+        cluster.firstChar -= span.firstChar;
+        cluster.firstGlyph -= static_cast<uint32_t>(firstGlyph);
+        line.clusters.push_back(cluster);
+    }
+    const size_t endGlyph = glyphsBefore(run, joined, span.endChar);
+    line.glyphIds.assign(run.glyphs.begin() + static_cast<ptrdiff_t>(firstGlyph),
+                         run.glyphs.begin() + static_cast<ptrdiff_t>(endGlyph));
     const GlyphRun::Char* chars = run.chars.data() + span.firstChar;
     line.advances.resize(count);
-    line.glyphIds.resize(count);
     size_t charBytes = 0;
     for (size_t i = 0; i < count; ++i) {
         line.advances[i] = chars[i].advance;
-        line.glyphIds[i] = chars[i].glyphId;
         charBytes += chars[i].length;
     }
     // The characters of a line lie one after the other in the text, unless
@@ -122,7 +138,8 @@ void alignLastLine(TextLine& line, LineSpan& span, TextAlign align, float availa
         for (size_t pos = 0; pos < line.text.size(); ++index) {
             char32_t codePoint = 0;
             const size_t length = utf8Decode(line.text.data(), line.text.size(), pos, &codePoint);
-            if (codePoint == U' ') line.advances[index] += extra;
+            // A space that carries marks gets the room after its cluster.
+            if (codePoint == U' ') line.advances[clusterEndOf(line, index)] += extra;
             pos += length == 0 ? 1 : length;
         }
         // The line now reaches the available width: its box must cover it.
@@ -228,8 +245,9 @@ YGSize measureText(YGNodeConstRef yogaNode, float width, YGMeasureMode widthMode
     const bool lastHasText = spans.back().endChar > spans.back().firstChar;
     if (!lastHasText) spans.pop_back();
     node->lines.reserve(spans.size());
+    size_t joined = 0;
     for (const LineSpan& span : spans) {
-        node->lines.push_back(makeLine(run, span, font, fontHeight, ascent));
+        node->lines.push_back(makeLine(run, span, joined, font, fontHeight, ascent));
     }
     // Only the last line is aligned. With an undefined width there is nothing
     // to align against: the line is as wide as itself.

@@ -31,10 +31,10 @@ bool leadingNumber(const char* token, float* value) {
 
 // Shapes one segment of text without newlines, [start, end) of text, into the
 // glyph run, cluster by cluster. A cluster (a ligature, a letter with its
-// combining marks) keeps all its characters together on one line; its glyphs
-// pair with its characters in order, a character without a glyph of its own
-// repeats the cluster's last glyph with no advance (drawn on the same spot),
-// and surplus glyphs add their advance to the cluster's last character.
+// combining marks) keeps all its characters together on one line and all its
+// glyphs with them; its advance goes on its last character, the others
+// advance 0, so that all its characters stand where its glyphs are drawn
+// (unless each character has a glyph of its own, below).
 void shapeSegment(const char* text, size_t textLength, size_t start, size_t end, hb_font_t* hbFont,
                   hb_buffer_t* buffer, hb_direction_t direction, float unitScale,
                   float letterSpacing, GlyphRun& run) {
@@ -71,42 +71,44 @@ void shapeSegment(const char* text, size_t textLength, size_t start, size_t end,
                 ++pos;
                 continue;
             }
-            run.chars.push_back(
-                {static_cast<uint32_t>(pos), static_cast<uint32_t>(length), 0.0F, 0});
+            run.chars.push_back({static_cast<uint32_t>(pos), static_cast<uint32_t>(length), 0.0F});
             pos += length;
         }
         cursor = clusterEnd;
         const unsigned glyphs = last - first;
         const size_t charCount = run.chars.size() - firstChar;
-        if (charCount == 0) {
+        if (charCount == 0) {  // glyphs of bytes that are no character
             first = last;
             continue;
         }
 
         float glyphAdvance = 0;
+        const size_t firstGlyph = run.glyphs.size();
         for (unsigned g = first; g < last; ++g) {
             glyphAdvance += static_cast<float>(positions[g].x_advance) * unitScale;
+            run.glyphs.push_back(static_cast<int32_t>(infos[g].codepoint));
         }
         const float clusterAdvance = glyphAdvance + letterSpacing * static_cast<float>(charCount);
         run.clusters.push_back(
             {static_cast<uint32_t>(firstChar), static_cast<uint32_t>(charCount), clusterAdvance});
-
-        for (size_t k = 0; k < charCount; ++k) {
-            float advance = letterSpacing;
-            int glyphId = 0;
-            if (glyphs > 0) {
-                const unsigned own = first + static_cast<unsigned>(std::min<size_t>(k, glyphs - 1));
-                glyphId = static_cast<int>(infos[own].codepoint);
-                if (k < glyphs) advance += static_cast<float>(positions[own].x_advance) * unitScale;
-                if (k + 1 == charCount) {
-                    for (size_t g = first + k + 1; g < last; ++g) {
-                        advance += static_cast<float>(positions[g].x_advance) * unitScale;
-                    }
-                }
+        run.chars.back().advance = clusterAdvance;
+        if (charCount != 1 || glyphs != 1) {
+            run.joined.push_back({static_cast<uint32_t>(firstChar),
+                                  static_cast<uint32_t>(charCount),
+                                  static_cast<uint32_t>(firstGlyph), glyphs});
+        }
+        if (charCount > 1 && glyphs == charCount) {
+            // As many glyphs as characters (a base and a mark that no glyph of
+            // the font composes): a reader pairs glyph k with character k and
+            // draws it where the advances put the character, so each character
+            // but the last advances by its own glyph, the last by the rest.
+            float before = 0;
+            for (size_t k = 0; k + 1 < charCount; ++k) {
+                const float own = static_cast<float>(positions[first + k].x_advance) * unitScale;
+                run.chars[firstChar + k].advance = own;
+                before += own;
             }
-            GlyphRun::Char& c = run.chars[firstChar + k];
-            c.advance = advance;
-            c.glyphId = glyphId;
+            run.chars.back().advance = clusterAdvance - before;
         }
         first = last;
     }
@@ -255,6 +257,7 @@ void shapeRun(GlyphRun& run, hb_font_t* hbFont, hb_buffer_t* buffer) {
     }
     run.chars.reserve(starts);
     run.clusters.reserve(starts);
+    run.glyphs.reserve(starts);
     const hb_direction_t direction = run.rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR;
     for (size_t start = 0; start <= length;) {
         const void* newline = std::memchr(text + start, '\n', length - start);
@@ -271,8 +274,7 @@ void shapeRun(GlyphRun& run, hb_font_t* hbFont, hb_buffer_t* buffer) {
 
 void recordRunGlyphs(const GlyphRun& run) {
     FontRecord& font = *run.font;
-    for (const GlyphRun::Char& c : run.chars) {
-        const int glyph = c.glyphId;
+    for (const int glyph : run.glyphs) {
         if (glyph < 0 || glyph > 0xFFFF) {
             font.usedGlyphs.insert(glyph);
             continue;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/logger.h"
 #include "app/utf8.h"
 #include "layout/css_property_ids.h"
 #include "layout/dom.h"
@@ -88,5 +89,12 @@ void buildToc(DOMNode* root) {
     DOMNode* nav = nullptr;
     const std::vector<TocEntry> entries = collectTocEntries(root, &nav);
     if (nav == nullptr) return;
-    for (const TocEntry& entry : entries) appendChild(nav, makeEntry(entry));
+    for (const TocEntry& entry : entries) {
+        // An empty "outline" (or one of characters that cannot be written)
+        // gives a line of dots and a number only.
+        if (entry.title == TOC_REFERENCE_CHARS) {
+            logMessage(LOG_WARN, "No title content found, all is reference chars.");
+        }
+        appendChild(nav, makeEntry(entry));
+    }
 }

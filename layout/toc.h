@@ -33,5 +33,7 @@ std::vector<TocEntry> collectTocEntries(DOMNode* root, DOMNode** nav);
 // Collects the entries and, when the tree has a "nav" element, appends to the
 // last one an "a" element per entry (its "href" the "#" + id) holding one
 // text node: the title, flagged TEXT_TOC_ENTRY, with "DIR_A_ID" = "#" + id
-// and a left margin of 6 per level of depth.
+// and a left margin of 6 per level of depth. An entry without a title (only
+// the reference characters) is logged as a warning and kept: its line shows
+// the dots and the number.
 void buildToc(DOMNode* root);

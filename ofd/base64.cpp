@@ -20,36 +20,31 @@ constexpr std::array<int8_t, 256> DECODE_TABLE = makeDecodeTable();
 
 }  // namespace
 
-unsigned base64Decode(const char* text, unsigned length, unsigned char* out) {
+unsigned base64DecodedLength(const char* text, unsigned length) {
     if (length == 0 || length % 4 != 0) return 0;
-    unsigned j = 0;
-    for (unsigned i = 0; i < length; ++i) {
-        const char c = text[i];
-        if (c == '=') return j;
-        const int8_t value = DECODE_TABLE[static_cast<unsigned char>(c)];
-        if (value == INVALID) return 0;
-        const auto v = static_cast<unsigned char>(value);
-        switch (i % 4) {
-            case 0:
-                out[j] = static_cast<unsigned char>(v << 2);
-                break;
-            case 1:
-                out[j] |= static_cast<unsigned char>(v >> 4);
-                out[j + 1] = static_cast<unsigned char>(v << 4);
-                ++j;
-                break;
-            case 2:
-                out[j] |= static_cast<unsigned char>(v >> 2);
-                out[j + 1] = static_cast<unsigned char>(v << 6);
-                ++j;
-                break;
-            default:
-                out[j] |= v;
-                ++j;
-                break;
-        }
+    // Padding only closes the last group: "xx==" or "xxx=".
+    unsigned padding = 0;
+    if (text[length - 1] == '=') padding = text[length - 2] == '=' ? 2 : 1;
+    for (unsigned i = 0; i < length - padding; ++i) {
+        if (DECODE_TABLE[static_cast<unsigned char>(text[i])] == INVALID) return 0;
     }
-    return j;
+    return length / 4 * 3 - padding;
+}
+
+unsigned base64Decode(const char* text, unsigned length, unsigned char* out) {
+    const unsigned count = base64DecodedLength(text, length);
+    unsigned j = 0;
+    for (unsigned i = 0; j < count; i += 4) {
+        uint32_t group = 0;
+        for (unsigned k = 0; k < 4; ++k) {
+            const int8_t value = DECODE_TABLE[static_cast<unsigned char>(text[i + k])];
+            group = (group << 6) | static_cast<uint32_t>(value == INVALID ? 0 : value);
+        }
+        out[j++] = static_cast<unsigned char>(group >> 16);
+        if (j < count) out[j++] = static_cast<unsigned char>(group >> 8);
+        if (j < count) out[j++] = static_cast<unsigned char>(group);
+    }
+    return count;
 }
 
 unsigned base64Encode(const unsigned char* bytes, unsigned length, char* out) {

@@ -1,11 +1,15 @@
 // Base64 (RFC 4648, standard alphabet, padded) for inline "data:image/" sources.
 #pragma once
 
-// Decodes length characters of text into out, which must hold length / 4 * 3
-// bytes. Returns the number of bytes decoded; 0 when the length is 0 or not a
-// multiple of 4, or when a character outside the alphabet appears (white
-// space, line breaks and the URL-safe "-" and "_" included). The first "="
-// ends the decoding; whatever follows it is ignored.
+// The number of bytes that length characters of text decode to; 0 when they
+// are refused: a length of 0 or not a multiple of 4, a character outside the
+// alphabet (white space, line breaks and the URL-safe "-" and "_" included),
+// or a "=" anywhere but as the padding that closes the last group ("xx==" or
+// "xxx=").
+unsigned base64DecodedLength(const char* text, unsigned length);
+
+// Decodes length characters of text into out, which must hold
+// base64DecodedLength bytes; returns that count (0: refused, nothing written).
 unsigned base64Decode(const char* text, unsigned length, unsigned char* out);
 
 // Encodes length bytes into out, which must hold 4 * ((length + 2) / 3) + 1

@@ -1,5 +1,6 @@
 // The conversion job's run: template, layout, render walk, package parts.
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <set>
@@ -83,14 +84,21 @@ int OFDContainer::run(bool useTemplateEngine) {
     root = std::make_unique<OFDRoot>();
     root->maxPages = limits.pages;
     root->maxLayoutWorkPerNode = limits.layoutWorkPerNode;
+    root->maxPageObjects = limits.pageObjects;
+    root->maxRasterPixels = limits.rasterPixels;
+    root->maxElements = limits.elements;
     root->workThreads = workThreads(limits);
     // Started now, in the background, so that they are there when the texts
     // are shaped; the first of them opens the default font meanwhile.
     root->fontsAhead = std::make_unique<FontsAhead>(root->workerPool());
     // Its threads make the archive once the document is parsed (see
     // runLayoutPipeline).
+    LoaderSettings fetching;
+    // Past a day it makes no difference; the clock's arithmetic stays in range.
+    fetching.downloadTime = std::chrono::seconds(std::min<uint64_t>(limits.downloadSeconds, 86400));
+    fetching.maxFetchedBytes = limits.fetchedBytes;
     root->loader =
-        std::make_unique<Loader>([this] { return archive(); }, &zipMutex, LOADER_WORKERS);
+        std::make_unique<Loader>([this] { return archive(); }, &zipMutex, LOADER_WORKERS, fetching);
     if (!useTemplateEngine) {
         std::string html;
         const FileReadResult read =

@@ -107,7 +107,7 @@ void DocInfo::write(XmlElement parent) {
     if (!customDatas.empty() && (list != nullptr || !named)) {
         for (const auto& [name, value] : customDatas) {
             if (name.empty()) {
-                logErrorFormat("Invalid arguments to add property: %s\n", "Name");
+                logErrorFormat("Invalid arguments to add property: %s", "Name");
                 continue;
             }
             const XmlElement data = createChild(list, "CustomData", value);

@@ -30,8 +30,8 @@ Page::Page() = default;
 Page::~Page() = default;
 
 int Page::writtenId(const BaseObject* object) const {
-    const auto found = copyIds.find(object);
-    return found != copyIds.end() ? found->second : object->id;
+    if ((!copiesHeader && !copiesFooter) || document == nullptr) return object->id;
+    return document->copyIdOn(*this, object);
 }
 
 int Page::writeContent(XmlElement root) {
@@ -113,21 +113,86 @@ bool Document::isHiddenOn(const BaseObject* object, const Page* page) const {
 }
 
 void Document::assignCopyIds() {
+    if (!copySlotsNumbered) numberCopySlots();
     for (auto& [index, page] : pages) {
         if (page->copyIdsAssigned) continue;
         page->copyIdsAssigned = true;
-        for (auto& [order, object] : documentObjects) {
-            if (isHiddenOn(object.get(), page.get())) continue;
-            if (shownRepeatedObjects.insert(object.get()).second) continue;  // first showing
-            assignCopyIdsTo(page.get(), object.get());
+        // Every header (footer) object shares one hide list: all are shown
+        // on a page, or none; the first page that shows them writes them
+        // with their own IDs, every later one as copies.
+        bool copies[2] = {false, false};
+        for (int kind = 0; kind < 2; ++kind) {
+            if (repeatedTotal[kind] == 0) continue;
+            const auto& hidden = kind == 1 ? footerHiddenPages : headerHiddenPages;
+            if (hidden.count(page->index) != 0) continue;
+            copies[kind] = shownBefore[kind];
+            shownBefore[kind] = true;
         }
+        page->copiesHeader = copies[0];
+        page->copiesFooter = copies[1];
+        page->copyIdBase = maxUnitId;
+        maxUnitId += (copies[0] ? repeatedTotal[0] : 0) + (copies[1] ? repeatedTotal[1] : 0);
     }
 }
 
-void Document::assignCopyIdsTo(Page* page, const BaseObject* object) {
-    page->copyIds[object] = maxUnitId++;
+void Document::numberCopySlots() {
+    copySlotsNumbered = true;
+    int counts[3] = {0, 0, 0};  // all, header, footer
+    for (const auto& [order, object] : documentObjects) {
+        addCopySlots(object.get(), object->fromFooter, counts);
+    }
+    repeatedTotal[0] = counts[1];
+    repeatedTotal[1] = counts[2];
+}
+
+void Document::addCopySlots(const BaseObject* object, bool footer, int counts[3]) {
+    CopySlot& slot = copySlots[object];
+    slot.all = counts[0]++;
+    slot.ofKind = counts[footer ? 2 : 1]++;
+    slot.footer = footer;
     if (const auto* block = dynamic_cast<const ScrollObject*>(object)) {
-        for (const auto& [order, child] : block->children) assignCopyIdsTo(page, child.get());
+        for (const auto& [order, child] : block->children)
+            addCopySlots(child.get(), footer, counts);
+    }
+}
+
+int Document::copyIdOn(const Page& page, const BaseObject* object) const {
+    const auto found = copySlots.find(object);
+    if (found == copySlots.end()) return object->id;
+    const CopySlot& slot = found->second;
+    if (!(slot.footer ? page.copiesFooter : page.copiesHeader)) return object->id;
+    // The copies of both kinds are numbered together, in draw order.
+    const bool both = page.copiesHeader && page.copiesFooter;
+    return page.copyIdBase + (both ? slot.all : slot.ofKind);
+}
+
+void Document::countObject(const BaseObject& object) {
+    if (object.repeated) {
+        ++repeatedObjects[object.fromFooter ? 1 : 0];
+    } else {
+        ++filedObjects;
+    }
+}
+
+uint64_t Document::writtenObjectCount() {
+    // Pages missing below the last index are written blank, with the
+    // header and footer on them.
+    const int pageCount = pages.empty() ? 0 : pages.rbegin()->first + 1;
+    for (; countedPages < pageCount; ++countedPages) {
+        if (headerHiddenPages.count(countedPages) != 0) ++hiddenCounted[0];
+        if (footerHiddenPages.count(countedPages) != 0) ++hiddenCounted[1];
+    }
+    const auto pagesShowing = [pageCount, this](int kind) {
+        return static_cast<uint64_t>(pageCount) - hiddenCounted[kind];
+    };
+    return filedObjects + repeatedObjects[0] * pagesShowing(0) +
+           repeatedObjects[1] * pagesShowing(1);
+}
+
+void Document::hideRepeatedOn(bool footer, int pageIndex) {
+    auto& hidden = footer ? footerHiddenPages : headerHiddenPages;
+    if (hidden.insert(pageIndex).second && pageIndex >= 0 && pageIndex < countedPages) {
+        ++hiddenCounted[footer ? 1 : 0];
     }
 }
 

@@ -3,6 +3,7 @@
 // and the one counter that hands out every OFD ID.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -44,9 +45,14 @@ class Page {
     std::multimap<int, std::unique_ptr<BaseObject>> objects;
     // The page's one content layer; every graphic unit needs an ID of its own.
     int layerId = 0;
-    // Fresh IDs of the repeated objects (and their scroll-block children)
-    // written on this page other than the first page that shows them.
-    std::unordered_map<const BaseObject*, int> copyIds;
+    // The header (footer) objects written here as copies, with fresh IDs:
+    // shown here and on an earlier page. The copies' IDs run from
+    // copyIdBase on, in the order of the repeated objects (see
+    // Document::assignCopyIds); a page keeps no record per object, so the
+    // memory of a page does not grow with the objects repeated on it.
+    bool copiesHeader = false;
+    bool copiesFooter = false;
+    int copyIdBase = 0;
     bool copyIdsAssigned = false;
 };
 
@@ -71,6 +77,21 @@ class Document {
     // on: its own on the first such page, a fresh one on every later page.
     // Pages already done are skipped, so calling it again is harmless.
     void assignCopyIds();
+
+    // The ID of the copy of a repeated object on a page that writes copies of
+    // its kind; its own ID for any other object.
+    int copyIdOn(const Page& page, const BaseObject* object) const;
+
+    // Counts an object just filed: on a page or in a scroll block it is
+    // written once; a repeated one (header or footer content, see
+    // BaseObject::repeated) on every page that shows it.
+    void countObject(const BaseObject& object);
+    // The page objects the document writes as it stands: each repeated
+    // object once for every page of the document (up to the last page
+    // index) that does not hide it.
+    uint64_t writtenObjectCount();
+    // Hides header (footer) content on the page index.
+    void hideRepeatedOn(bool footer, int pageIndex);
 
     // True when the object is a header (footer) object hidden on the page.
     bool isHiddenOn(const BaseObject* object, const Page* page) const;
@@ -100,6 +121,24 @@ class Document {
     int maxUnitId = 1;
 
   private:
-    void assignCopyIdsTo(Page* page, const BaseObject* object);
-    std::unordered_set<const BaseObject*> shownRepeatedObjects;
+    // The place of a repeated object (or of a child of a repeated scroll
+    // block) in the order its copies are numbered on a page: among all
+    // repeated objects, and among those of its own kind.
+    struct CopySlot {
+        int all = 0;
+        int ofKind = 0;
+        bool footer = false;
+    };
+    void numberCopySlots();
+    void addCopySlots(const BaseObject* object, bool footer, int counts[3]);
+    std::unordered_map<const BaseObject*, CopySlot> copySlots;
+    int repeatedTotal[2] = {0, 0};  // header, footer: objects with their scroll content
+    bool copySlotsNumbered = false;
+    bool shownBefore[2] = {false, false};  // header, footer: on a page already numbered
+
+    // Object counts for writtenObjectCount.
+    uint64_t filedObjects = 0;
+    uint64_t repeatedObjects[2] = {0, 0};  // header, footer
+    int countedPages = 0;                  // page indices checked against the hide lists
+    uint64_t hiddenCounted[2] = {0, 0};    // hidden indices below countedPages
 };

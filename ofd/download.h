@@ -3,22 +3,24 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
-#include <vector>
+
+class FetchBudget;
 
 struct DownloadLimits {
-    std::chrono::milliseconds connectTimeout{10'000};
-    std::chrono::milliseconds transferTimeout{60'000};  // the whole transfer, redirects included
-    size_t maxBytes = size_t{256} << 20;                // largest body accepted
+    std::chrono::milliseconds connectTimeout{10'000};  // name lookup and connection
+    // A transfer that stays below lowSpeedBytes a second for lowSpeedTime
+    // (whole seconds) is dropped: a server that answers slowly or never.
+    long lowSpeedBytes = 1024;
+    std::chrono::seconds lowSpeedTime{10};
+    // The transfer, redirects included, ends by then at the latest; past it
+    // nothing is fetched. The downloads of one run share one deadline.
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    size_t maxBytes = size_t{256} << 20;  // largest body accepted
     long maxRedirects = 5;
-};
-
-// What the transfer library's write callback fills.
-struct DownloadBody {
-    std::vector<char> bytes;
-    size_t maxBytes = 0;
-    bool tooLarge = false;     // the body passed maxBytes; the transfer was aborted
-    bool outOfMemory = false;  // growing the buffer failed; the transfer was aborted
+    // The body's memory is taken from it as the body grows; null: no budget.
+    FetchBudget* budget = nullptr;
 };
 
 // Opens and sets up the transfer library for the process, as the first
@@ -26,14 +28,11 @@ struct DownloadBody {
 void initDownloads();
 
 // Downloads url (opening the transfer library first, on the first call) and returns its body in a
-// malloc buffer of *size bytes, or null when the transfer failed (connection, TLS, time-out, HTTP
-// status 400 or above, a body above the limit, no memory) or the body is empty. Every attempt and
-// failure is logged with the URL stripped of user-info, query and fragment.
+// malloc buffer of *size bytes, or null when the transfer failed (connection, TLS, a time limit,
+// HTTP status 400 or above, a body above the limit or past the budget, no memory) or the body is
+// empty. Every attempt and failure is logged with the URL stripped of user-info, query and
+// fragment. The bytes returned stay taken from the budget.
 void* downloadUrl(const std::string& url, size_t* size, const DownloadLimits& limits = {});
-
-// The transfer library's write callback; userData is a DownloadBody. Returns
-// the bytes taken; fewer than size * count aborts the transfer.
-size_t downloadWriteCallback(char* data, size_t size, size_t count, void* userData);
 
 // url without its user-info ("user:password@"), query and fragment: what the
 // log may show.

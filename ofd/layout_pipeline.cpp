@@ -69,7 +69,11 @@ LayoutResult* runLayoutPipeline(std::string_view html, OFDRoot* root) {
     if (!result) return nullptr;
 
     logMessage(LOG_INFO, "begin calculation dom tree");
-    result->dom = parseHTML(html.data(), html.size());
+    result->dom = parseHTML(html.data(), html.size(), root->maxElements);
+    if (result->dom == nullptr) {  // past the limit on elements (logged)
+        root->failed = true;
+        return nullptr;
+    }
     logMessage(LOG_INFO, "calculation dom tree is complete");
     // The archive is made now, on a loader thread, while this thread lays the
     // document out: opening libzip holds the dynamic loader's lock for a few

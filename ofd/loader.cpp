@@ -1,10 +1,10 @@
 #include "ofd/loader.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -20,37 +20,25 @@
 
 namespace {
 
-// Whether path is dir or lies below it; both are canonical.
-bool isWithin(const std::string& path, const std::string& dir) {
-    if (dir == "/") return true;
-    if (!path.starts_with(dir)) return false;
-    return path.size() == dir.size() || path[dir.size()] == '/';
+bool startsWithIgnoringCase(const std::string& text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != prefix[i]) return false;
+    }
+    return true;
 }
 
 }  // namespace
 
-LocalPath resolveLocalResource(const std::string& source) {
-    namespace fs = std::filesystem;
-    LocalPath result;
-    // Appended as text: a source beginning with "/" stays under the directory.
-    result.joined = templateDir.empty() ? source : templateDir + "/" + source;
-    std::error_code error;
-    const fs::path base =
-        fs::canonical(templateDir.empty() ? fs::path(".") : fs::path(templateDir), error);
-    if (error) return result;
-    const fs::path resolved = fs::canonical(result.joined, error);
-    if (error) return result;
-    if (!isWithin(resolved.string(), base.string())) {
-        result.outside = true;
-        return result;
-    }
-    result.resolved = resolved.string();
-    return result;
+bool isDataUrl(const std::string& source) {
+    return startsWithIgnoringCase(source, "data:");
 }
 
 std::string describeSource(const std::string& source) {
     if (source.starts_with("http://") || source.starts_with("https://")) return redactUrl(source);
-    if (isDataImageUrl(source)) {
+    if (isDataUrl(source)) {
         const size_t comma = source.find(',');
         return source.substr(0, std::min<size_t>(
                                     comma == std::string::npos ? source.size() : comma + 1, 64)) +
@@ -88,7 +76,11 @@ Loader::Loader(zip_t* zip, std::mutex* zipMutex, size_t workerCount, LoaderSetti
 
 Loader::Loader(ArchiveSource archive, std::mutex* zipMutex, size_t workerCount,
                LoaderSettings settings)
-    : archive(std::move(archive)), zipMutex(zipMutex), settings(settings) {
+    : archive(std::move(archive)),
+      zipMutex(zipMutex),
+      settings(settings),
+      folder(templateDir),
+      budget(settings.maxFetchedBytes) {
     // The transfer library is opened and set up by the first download (once,
     // before any transfer): a conversion that fetches nothing never loads it.
     // The interrupt signals are the main thread's to take: the workers (and
@@ -120,6 +112,10 @@ void Loader::addTask(const Task& task) {
     taskOrder.emplace_back(task.entryName, describeSource(task.source));
     tasks.push_back(task);
     queueCondition.notify_one();
+}
+
+std::string Loader::resolveLocal(const std::string& source) const {
+    return folder.resolve(source);
 }
 
 void Loader::stop() {
@@ -243,18 +239,36 @@ void Loader::processGuarded(const Task& task) noexcept {
     }
 }
 
+std::chrono::steady_clock::time_point Loader::downloadDeadline() {
+    using Clock = std::chrono::steady_clock;
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+            .count();
+    int64_t first = 0;
+    if (firstDownload.compare_exchange_strong(first, now)) first = now;
+    return Clock::time_point(std::chrono::nanoseconds(first)) + settings.downloadTime;
+}
+
 bool Loader::process(const Task& task) {
     const std::string& source = task.source;
     if (source.starts_with("http://") || source.starts_with("https://")) {
         DownloadLimits limits;
         limits.connectTimeout = settings.connectTimeout;
-        limits.transferTimeout = settings.transferTimeout;
+        limits.lowSpeedBytes = settings.lowSpeedBytes;
+        limits.lowSpeedTime = settings.lowSpeedTime;
+        limits.deadline = downloadDeadline();
         limits.maxBytes = settings.maxResourceBytes;
+        limits.budget = &budget;
         size_t size = 0;
         void* buffer = downloadUrl(source, &size, limits);
         return addToZip(task.entryName, buffer, size);
     }
     if (isDataImageUrl(source)) return processInline(task);
+    if (isDataUrl(source)) {
+        logWarnFormat("inline data that is not an image refused:%s",
+                      describeSource(source).c_str());
+        return false;
+    }
     if (task.type == TASK_FONT_SUBSET) {
         subsetFont(task);
         return true;
@@ -263,8 +277,8 @@ bool Loader::process(const Task& task) {
 }
 
 bool Loader::processInline(const Task& task) {
-    // Neither the media type nor the ";base64" marker is looked at: the
-    // payload is everything after the first comma.
+    // The media type is not looked at beyond "image/", nor is the ";base64"
+    // marker: the payload is everything after the first comma.
     const size_t comma = task.source.find(',');
     const std::string_view payload = comma == std::string::npos
                                          ? std::string_view{}
@@ -278,26 +292,51 @@ bool Loader::processInline(const Task& task) {
         logErrorFormat("inline data too large:%s", task.entryName.c_str());
         return false;
     }
-    const size_t capacity = payload.size() / 4 * 3;
-    // At least one byte: a payload too short to decode is no allocation failure.
-    auto* buffer = static_cast<unsigned char*>(std::malloc(capacity > 0 ? capacity : 1));
+    const auto length = static_cast<unsigned>(payload.size());
+    const unsigned count = base64DecodedLength(payload.data(), length);
+    if (count == 0) {
+        logWarnFormat("inline data is not valid base64:%s", describeSource(task.source).c_str());
+        return false;
+    }
+    if (!budget.take(count)) {
+        logWarnFormat("inline data refused:%s: %s", describeSource(task.source).c_str(),
+                      budget.overReason().c_str());
+        return false;
+    }
+    auto* buffer = static_cast<unsigned char*>(std::malloc(count));
     if (buffer == nullptr) {
+        budget.giveBack(count);
         logMessage(LOG_ERROR, "malloc error!");
         return false;
     }
-    const unsigned count =
-        base64Decode(payload.data(), static_cast<unsigned>(payload.size()), buffer);
+    base64Decode(payload.data(), length, buffer);
     return addToZip(task.entryName, buffer, count);
 }
 
 bool Loader::processLocalFile(const Task& task) {
-    const LocalPath path = resolveLocalResource(task.source);
+    // The file that registration found, or else the source, opened beneath
+    // the template folder; what is checked and read is what was opened.
+    const beneath::Descriptor file =
+        folder.open(task.localPath.empty() ? task.source : task.localPath);
+    const std::string shown = folder.shown(task.source);
     FileReadResult result = FileReadResult::CannotOpen;
+    size_t size = 0;
+    if (file.valid()) {
+        result = checkOpenedFile(file.get(), settings.maxResourceBytes, size);
+    } else if (file.failure() == EXDEV) {
+        logWarnFormat("local file outside the template directory:%s", shown.c_str());
+    } else if (file.failure() == ELOOP) {
+        logWarnFormat("local file behind a symbolic link that is not followed:%s", shown.c_str());
+    }
     FileBytes bytes;
-    if (path.outside) {
-        logWarnFormat("local file outside the template directory:%s", path.joined.c_str());
-    } else if (!path.resolved.empty()) {
-        result = readRegularFile(path.resolved, settings.maxResourceBytes, bytes);
+    if (result == FileReadResult::Ok) {
+        if (!budget.take(size)) {
+            logWarnFormat("local file refused:%s: %s", shown.c_str(), budget.overReason().c_str());
+            logErrorFormat("LOCAL_FILE error %s", task.source.c_str());
+            return false;
+        }
+        result = readOpenedFile(file.get(), size, bytes);
+        if (result != FileReadResult::Ok) budget.giveBack(size);
     }
     switch (result) {
         case FileReadResult::Ok:
@@ -306,15 +345,15 @@ bool Loader::processLocalFile(const Task& task) {
         case FileReadResult::Empty:
             break;
         case FileReadResult::ReadFailed:
-            logWarnFormat("load local image fail:%s", path.joined.c_str());
+            logWarnFormat("load local image fail:%s", shown.c_str());
             break;
         case FileReadResult::NotRegular:
         case FileReadResult::IsDirectory:
-            logWarnFormat("local file is not a regular file:%s", path.joined.c_str());
+            logWarnFormat("local file is not a regular file:%s", shown.c_str());
             break;
         case FileReadResult::TooLarge:
             logWarnFormat("local file larger than %zu bytes:%s", settings.maxResourceBytes,
-                          path.joined.c_str());
+                          shown.c_str());
             break;
         case FileReadResult::NoMemory:
             logMessage(LOG_ERROR, "malloc error!");
@@ -328,6 +367,7 @@ bool Loader::addToZip(const std::string& entryName, void* buffer, size_t size) {
     if (buffer == nullptr) return false;
     if (size == 0 || !archive) {
         std::free(buffer);
+        budget.giveBack(size);
         return false;
     }
     try {
@@ -336,9 +376,11 @@ bool Loader::addToZip(const std::string& entryName, void* buffer, size_t size) {
         // Entry names carry their resource's ID, so each comes once; were one
         // fetched twice, the last replaces the first, as the archive would.
         std::free(file.buffer);
+        budget.giveBack(file.size);
         file = {buffer, size};
     } catch (...) {
         std::free(buffer);
+        budget.giveBack(size);
         throw;
     }
     return true;

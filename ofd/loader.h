@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "app/file_read.h"
+#include "ofd/fetch_budget.h"
+#include "ofd/local_folder.h"
 
 enum TaskType : int {
     TASK_RESOURCE = 0,
@@ -36,13 +38,24 @@ struct Task {
     std::string source;      // URL, data:image/ URL, path relative to the template, or font file
     std::string entryName;   // archive entry for the bytes
     TaskType type = TASK_RESOURCE;
+    // A local source as Loader::resolveLocal found it when it was registered:
+    // the file that is read. "": the source is looked for when the task runs.
+    std::string localPath;
 };
 
 // Limits of the loader; the defaults are those of a conversion, tests shorten them.
 struct LoaderSettings {
     std::chrono::milliseconds connectTimeout{10'000};
-    std::chrono::milliseconds transferTimeout{60'000};  // a whole download
-    size_t maxResourceBytes = size_t{256} << 20;        // a download body or a local file
+    // A download slower than lowSpeedBytes a second for lowSpeedTime is dropped.
+    long lowSpeedBytes = 1024;
+    std::chrono::seconds lowSpeedTime{10};
+    // Every download of the loader ends by this long after the first began;
+    // later ones fail at once.
+    std::chrono::milliseconds downloadTime{60'000};
+    size_t maxResourceBytes = size_t{256} << 20;  // a download body or a local file
+    // The fetched files (downloads, inline data, local files), all held until
+    // the archive takes them, in all; past it a fetch fails.
+    uint64_t maxFetchedBytes = uint64_t{1} << 30;
 };
 
 class Loader {
@@ -66,6 +79,10 @@ class Loader {
     Loader& operator=(const Loader&) = delete;
 
     void addTask(const Task& task);
+    // Where a local source lies beneath the template folder (see
+    // LocalFolder::resolve): one file has one path however it is spelled.
+    // "" when it cannot be opened there.
+    std::string resolveLocal(const std::string& source) const;
     // Has a worker ask for the archive now, so that it is made (and the
     // library that makes it opened) beside the caller's work instead of when
     // the loader stops. Without workers it is made then.
@@ -87,6 +104,8 @@ class Loader {
     bool processInline(const Task& task);
     bool processLocalFile(const Task& task);
     void subsetFont(const Task& task);
+    // When the downloads must have ended: downloadTime after the first began.
+    std::chrono::steady_clock::time_point downloadDeadline();
     // Takes the buffer (malloc'd) in every case and keeps it for the archive;
     // false when there is nothing to add (no bytes, no archive).
     bool addToZip(const std::string& entryName, void* buffer, size_t size);
@@ -108,6 +127,11 @@ class Loader {
     std::atomic<bool> stopping{false};
     bool archiveAhead = false;  // guarded by queueMutex
     const LoaderSettings settings;
+    // Opened before the workers start; read-only afterwards.
+    const LocalFolder folder;
+    FetchBudget budget;
+    // When the first download began (steady clock, nanoseconds); 0 before.
+    std::atomic<int64_t> firstDownload{0};
     mutable std::mutex missingMutex;
     std::set<std::string> missing;
     // Entry names and described sources of the tasks, in the order they were added.
@@ -117,8 +141,12 @@ class Loader {
 };
 
 // The source as the log may show it: a URL without user-info, query and
-// fragment, a data URL without its payload, a local path as written.
+// fragment, a data URL without its payload (at most 64 characters before
+// "..."), a local path as written.
 std::string describeSource(const std::string& source);
+
+// Whether the source is a data URL ("data:" in any case), an image or not.
+bool isDataUrl(const std::string& source);
 
 // Adds size bytes of buffer (allocated with malloc) as the entry entryName,
 // replacing an entry of that name. The caller holds the ZIP mutex. The buffer
@@ -126,15 +154,3 @@ std::string describeSource(const std::string& source);
 // here when nothing is added (no archive, no bytes, the archive refuses it).
 // True when the entry was added.
 bool addBufferToZip(zip_t* zip, const std::string& entryName, void* buffer, size_t* size);
-
-// Where a local resource source lies.
-struct LocalPath {
-    std::string joined;    // templateDir + "/" + source, or the source when templateDir is empty
-    std::string resolved;  // joined with ".", ".." and symbolic links resolved; "" when missing
-    bool outside = false;  // resolved lies outside the template directory
-};
-
-// Resolves a local resource source against templateDir (the working
-// directory when it is empty). A source beginning with "/" still lies inside
-// the template directory.
-LocalPath resolveLocalResource(const std::string& source);

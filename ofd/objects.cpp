@@ -309,6 +309,10 @@ void ScrollObject::addChild(const int& drawOrder, BaseObject* child) {
     } else {
         child->document = document;
         child->id = document->maxUnitId++;
+        // The content of a header or footer block is repeated with it.
+        child->repeated = repeated;
+        child->fromFooter = fromFooter;
+        document->countObject(*child);
     }
     children.emplace(drawOrder, std::unique_ptr<BaseObject>(child));
 }

@@ -91,6 +91,9 @@ class BaseObject {
     // A document-wide object that came from a footer (else from a header):
     // decides which hide list applies to it.
     bool fromFooter = false;
+    // Header or footer content (or the content of such a scroll block),
+    // written on every page that shows it.
+    bool repeated = false;
 
   protected:
     // The attributes common to all graphic units.

@@ -79,6 +79,22 @@ bool OFDRoot::pageAllowed(int pageIndex) {
     return false;
 }
 
+bool OFDRoot::pageObjectsAllowed() {
+    if (document == nullptr) return true;
+    const uint64_t written = document->writtenObjectCount();
+    if (written <= maxPageObjects) return true;
+    if (!failed) {
+        const int pageCount = document->pages.empty() ? 0 : document->pages.rbegin()->first + 1;
+        logErrorFormat(
+            "document larger than the limit of %llu page objects: %llu objects on %d pages, "
+            "header and footer objects counted on every page that shows them",
+            static_cast<unsigned long long>(maxPageObjects),
+            static_cast<unsigned long long>(written), pageCount);
+    }
+    failed = true;
+    return false;
+}
+
 int OFDRoot::addObject(const int& drawOrder, BaseObject* object, PlacementInfo& placement) {
     if (object == nullptr) return 0;
     if (document == nullptr) {
@@ -96,7 +112,10 @@ int OFDRoot::addObject(const int& drawOrder, BaseObject* object, PlacementInfo& 
     }
     if (placement.documentWide) {
         object->fromFooter = placement.fromFooter;
+        object->repeated = true;
         doc.documentObjects.emplace(drawOrder, std::unique_ptr<BaseObject>(object));
+        doc.countObject(*object);
+        pageObjectsAllowed();
         return 0;
     }
     if (failed ||
@@ -119,6 +138,8 @@ int OFDRoot::addObject(const int& drawOrder, BaseObject* object, PlacementInfo& 
     }
     placement.pageId = found->second->id;
     found->second->objects.emplace(drawOrder, std::unique_ptr<BaseObject>(object));
+    doc.countObject(*object);
+    pageObjectsAllowed();
     return 0;
 }
 
@@ -147,6 +168,24 @@ int OFDRoot::registerFetched(const std::string& source, const std::string& forma
     auto key = std::make_pair(type, source);
     const auto known = mediaBySource.find(key);
     if (known != mediaBySource.end()) return known->second;
+    // A local file is known by where it lies beneath the template folder, so
+    // that it is stored once however its path is spelled ("a.png", "./a.png",
+    // a link to it). The key of a path cannot clash with a source text: no
+    // source begins with a NUL.
+    std::string localPath;
+    if (loader != nullptr && !source.starts_with("http://") && !source.starts_with("https://") &&
+        !isDataUrl(source)) {
+        localPath = loader->resolveLocal(source);
+    }
+    auto fileKey = std::make_pair(type, std::string(1, '\0') + localPath);
+    if (!localPath.empty()) {
+        const auto sameFile = mediaBySource.find(fileKey);
+        if (sameFile != mediaBySource.end()) {
+            const int id = sameFile->second;
+            mediaBySource.emplace(std::move(key), id);
+            return id;
+        }
+    }
     auto media = std::make_unique<MultiMedia>();
     media->format = format;
     media->id = document->maxUnitId++;
@@ -157,9 +196,11 @@ int OFDRoot::registerFetched(const std::string& source, const std::string& forma
     task.source = source;
     task.entryName = "Doc_0/Res/" + media->mediaFile;
     task.type = TASK_RESOURCE;
+    task.localPath = localPath;
     list.push_back(std::move(media));
     if (loader != nullptr) loader->addTask(task);
     mediaBySource.emplace(std::move(key), id);
+    if (!localPath.empty()) mediaBySource.emplace(std::move(fileKey), id);
     return id;
 }
 

@@ -18,12 +18,12 @@
 #include "ofd/doc_info.h"
 #include "ofd/document.h"
 #include "ofd/loader.h"
+#include "ofd/number_lines.h"
 #include "ofd/pagination.h"
 
 struct Attachment;
 struct DOMNode;
 class FontsAhead;
-class PageInfoObject;
 
 // Draw orders: objects are written in ascending order, equal values in the
 // order they were handed over.
@@ -56,6 +56,11 @@ class OFDRoot {
     // Whether a page of this index may exist: below maxPages. The first index
     // at or past it is logged (naming the limit) and sets failed.
     bool pageAllowed(int pageIndex);
+
+    // Whether the page objects the document writes (Document::
+    // writtenObjectCount) stay within maxPageObjects. The first count past
+    // it is logged (naming the limit) and sets failed.
+    bool pageObjectsAllowed();
 
     // Files one page object, which belongs to the document model from then
     // on: gives it the next ID, then files header and footer content among
@@ -91,13 +96,13 @@ class OFDRoot {
     DocInfo docInfo;
     std::string docType = "OFD";
     std::unique_ptr<Document> document;
-    // MultiMedia (and engineering source) IDs by type and source text.
+    // MultiMedia (and engineering source) IDs by type and source text, and
+    // by type and a NUL before the path of a local file beneath the folder.
     std::map<std::pair<std::string, std::string>, int> mediaBySource;
     // Audio, video and attachment sources already taken in this run.
     UsedNames usedNames;
-    // Page-number objects whose block the render walk has not left yet: the
-    // text objects made on their line close up on them (not owned).
-    std::vector<PageInfoObject*> openPageInfos;
+    // The lines of page numbers the render walk is in.
+    NumberLines numberLines;
     // Objects addObject refused: kept (never written) until the record goes,
     // so that a builder still holding one stays safe.
     std::vector<std::unique_ptr<BaseObject>> leftOutObjects;
@@ -112,9 +117,23 @@ class OFDRoot {
     bool scrollCut = false;
     // The names of the tag records made so far.
     TagNameTally tagNames;
+    // Elements the HTML of a document may make (a setting of the run):
+    // checked while it is parsed, before their memory is spent.
+    uint64_t maxElements = 2000000;
     // Pages a document may have (a setting of the run): content of a page
     // size that cannot hold it would otherwise make pages without end.
     uint64_t maxPages = 100000;
+    // Page objects a document may write, each header and footer object
+    // once for every page that shows it (a setting of the run): a few
+    // bytes of template can repeat content on many pages.
+    uint64_t maxPageObjects = 5000000;
+    // Pixels the inline svgs of a run may be rasterised into, all together (a
+    // setting of the run), and those taken so far: each page-sized raster
+    // costs about a second.
+    uint64_t maxRasterPixels = uint64_t{256} << 20;
+    uint64_t rasterPixels = 0;
+    // Inline svgs met by the render walk so far.
+    int inlineSvgs = 0;
     // Node layouts of the flexbox engine per node of the tree (a setting of
     // the run): nested containers whose percentages resolve against the
     // space they are offered would otherwise take time exponential in their

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <new>
 
 #include "app/interrupt.h"
+#include "app/logger.h"
 #include "lazyzip/lazyzip.h"
 
 namespace {
@@ -111,12 +113,33 @@ zip_int64_t OutputFile::handle(void* data, zip_uint64_t length, zip_source_cmd_t
     }
 }
 
+constexpr char TEMPORARY_MARK[] = ".part-";
+constexpr size_t RANDOM_LETTERS = 6;
+
+// The temporary name without its random letters: "<output>.part-", the
+// output's own name cut (on a character boundary) so that the whole name
+// stays within the longest name the folder's file system takes.
+std::string temporaryStem(const std::string& finalPath) {
+    const size_t slash = finalPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : finalPath.substr(0, slash + 1);
+    std::string name = finalPath.substr(folder.size());
+    const long longest = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    const size_t room = static_cast<size_t>(longest > 0 ? longest : NAME_MAX);
+    const size_t added = sizeof TEMPORARY_MARK - 1 + RANDOM_LETTERS;
+    if (name.size() + added > room) {
+        size_t cut = room > added ? room - added : 0;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xc0) == 0x80) --cut;
+        name.resize(cut);
+    }
+    return folder + name + TEMPORARY_MARK;
+}
+
 // Six random letters or digits for a temporary name; empty when the system
 // gives no random bytes.
 std::string randomSuffix() {
     static constexpr char ALPHABET[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char bytes[6] = {};
+    unsigned char bytes[RANDOM_LETTERS] = {};
     if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return {};
     std::string suffix;
     for (const unsigned char byte : bytes) suffix += ALPHABET[byte % (sizeof ALPHABET - 1)];
@@ -128,12 +151,13 @@ zip_int64_t OutputFile::begin() {
     // Created and registered as one step: an interrupt never finds a file it
     // does not know.
     const InterruptsBlocked blocked;
+    const std::string stem = temporaryStem(finalPath);
     std::string path;
     int created = -1;
     for (int attempt = 0; attempt < 100 && created < 0; ++attempt) {
         const std::string suffix = randomSuffix();
         if (suffix.empty()) return fail(ZIP_ER_TMPOPEN, errno);
-        path = finalPath + ".part-" + suffix;
+        path = stem + suffix;
         // 0666 less the umask, as any new file.
         created = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (created < 0 && errno != EEXIST) return fail(ZIP_ER_TMPOPEN, errno);
@@ -251,6 +275,13 @@ zip_int64_t OutputFile::commit() {
         discard();
         return fail(ZIP_ER_WRITE, closeError);
     }
+    // The path was checked before the run; it may have changed since.
+    if (const auto refusal = outputPathRefusal(finalPath)) {
+        logErrorFormat("output file %s is %s, not a regular file: not replaced", finalPath.c_str(),
+                       refusal->c_str());
+        discard();
+        return fail(ZIP_ER_RENAME, EEXIST);
+    }
     if (const int renameError = moveIntoPlace(temporaryPath, finalPath)) {
         discard();
         return fail(ZIP_ER_RENAME, renameError);
@@ -279,6 +310,25 @@ zip_int64_t outputFileCallback(void* state, void* data, zip_uint64_t length,
 }
 
 }  // namespace
+
+std::optional<std::string> outputPathRefusal(const std::string& outputPath) {
+    struct stat status {};
+    if (stat(outputPath.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return std::nullopt;
+    switch (status.st_mode & S_IFMT) {
+        case S_IFDIR:
+            return "a directory";
+        case S_IFCHR:
+            return "a character device";
+        case S_IFBLK:
+            return "a block device";
+        case S_IFIFO:
+            return "a FIFO";
+        case S_IFSOCK:
+            return "a socket";
+        default:
+            return "a special file";
+    }
+}
 
 zip_t* openOutputArchive(const std::string& outputPath, std::string& why) {
     const lazyzip::Library* libzip = lazyzip::library();

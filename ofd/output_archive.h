@@ -7,13 +7,23 @@
 
 #include <zip.h>
 
+#include <optional>
 #include <string>
+
+// Why the output path cannot take the package: it exists and is not a
+// regular file after symbolic links are followed ("a directory", "a
+// character device", "a FIFO", ...), and renaming the package over it would
+// replace a device or a pipe that others use. nullopt when it is missing or
+// a regular file.
+std::optional<std::string> outputPathRefusal(const std::string& outputPath);
 
 // A new, empty archive for the output path; whatever is at the path now is
 // never read, and nothing is written before the archive is closed. Null when
 // libzip cannot be opened or cannot make the archive, with the reason in why.
-// Closing it writes "<output>.part-XXXXXX" in the output's folder and renames
-// it to the output path; a failure there is reported with its reason
+// Closing it writes "<output>.part-XXXXXX" in the output's folder (the
+// output's name cut so that the whole name fits the file system) and renames
+// it to the output path, unless the path has meanwhile become something
+// other than a regular file; a failure there is reported with its reason
 // (zip_strerror), such as "Failure to create temporary file: Permission
 // denied" or "Write error: No space left on device".
 zip_t* openOutputArchive(const std::string& outputPath, std::string& why);

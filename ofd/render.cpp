@@ -16,7 +16,6 @@
 #include "ofd/document.h"
 #include "ofd/objects.h"
 #include "ofd/ofd_root.h"
-#include "ofd/page_info_object.h"
 #include "ofd/text_object.h"
 
 namespace {
@@ -181,7 +180,7 @@ void renderTree(YGNodeRef node, OFDRoot* root) {
         return true;
     };
     // Leaving an element's subtree closes the lines of the page numbers in it.
-    auto leave = [&](YGNodeRef done) { closePageInfoBlock(root, domOf(done)); };
+    auto leave = [&](YGNodeRef done) { root->numberLines.leave(done); };
     if (node == nullptr) return;
     if (!visit(node)) {
         leave(node);
@@ -206,11 +205,12 @@ void renderTree(YGNodeRef node, OFDRoot* root) {
 }
 
 void renderSubtree(YGNodeRef node, OFDRoot* root, PlacementInfo& placement) {
-    if (node == nullptr) return;
+    // A document that cannot be built (a limit reached) stops the walk at once.
+    if (node == nullptr || root->failed) return;
     renderNode(node, root, placement);
     const size_t count = YGNodeGetChildCount(node);
     for (size_t i = 0; i < count; ++i) renderSubtree(YGNodeGetChild(node, i), root, placement);
-    closePageInfoBlock(root, domOf(node));
+    root->numberLines.leave(node);
 }
 
 void renderNode(YGNodeRef node, OFDRoot* root, PlacementInfo& placement) {
@@ -256,6 +256,9 @@ void renderNode(YGNodeRef node, OFDRoot* root, PlacementInfo& placement) {
     buildBarcode(dom, root, placement);
     applyCustomTag(dom, root, own, 0);
     buildOutlineItem(dom, root, own);
+    // The pages this element reached repeat the header and footer, and the
+    // objects of a scroll block pass no other check.
+    root->pageObjectsAllowed();
 }
 
 void applyPageSettings(YGNodeRef htmlNode, OFDRoot* root, DOMNode* html) {
@@ -297,7 +300,6 @@ void readBorderWidths(DOMNode* node) {
 void parseHideList(const DOMNode* node, OFDRoot* root, bool header) {
     const char* text = findAttribute(node, "hide", true);
     if (text == nullptr || *text == 0 || root->document == nullptr) return;
-    auto& pages = header ? root->document->headerHiddenPages : root->document->footerHiddenPages;
     int number = 0;
     bool digits = false;
     for (const char* p = text; *p != 0; ++p) {
@@ -308,12 +310,12 @@ void parseHideList(const DOMNode* node, OFDRoot* root, bool header) {
             number = number > (INT_MAX - digit) / 10 ? INT_MAX : number * 10 + digit;
             digits = true;
         } else if ((*p == ',' || last) && digits) {
-            pages.insert(number);
+            root->document->hideRepeatedOn(!header, number);
             number = 0;
             digits = false;
         }
     }
-    if (digits) pages.insert(number);
+    if (digits) root->document->hideRepeatedOn(!header, number);
 }
 
 void dumpLayoutTree(YGNodeRef node, int depth) {

@@ -60,8 +60,30 @@ RasterSize rasterSizeFor(float boxWidth, float boxHeight) {
     return {static_cast<int>(width), static_cast<int>(height)};
 }
 
+// Takes the raster's pixels from the run's budget; false (logged, naming the
+// svg by its place in the document) when they would take it past the limit.
+bool takeRasterPixels(const DOMNode* node, const RasterSize& size, int ordinal, OFDRoot* root,
+                      const PlacementInfo& placement) {
+    const uint64_t pixels = static_cast<uint64_t>(size.width) * static_cast<uint64_t>(size.height);
+    if (pixels <= root->maxRasterPixels && root->rasterPixels <= root->maxRasterPixels - pixels) {
+        root->rasterPixels += pixels;
+        return true;
+    }
+    const char* id = findAttribute(node, "id", false);
+    const std::string named = id != nullptr ? std::string(" (id \"") + id + "\")" : "";
+    const std::string where = placement.documentWide
+                                  ? std::string(" in the header or footer")
+                                  : " on page " + std::to_string(placement.pageIndex + 1);
+    logErrorFormat(
+        "inline svg %d%s%s not drawn: its raster of %d x %d pixels would take the run's "
+        "rasters past the limit of %llu pixels",
+        ordinal, named.c_str(), where.c_str(), size.width, size.height,
+        static_cast<unsigned long long>(root->maxRasterPixels));
+    return false;
+}
+
 void buildRaster(DOMNode* node, const DOMNode* parent, const svg::Image& image, int svgWidth,
-                 int svgHeight, OFDRoot* root, PlacementInfo& placement) {
+                 int svgHeight, int ordinal, OFDRoot* root, PlacementInfo& placement) {
     const RasterSize size = rasterSizeFor(parent->box.width, parent->box.height);
     if (size.width == 0) {
         logWarnFormat("svg in an element of %s x %s has no pixels to draw; nothing made",
@@ -69,6 +91,7 @@ void buildRaster(DOMNode* node, const DOMNode* parent, const svg::Image& image, 
                       formatNumber(parent->box.height).c_str());
         return;
     }
+    if (!takeRasterPixels(node, size, ordinal, root, placement)) return;
     // At most 16 megapixels of 4 bytes: the size fits easily.
     const size_t bytes = static_cast<size_t>(size.width) * static_cast<size_t>(size.height) * 4;
     std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[bytes]());
@@ -173,6 +196,8 @@ void buildVector(DOMNode* node, const DOMNode* parent, const svg::Image& image, 
 
 void buildSvg(DOMNode* node, OFDRoot* root, PlacementInfo& placement) {
     if (node == nullptr || node->text == nullptr || node->parent == nullptr) return;
+    // Its number among the inline svgs, in document order, names it in the log.
+    const int ordinal = ++root->inlineSvgs;
     const char* type = findAttribute(node, "type", true);
     const svg::ParseResult parsed = svg::parse(node->text);
     if (parsed.parserMissing) {
@@ -200,6 +225,7 @@ void buildSvg(DOMNode* node, OFDRoot* root, PlacementInfo& placement) {
     if (type != nullptr && std::strcmp(type, "vector") == 0) {
         buildVector(node, node->parent, parsed.image, svgWidth, svgHeight, root, placement);
     } else {
-        buildRaster(node, node->parent, parsed.image, svgWidth, svgHeight, root, placement);
+        buildRaster(node, node->parent, parsed.image, svgWidth, svgHeight, ordinal, root,
+                    placement);
     }
 }

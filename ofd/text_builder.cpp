@@ -140,6 +140,6 @@ void buildTextObject(DOMNode* node, OFDRoot* root, PlacementInfo& placement) {
         } else {
             applyCustomTag(node, root, placement, text->id);
         }
-        trackPageInfoFollowers(root, text, layoutX, layoutY);
+        root->numberLines.add(text, node, layoutX, layoutY);
     }
 }

@@ -4,11 +4,13 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <span>
 
 #include "app/logger.h"
 #include "app/utf8.h"
 #include "layout/dom.h"
 #include "ofd/document.h"
+#include "ofd/number_lines.h"
 #include "ofd/page_info_object.h"
 #include "ofd/xml_helpers.h"
 
@@ -56,9 +58,14 @@ int TextObject::write(XmlElement parent, const Page* page) {
 
 Box TextObject::writtenBoundary(const Page* page) const {
     Box shown = boundary;
-    double room = 0;
-    for (const PageInfoObject* placeholder : closesUpOn) room += placeholder->unusedRoom(page);
-    shown.x = static_cast<float>(boundary.x - room);
+    double shift = 0;
+    for (const PageInfoObject* placeholder : closesUpOn) shift -= placeholder->unusedRoom(page);
+    if (numberLine != nullptr && numberLine->alignment != 0) {
+        double room = 0;
+        for (const PageInfoObject* number : numberLine->numbers) room += number->unusedRoom(page);
+        shift += numberLine->alignment * room;
+    }
+    shown.x = static_cast<float>(boundary.x + shift);
     return shown;
 }
 
@@ -76,16 +83,7 @@ int TextObject::writeLine(XmlElement parent, const Page* page, const TextLine& s
     if (weight > 0) addProperty(element, "Weight", std::to_string(schemaWeight(weight)));
     writeChildren(element, page, false);
 
-    // The glyph IDs the text was shaped with: embedded subsets keep every
-    // glyph at its original ID, so no renumbering is needed.
-    const std::vector<int>& glyphs = shown.glyphIds;
-    const XmlElement transform = createChild(element, "CGTransform", "");
-    if (transform != nullptr) {
-        addProperty(transform, "CodePosition", "0");
-        addProperty(transform, "CodeCount", std::to_string(glyphs.size()));
-        addProperty(transform, "GlyphCount", std::to_string(glyphs.size()));
-        createChild(transform, "Glyphs", [&glyphs](std::string& out) { appendInts(out, glyphs); });
-    }
+    writeGlyphTransforms(element, shown);
     const XmlElement code = createChild(element, "TextCode", shown.text);
     if (code != nullptr) {
         addProperty(code, "X",
@@ -96,6 +94,59 @@ int TextObject::writeLine(XmlElement parent, const Page* page, const TextLine& s
                     [&shown](std::string& out) { appendDeltas(out, shown.advances); });
     }
     return 0;
+}
+
+namespace {
+
+// One "CGTransform": the characters [firstChar, firstChar + charCount) of the
+// line drawn by its glyphs [firstGlyph, firstGlyph + glyphCount).
+void writeGlyphTransform(XmlElement parent, const std::vector<int>& glyphIds,
+                         const TextCluster& part) {
+    const XmlElement transform = createChild(parent, "CGTransform", "");
+    if (transform == nullptr) return;
+    addProperty(transform, "CodePosition", std::to_string(part.firstChar));
+    addProperty(transform, "CodeCount", std::to_string(part.charCount));
+    addProperty(transform, "GlyphCount", std::to_string(part.glyphCount));
+    if (part.glyphCount == 0) return;
+    const std::span<const int> glyphs(glyphIds.data() + part.firstGlyph, part.glyphCount);
+    createChild(transform, "Glyphs", [glyphs](std::string& out) { appendInts(out, glyphs); });
+}
+
+}  // namespace
+
+void writeGlyphTransforms(XmlElement parent, const TextLine& line) {
+    // The glyph IDs the text was shaped with: embedded subsets keep every
+    // glyph at its original ID, so no renumbering is needed.
+    const std::vector<int>& glyphs = line.glyphIds;
+    if (line.clusters.empty()) {
+        // The common line, every character drawn by one glyph.
+        const auto count = static_cast<uint32_t>(glyphs.size());
+        writeGlyphTransform(parent, glyphs, {0, count, 0, count});
+        return;
+    }
+    // The characters between clusters share one transform; each cluster has
+    // its own. A line whose glyphs do not add up is written as far as they do.
+    const auto charCount = static_cast<uint32_t>(line.advances.size());
+    const auto glyphCount = static_cast<uint32_t>(glyphs.size());
+    uint32_t nextChar = 0;
+    uint32_t nextGlyph = 0;
+    auto writeSingles = [&](uint32_t endChar) {
+        const uint32_t count = std::min(endChar - nextChar, glyphCount - nextGlyph);
+        if (count > 0) writeGlyphTransform(parent, glyphs, {nextChar, count, nextGlyph, count});
+    };
+    for (const TextCluster& cluster : line.clusters) {
+        const bool fits = cluster.firstChar >= nextChar && cluster.firstChar <= charCount &&
+                          cluster.charCount <= charCount - cluster.firstChar &&
+                          cluster.firstGlyph == nextGlyph + (cluster.firstChar - nextChar) &&
+                          cluster.firstGlyph <= glyphCount &&
+                          cluster.glyphCount <= glyphCount - cluster.firstGlyph;
+        if (!fits) return;
+        writeSingles(cluster.firstChar);
+        writeGlyphTransform(parent, glyphs, cluster);
+        nextChar = cluster.firstChar + cluster.charCount;
+        nextGlyph = cluster.firstGlyph + cluster.glyphCount;
+    }
+    writeSingles(charCount);
 }
 
 namespace {
@@ -114,24 +165,32 @@ double sumOf(const std::vector<float>& values, size_t from, size_t to) {
 LeaderDots insertLeaderDots(TextLine& line, const Box& boundary, int pageNumber) {
     const size_t n = utf8Length(line.text.c_str());
     if (n < TOC_REFERENCE_COUNT || !endsWith(line.text, TOC_REFERENCE_CHARS) ||
-        line.advances.size() != n || line.glyphIds.size() != n) {
+        line.advances.size() != n) {
         return LeaderDots::NotATocLine;
     }
     const size_t t = n - TOC_REFERENCE_COUNT;  // the dot; the digits 0 to 9 follow it
+    // The dot and the digits are drawn by one glyph each, after the title's.
+    const long titleGlyphs = singleGlyphOf(line, t);
+    if (titleGlyphs < 0 ||
+        line.glyphIds.size() != static_cast<size_t>(titleGlyphs) + TOC_REFERENCE_COUNT ||
+        (!line.clusters.empty() && line.clusters.back().firstChar >= t)) {
+        return LeaderDots::NotATocLine;
+    }
+    const int* referenceGlyphs = line.glyphIds.data() + titleGlyphs;
     const std::optional<std::string> title = utf8Prefix(line.text, t);
     if (!title) return LeaderDots::NotATocLine;
     const std::string number = std::to_string(pageNumber);
     std::vector<float> advances(line.advances.begin(), line.advances.begin() + t);
-    std::vector<int> glyphs(line.glyphIds.begin(), line.glyphIds.begin() + t);
+    std::vector<int> glyphs(line.glyphIds.begin(), line.glyphIds.begin() + titleGlyphs);
     double numberWidth = 0;
     std::vector<float> digitAdvances;
     std::vector<int> digitGlyphs;
     for (char digit : number) {
         if (digit < '0' || digit > '9') continue;  // the sign of a number below 0
-        const size_t at = t + 1 + static_cast<size_t>(digit - '0');
-        digitAdvances.push_back(line.advances[at]);
-        digitGlyphs.push_back(line.glyphIds[at]);
-        numberWidth += line.advances[at];
+        const size_t at = 1 + static_cast<size_t>(digit - '0');
+        digitAdvances.push_back(line.advances[t + at]);
+        digitGlyphs.push_back(referenceGlyphs[at]);
+        numberWidth += line.advances[t + at];
     }
     const double room =
         static_cast<double>(boundary.width) - (sumOf(line.advances, 0, t) + numberWidth);
@@ -149,7 +208,7 @@ LeaderDots insertLeaderDots(TextLine& line, const Box& boundary, int pageNumber)
         const auto dots = static_cast<size_t>(count);
         text.append(dots, '.');
         advances.insert(advances.end(), dots, dot);
-        glyphs.insert(glyphs.end(), dots, line.glyphIds[t]);
+        glyphs.insert(glyphs.end(), dots, referenceGlyphs[0]);
         // What is left after the last whole dot goes into it: the number
         // then ends at the right edge.
         const double left = room - count * dot;
@@ -167,10 +226,7 @@ LeaderDots insertLeaderDots(TextLine& line, const Box& boundary, int pageNumber)
 void dropLastCharacters(TextLine& line, int count) {
     if (count <= 0) return;
     const size_t n = utf8Length(line.text.c_str());
-    const size_t keep = n > static_cast<size_t>(count) ? n - static_cast<size_t>(count) : 0;
-    line.text = utf8Prefix(line.text, keep).value_or("");
-    if (line.advances.size() > keep) line.advances.resize(keep);
-    if (line.glyphIds.size() > keep) line.glyphIds.resize(keep);
+    keepFirstCharacters(line, n > static_cast<size_t>(count) ? n - static_cast<size_t>(count) : 0);
 }
 
 bool endsWith(const std::string& text, const std::string& suffix) {
@@ -185,7 +241,7 @@ std::string joinInts(const std::vector<int>& values) {
     return out;
 }
 
-void appendInts(std::string& out, const std::vector<int>& values) {
+void appendInts(std::string& out, std::span<const int> values) {
     char buffer[16];
     for (size_t i = 0; i < values.size(); ++i) {
         if (i > 0) out += ' ';

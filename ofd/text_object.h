@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "ofd/objects.h"
 
 class PageInfoObject;
+struct NumberLine;
 
 class TextObject : public BaseObject {
   public:
@@ -37,6 +40,10 @@ class TextObject : public BaseObject {
     // page it stands left of its placed x by the room their numbers leave
     // unused there.
     std::vector<const PageInfoObject*> closesUpOn;
+    // The line of page numbers the text stands on, if any: on every page the
+    // text moves right by the line's share of the room its numbers leave
+    // unused there, so that the line keeps its alignment.
+    std::shared_ptr<const NumberLine> numberLine;
 
   protected:
     // Writes the element for the given line in place of the object's own
@@ -76,8 +83,14 @@ enum class LeaderDots {
 // most 10,000 dots. NoRoom is logged as a warning naming the title.
 LeaderDots insertLeaderDots(TextLine& line, const Box& boundary, int pageNumber);
 
-// Drops the last count characters (with their advances and glyphs).
+// Drops the last count characters (with their advances and glyphs); a
+// cluster the cut would split is kept whole.
 void dropLastCharacters(TextLine& line, int count);
+
+// The line's "CGTransform" elements under parent: one for each cluster, and
+// one for each stretch of characters between them, drawn one glyph each (the
+// whole line, in most lines).
+void writeGlyphTransforms(XmlElement parent, const TextLine& line);
 
 // True when the text ends with the suffix (always for an empty suffix).
 bool endsWith(const std::string& text, const std::string& suffix);
@@ -85,7 +98,7 @@ bool endsWith(const std::string& text, const std::string& suffix);
 // The numbers in decimal, separated by one blank.
 std::string joinInts(const std::vector<int>& values);
 // joinInts's text appended to out.
-void appendInts(std::string& out, const std::vector<int>& values);
+void appendInts(std::string& out, std::span<const int> values);
 
 // The "DeltaX" text of a line's advances: one value per character; runs of
 // three or more equal values (the last value excluded) as "g count value".

@@ -273,7 +273,7 @@ XmlElement XmlWriter::child(XmlElement parent, std::string_view prefix, std::str
 
 bool XmlWriter::startAttribute(XmlElement element, std::string_view name) {
     if (name.empty()) {
-        logErrorFormat("Invalid arguments to add property: %.*s\n", static_cast<int>(name.size()),
+        logErrorFormat("Invalid arguments to add property: %.*s", static_cast<int>(name.size()),
                        name.data());
         return false;
     }
@@ -306,7 +306,7 @@ bool XmlWriter::endAttribute(size_t valueStart) {
         return false;
     }
     if (out.size() == valueStart) {
-        logErrorFormat("Invalid arguments to add property: %.*s\n", static_cast<int>(name.size()),
+        logErrorFormat("Invalid arguments to add property: %.*s", static_cast<int>(name.size()),
                        name.data());
         out.resize(attributeStart);
         return false;
@@ -321,7 +321,7 @@ bool XmlWriter::attribute(XmlElement element, std::string_view name, std::string
     const bool empty =
         value.empty() || (hasXmlForbidden(value) && stripXmlForbidden(value).empty());
     if (empty && !required) {
-        logErrorFormat("Invalid arguments to add property: %.*s\n", static_cast<int>(name.size()),
+        logErrorFormat("Invalid arguments to add property: %.*s", static_cast<int>(name.size()),
                        name.data());
         return false;
     }
@@ -395,7 +395,7 @@ bool XmlWriter::finish(std::string& part) {
 
 XmlElement createChild(XmlElement parent, std::string_view name, std::string_view text) {
     if (parent.writer == nullptr) {
-        logErrorFormat("Failed to create node: %.*s\n", static_cast<int>(name.size()), name.data());
+        logErrorFormat("Failed to create node: %.*s", static_cast<int>(name.size()), name.data());
         return {};
     }
     return parent.writer->child(parent, name, text);
@@ -403,7 +403,7 @@ XmlElement createChild(XmlElement parent, std::string_view name, std::string_vie
 
 bool addProperty(XmlElement node, std::string_view name, std::string_view value) {
     if (node.writer == nullptr) {
-        logErrorFormat("Invalid arguments to add property: %.*s\n", static_cast<int>(name.size()),
+        logErrorFormat("Invalid arguments to add property: %.*s", static_cast<int>(name.size()),
                        name.data());
         return false;
     }

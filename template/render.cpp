@@ -13,7 +13,9 @@ void configureTemplateStage(tmpl::Environment& env, const std::string& templateP
     env.setIncludeRoot(folder.empty() ? "." : folder);
     env.setMaxTemplateBytes(MAX_TEMPLATE_FILE_BYTES);
     env.setMaxOutputBytes(limits.renderedTextBytes);
+    env.setMaxValueBytes(limits.renderedTextBytes);
     env.setMaxRangeItems(limits.rangeItems);
+    env.setMaxLoopSteps(limits.loopSteps);
     env.setRequireUtf8(true);
 }
 

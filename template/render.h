@@ -15,8 +15,8 @@
 // template functions end it through the JSON error policy.
 // Sets up an environment for the template at templatePath: bind_fun, the
 // template's folder as the only place for included files, the caps on
-// template files, rendered text and range(), and UTF-8 text only. The error
-// handler stays the caller's.
+// template files, rendered text, the values the template builds, range() and
+// loop steps, and UTF-8 text only. The error handler stays the caller's.
 void configureTemplateStage(tmpl::Environment& env, const std::string& templatePath,
                             const RunLimits& limits);
 

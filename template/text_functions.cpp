@@ -12,12 +12,29 @@
 
 namespace {
 
-// Replaces occurrences one at a time, searching again from the start each
-// time, so that a replacement can take part in the next match ("HHH").
+// Replaces the first occurrence, then the first one in the text that gives,
+// until none is left, so that a replacement can take part in the next match
+// ("HHH" becomes "%%H"). Done in one pass: the text is copied a character at a
+// time, and whenever the copy ends with `from`, that end becomes `to`, whose
+// characters are copied the same way. The copy never holds an occurrence, so
+// the next one always ends at the character being copied, and the first one
+// to end is the first one to start. `to` must not contain `from`.
 void replaceRepeatedly(std::string& text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from)) {
-        text.replace(at, from.size(), to);
+    if (from.empty() || text.find(from) == std::string::npos) return;
+    std::string done;
+    done.reserve(text.size());
+    std::string pending;  // characters still to copy, last first
+    for (auto it = text.rbegin(); it != text.rend(); ++it) pending += *it;
+    while (!pending.empty()) {
+        done += pending.back();
+        pending.pop_back();
+        if (done.size() >= from.size() &&
+            done.compare(done.size() - from.size(), from.size(), from) == 0) {
+            done.resize(done.size() - from.size());
+            for (auto it = to.rbegin(); it != to.rend(); ++it) pending += *it;
+        }
     }
+    text = std::move(done);
 }
 
 // A position or length: integers as they are, floats truncated toward zero,
@@ -41,10 +58,36 @@ int64_t integerArgument(const FifoJson& value) {
     return value.get<int64_t>();
 }
 
-std::string encode(const std::wstring& text, size_t from, size_t count) {
-    std::string out;
-    for (size_t i = from; i < from + count; ++i) utf8Append(out, static_cast<char32_t>(text[i]));
-    return out;
+// The characters of a UTF-8 text one at a time, as utf8ToWide decodes them
+// (bytes that start no well-formed character are skipped), without making a
+// wide copy of the whole text: the functions below may get megabytes of data.
+class Characters {
+  public:
+    explicit Characters(const std::string& source) : text(source) {}
+    // The next character: its code point and where its bytes lie; false at the end.
+    bool next(char32_t& codePoint, size_t& start, size_t& length) {
+        while (pos < text.size()) {
+            length = utf8Decode(text.data(), text.size(), pos, &codePoint);
+            if (length == 0) {
+                ++pos;
+                continue;
+            }
+            start = pos;
+            pos += length;
+            return true;
+        }
+        return false;
+    }
+
+  private:
+    const std::string& text;
+    size_t pos = 0;
+};
+
+// The text of a string argument; any other kind raises the JSON library's type error.
+const std::string& textArgument(const FifoJson& value) {
+    if (!value.is_string()) (void)value.get<std::string>();
+    return value.get_ref<const std::string&>();
 }
 
 }  // namespace
@@ -80,20 +123,34 @@ void logCallback(tmpl::Arguments& args) {
 }
 
 FifoJson firststrCallback(tmpl::Arguments& args) {
-    const std::string text = args[0]->get<std::string>();
-    const std::string prefix = args[1]->get<std::string>();
-    return utf8ToWide(text).starts_with(utf8ToWide(prefix));
+    Characters text(textArgument(*args[0]));
+    Characters prefix(textArgument(*args[1]));
+    char32_t wanted = 0;
+    char32_t found = 0;
+    size_t start = 0;
+    size_t length = 0;
+    while (prefix.next(wanted, start, length)) {
+        if (!text.next(found, start, length) || found != wanted) return false;
+    }
+    return true;
 }
 
 FifoJson substrCallback(tmpl::Arguments& args) {
-    const std::string text = args[0]->get<std::string>();
+    const std::string& text = textArgument(*args[0]);
     const int64_t position = integerArgument(*args[1]);
     const int64_t length = integerArgument(*args[2]);
     if (position < 0 || length < 0) return "";
-    const std::wstring characters = utf8ToWide(text);
-    if (static_cast<uint64_t>(position) >= characters.size()) return "";
-    const size_t from = static_cast<size_t>(position);
-    const size_t count =
-        std::min(static_cast<uint64_t>(length), static_cast<uint64_t>(characters.size() - from));
-    return encode(characters, from, count);
+    const auto from = static_cast<uint64_t>(position);
+    const auto count = static_cast<uint64_t>(length);
+    Characters characters(text);
+    std::string out;
+    char32_t codePoint = 0;
+    size_t start = 0;
+    size_t bytes = 0;
+    for (uint64_t index = 0; characters.next(codePoint, start, bytes); ++index) {
+        if (index < from) continue;
+        if (index - from >= count) break;
+        out.append(text, start, bytes);
+    }
+    return out;
 }

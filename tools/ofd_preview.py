@@ -47,12 +47,14 @@ class FreeType:
 
 # Offsets into FreeType 2.12 structures on x86-64.
 FACE_GLYPH = 152          # FT_FaceRec.glyph
+SLOT_ADVANCE = 128        # FT_GlyphSlotRec.advance (26.6 pixels)
 SLOT_BITMAP = 152         # FT_GlyphSlotRec.bitmap
 SLOT_BITMAP_LEFT = 192
 SLOT_BITMAP_TOP = 196
 
 
 def render_glyph(ft, face, gid, pixels):
+    """(width, rows, pitch, bitmap, left, top, advance in pixels) or None."""
     ft.lib.FT_Set_Pixel_Sizes(face, 0, max(1, int(round(pixels))))
     if ft.lib.FT_Load_Glyph(face, gid, 4 | 2) != 0:  # FT_LOAD_RENDER | FT_LOAD_NO_HINTING
         return None
@@ -63,8 +65,43 @@ def render_glyph(ft, face, gid, pixels):
     buf = ctypes.c_void_p.from_address(slot + SLOT_BITMAP + 16).value
     left = ctypes.c_int.from_address(slot + SLOT_BITMAP_LEFT).value
     top = ctypes.c_int.from_address(slot + SLOT_BITMAP_TOP).value
+    advance = ctypes.c_long.from_address(slot + SLOT_ADVANCE).value / 64
     data = ctypes.string_at(buf, rows * abs(pitch)) if buf else b""
-    return width, rows, pitch, data, left, top
+    return width, rows, pitch, data, left, top, advance
+
+
+def text_glyphs(ft, face, unit, code):
+    """The glyphs a reader draws for a text object, as (glyph ID, x offset in mm
+    from the TextCode's X). A CGTransform of as many glyphs as characters draws
+    each glyph at its character's place (DeltaX); any other (a ligature, a
+    letter with marks) draws its glyphs from the place of its first character,
+    one after the other by their own advances (an offset of None: where the
+    glyph before it ends). A character that no CGTransform covers is drawn by
+    its glyph in the font's character map."""
+    text = code.text or ""
+    advances = deltas(code.get("DeltaX", ""))
+    places = [0.0]
+    for i in range(len(text)):
+        places.append(places[-1] + (advances[i] if i < len(advances) else 0))
+    covered = [False] * len(text)
+    glyphs = []
+    for transform in unit.findall(f"{NS}CGTransform"):
+        first = int(transform.get("CodePosition", 0))
+        count = int(transform.get("CodeCount", 1))
+        ids = [int(v) for v in (transform.findtext(f"{NS}Glyphs") or "").split()]
+        for i in range(max(0, first), min(len(text), first + count)):
+            covered[i] = True
+        if len(ids) == count:  # one glyph per character, each at its character's place
+            glyphs += [(gid, places[min(max(0, first + k), len(text))]) for k, gid in enumerate(ids)]
+            continue
+        x = places[min(max(0, first), len(text))]
+        for gid in ids:
+            glyphs.append((gid, x))
+            x = None  # the next glyph of the cluster follows this one
+    for i, ch in enumerate(text):
+        if not covered[i]:
+            glyphs.append((ft.lib.FT_Get_Char_Index(face, ord(ch)), places[i]))
+    return glyphs
 
 
 class Pictures:
@@ -560,14 +597,15 @@ def main():
             color = unit.find(f"{NS}FillColor")
             r, g, bl = (int(v) for v in color.get("Value").split()) if color is not None else (0, 0, 0)
             code = unit.find(f"{NS}TextCode")
-            glyphs = [int(v) for v in (unit.findtext(f"{NS}CGTransform/{NS}Glyphs") or "").split()]
-            advances = deltas(code.get("DeltaX", ""))
-            pen = x + float(code.get("X", 0))
+            start = x + float(code.get("X", 0))
             baseline = y + float(code.get("Y", 0))
-            for i, gid in enumerate(glyphs):
+            pen = start
+            for gid, offset in text_glyphs(ft, face, unit, code):
+                if offset is not None:
+                    pen = start + offset
                 glyph = render_glyph(ft, face, gid, size * scale)
                 if glyph:
-                    gw, gh, pitch, data, left, top = glyph
+                    gw, gh, pitch, data, left, top, advance = glyph
                     ox, oy = int(pen * scale) + left, int(baseline * scale) - top
                     for gy in range(gh):
                         for gx in range(gw):
@@ -577,8 +615,7 @@ def main():
                                 k = (py * width + px) * 3
                                 for c, v in enumerate((r, g, bl)):
                                     rgb[k + c] = (rgb[k + c] * (255 - a) + v * a) // 255
-                if i < len(advances):
-                    pen += advances[i]
+                    pen += advance / scale
         draw_extras(z, page.get("ID"), pictures, rgb, width, height, scale)
         write_png(f"{prefix}{n}.png", width, height, rgb)
         print(f"{prefix}{n}.png")

@@ -3,11 +3,16 @@
 #include <gumbo.h>
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -29,6 +34,11 @@ constexpr size_t GUARD_LIMIT = MAX_TREE_DEPTH + MAX_TREE_DEPTH / 4;
 // token, every name); carving them from large chunks and recycling them by size
 // class takes about half of the parse time off what the C library's allocator
 // costs. Everything is released with the allocator, after gumbo's output.
+//
+// It also bounds the parse: gumbo cannot be stopped and cannot fail an
+// allocation, so once it has made more elements than allowed, or taken more
+// memory, the allocator jumps back to where the parse began (parseBounded):
+// gumbo's frames are C, and everything it holds lies here.
 class GumboMemory {
   public:
     GumboMemory() = default;
@@ -36,6 +46,7 @@ class GumboMemory {
     GumboMemory& operator=(const GumboMemory&) = delete;
     ~GumboMemory() {
         for (char* chunk : chunks) std::free(chunk);
+        for (const auto& [raw, size] : largeBlocks) std::free(raw);
     }
 
     static void* allocate(void* self, size_t size) {
@@ -51,6 +62,12 @@ class GumboMemory {
         if (block != nullptr) static_cast<GumboMemory*>(self)->give(block);
     }
 
+    // Bounds for the parse run with escape set (see parseBounded).
+    size_t maxElements = SIZE_MAX;
+    size_t maxBytes = SIZE_MAX;
+    std::jmp_buf* escape = nullptr;
+    ParseStatus stoppedBy = ParseStatus::Ok;
+
   private:
     // Each block is preceded by one header word: its size class, 0 for a block
     // of the C library.
@@ -62,11 +79,15 @@ class GumboMemory {
     static constexpr size_t CHUNK = 64 * 1024;
 
     void* take(size_t size) {
+        if (escape != nullptr) count(size);
         const size_t sizeClass = (size + HEADER + GRAIN - 1) / GRAIN;
         if (sizeClass > CLASSES) {
             auto* raw = static_cast<uint64_t*>(std::malloc(size + HEADER));
             if (raw == nullptr) return nullptr;
             *raw = 0;
+            // Kept until freed, so that a parse stopped midway frees it too.
+            largeBlocks.emplace(raw, size);
+            largeBytes += size;
             return raw + 1;
         }
         uint64_t* raw = nullptr;
@@ -86,6 +107,7 @@ class GumboMemory {
             cursor += bytes;
         }
         *raw = sizeClass;
+        if (escape != nullptr && size == sizeof(GumboNode)) pendingNode = raw + 1;
         return raw + 1;
     }
 
@@ -93,6 +115,11 @@ class GumboMemory {
         uint64_t* raw = static_cast<uint64_t*>(block) - 1;
         const uint64_t sizeClass = *raw;
         if (sizeClass == 0) {
+            const auto found = largeBlocks.find(raw);
+            if (found != largeBlocks.end()) {
+                largeBytes -= found->second;
+                largeBlocks.erase(found);
+            }
             std::free(raw);
             return;
         }
@@ -100,11 +127,54 @@ class GumboMemory {
         freeBlocks[sizeClass] = raw;
     }
 
+    // Counts the element gumbo made since the last allocation, if it made
+    // one, and the memory in use; jumps out of the parse past a bound.
+    void count(size_t size) {
+        if (pendingNode != nullptr) {
+            // gumbo sets a node's type before it allocates anything else. A
+            // block of that size that is no node (a string) or was freed
+            // meanwhile (a 16-byte aligned link) never reads as an element.
+            std::underlying_type_t<GumboNodeType> type = 0;
+            static_assert(offsetof(GumboNode, type) == 0);
+            std::memcpy(&type, pendingNode, sizeof type);
+            pendingNode = nullptr;
+            if (type == GUMBO_NODE_ELEMENT || type == GUMBO_NODE_TEMPLATE) {
+                if (++elements > maxElements) stop(ParseStatus::ElementLimit);
+            }
+        }
+        const size_t inUse = chunks.size() * CHUNK + largeBytes;
+        if (inUse > maxBytes || size > maxBytes - inUse) stop(ParseStatus::MemoryLimit);
+    }
+
+    [[noreturn]] void stop(ParseStatus status) {
+        stoppedBy = status;
+        std::longjmp(*escape, 1);
+    }
+
     std::vector<char*> chunks;
     char* cursor = nullptr;
     char* end = nullptr;
     uint64_t* freeBlocks[CLASSES + 1] = {};
+    std::unordered_map<uint64_t*, size_t> largeBlocks;
+    size_t largeBytes = 0;
+    void* pendingNode = nullptr;  // the last block of a node's size
+    size_t elements = 0;
 };
+
+// gumbo's parse of the text, or null when the memory's bounds stopped it
+// (memory.stoppedBy says which). Nothing here may need destroying when the
+// parse is left by the jump.
+GumboOutput* parseBounded(const GumboOptions* options, std::string_view text, GumboMemory& memory) {
+    std::jmp_buf escape;
+    if (setjmp(escape) != 0) {
+        memory.escape = nullptr;
+        return nullptr;
+    }
+    memory.escape = &escape;
+    GumboOutput* output = gumbo_parse_with_options(options, text.data(), text.size());
+    memory.escape = nullptr;
+    return output;
+}
 
 struct GumboOutputDeleter {
     const GumboOptions* options;
@@ -192,6 +262,23 @@ std::vector<Attribute> decodeTakenAttributes(const std::vector<std::string_view>
 }
 
 }  // namespace
+
+size_t saturatingSum(std::initializer_list<size_t> terms) {
+    size_t sum = 0;
+    for (size_t term : terms) sum = term > SIZE_MAX - sum ? SIZE_MAX : sum + term;
+    return sum;
+}
+
+// Memory gumbo may take whatever the bounds: its buffers and the first chunks.
+constexpr size_t GUMBO_WORKING_BYTES = size_t{1} << 20;
+
+// What the attributes of an element take beyond their names and values.
+constexpr size_t ATTRIBUTE_RECORD_BYTES = sizeof(Attribute);
+
+// Thrown when a bound of the parse is passed while the tree is copied.
+struct LimitReached {
+    ParseStatus status;
+};
 
 // Copies gumbo's tree into the document's nodes, capping the depth, and parses
 // the CSS it meets on the way.
@@ -311,8 +398,15 @@ class TreeBuilder {
         return node;
     }
 
+    // Counts what an element's attributes take; throws past the bound.
+    void countAttributeBytes(size_t bytes) {
+        attributeBytes += bytes;
+        if (attributeBytes > doc.limits.maxBytes) throw LimitReached{ParseStatus::MemoryLimit};
+    }
+
     Node& addElement(const GumboNode& source, Node& parent, bool inTemplate) {
         const GumboElement& element = source.v.element;
+        if (++elements > doc.limits.maxElements) throw LimitReached{ParseStatus::ElementLimit};
         Node& node = addNode(NodeKind::Element, parent);
         switch (element.tag_namespace) {
             case GUMBO_NAMESPACE_SVG:
@@ -346,12 +440,20 @@ class TreeBuilder {
                 ? guarded.attributes.end()
                 : guarded.attributes.find(static_cast<size_t>(element.original_tag.data - text));
         if (taken != guarded.attributes.end()) {
+            // Every copy gumbo made of the tag takes them again: counted
+            // before they are decoded.
+            for (std::string_view raw : taken->second) {
+                countAttributeBytes(raw.size() + ATTRIBUTE_RECORD_BYTES);
+            }
             node.attributes = decodeTakenAttributes(taken->second, element.tag_namespace);
         }
         node.attributes.reserve(element.attributes.length);
         for (unsigned i = 0; i < element.attributes.length; ++i) {
             const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
             if (attribute->name == nullptr) continue;
+            countAttributeBytes(std::strlen(attribute->name) +
+                                (attribute->value != nullptr ? std::strlen(attribute->value) : 0) +
+                                ATTRIBUTE_RECORD_BYTES);
             node.attributes.push_back(
                 {qualifiedName(*attribute), attribute->value != nullptr ? attribute->value : ""});
             checkNoMark(node.attributes.back().name);
@@ -441,6 +543,8 @@ class TreeBuilder {
     std::vector<bool> restored;  // by the number of a text taken out
     size_t restoredCount = 0;
     bool marksIntact = true;
+    size_t elements = 0;
+    size_t attributeBytes = 0;
 };
 
 Node& Document::newNode() {
@@ -485,14 +589,22 @@ ParseStatus Document::parse(std::string_view html, std::string_view builtInSheet
                 guardHtml(html, GUARD_LIMIT, MAX_TAG_ATTRIBUTES, takeOutTexts);
             const std::string_view text = guarded.text ? std::string_view(*guarded.text) : html;
             GumboMemory memory;
+            memory.maxElements = limits.maxElements;
+            // gumbo keeps copies of the texts besides its tree, and works in
+            // memory of its own.
+            memory.maxBytes = saturatingSum({limits.maxBytes, GUMBO_WORKING_BYTES, text.size(),
+                                             text.size(), text.size(), text.size()});
             GumboOptions options = kGumboDefaultOptions;
             options.allocator = &GumboMemory::allocate;
             options.deallocator = &GumboMemory::release;
             options.userdata = &memory;
             options.max_errors = 0;  // parse errors are normal in HTML; nothing reads them
             std::unique_ptr<GumboOutput, GumboOutputDeleter> output(
-                gumbo_parse_with_options(&options, text.data(), text.size()),
-                GumboOutputDeleter{&options});
+                parseBounded(&options, text, memory), GumboOutputDeleter{&options});
+            if (memory.stoppedBy != ParseStatus::Ok) {
+                reset();
+                return memory.stoppedBy;
+            }
             if (!output || output->document == nullptr) {
                 reset();
                 return ParseStatus::ParserFailed;
@@ -520,6 +632,9 @@ ParseStatus Document::parse(std::string_view html, std::string_view builtInSheet
     } catch (const std::bad_alloc&) {
         reset();
         return ParseStatus::OutOfMemory;
+    } catch (const LimitReached& reached) {
+        reset();
+        return reached.status;
     }
 }
 

@@ -36,6 +36,19 @@ enum class ParseStatus : uint8_t {
     Ok,
     OutOfMemory,   // the document is left empty
     ParserFailed,  // the HTML parser gave no document; the document is left empty
+    ElementLimit,  // more elements than ParseLimits::maxElements; the document is left empty
+    MemoryLimit,   // more memory than ParseLimits::maxBytes; the document is left empty
+};
+
+// Bounds of one parse, checked while the HTML is parsed: a few bytes of HTML
+// can make a great many elements (every formatting element left open is made
+// again in each block that follows).
+struct ParseLimits {
+    // Elements the HTML parser makes (the tree holds at most these).
+    size_t maxElements = SIZE_MAX;
+    // Bytes the HTML parser's own tree may take beyond four times the text,
+    // and bytes the attributes of the document's elements may take.
+    size_t maxBytes = SIZE_MAX;
 };
 
 class Document {
@@ -51,6 +64,9 @@ class Document {
     // the same tree, more slowly (the tests compare the two).
     ParseStatus parse(std::string_view html, std::string_view builtInSheet,
                       bool takeOutTexts = true);
+
+    // The bounds of the next parse (none by default).
+    void setLimits(const ParseLimits& bounds) { limits = bounds; }
 
     // The document node; its children are the top-level nodes ("html" and
     // any comments around it).
@@ -80,6 +96,7 @@ class Document {
     std::vector<std::unique_ptr<Node[]>> nodeChunks;
     size_t nodeTotal = 0;
     size_t textsTakenOut = 0;
+    ParseLimits limits;
     TagRegistry tags;
     PropertyRegistry properties;
     std::unordered_map<std::string, std::vector<Declaration>> inlineStyles;  // by attribute text

@@ -7,6 +7,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "tmpl/bounded_dump.h"
+#include "tmpl/finder.h"
+
 namespace tmpl::detail {
 namespace {
 
@@ -83,11 +86,44 @@ std::string_view numberText(const std::string& text) {
     return view;
 }
 
-std::string dumpValue(const Json& value) {
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+// The string a text argument holds; any other kind raises the library's type error.
+const std::string& textOf(const Json& value) {
+    if (!value.is_string()) (void)value.get<std::string>();
+    return value.get_ref<const std::string&>();
 }
 
 }  // namespace
+
+size_t valueBytes(const Json& value, size_t limit) {
+    if (value.is_string()) return value.get_ref<const std::string&>().size();
+    if (!value.is_structured()) return 0;
+    std::vector<const Json*> pending{&value};
+    size_t total = 0;
+    const auto held = [&](const Json& child) {
+        total += heldBytes(child);
+        if (child.is_string()) {
+            total += child.get_ref<const std::string&>().size();
+        } else if (child.is_structured()) {
+            pending.push_back(&child);
+        }
+    };
+    while (!pending.empty() && total <= limit) {
+        const Json& current = *pending.back();
+        pending.pop_back();
+        if (current.is_object()) {
+            for (auto it = current.begin(); it != current.end(); ++it) {
+                total += OBJECT_MEMBER_BYTES + it.key().size();
+                held(*it);
+            }
+        } else {
+            for (const Json& child : current) {
+                total += ARRAY_ITEM_BYTES;
+                held(child);
+            }
+        }
+    }
+    return total;
+}
 
 size_t valueDepth(const Json& value, size_t limit) {
     if (!value.is_structured()) return 0;
@@ -269,9 +305,11 @@ bool contains(const Json& container, const Json& item) {
             return std::find(container.begin(), container.end(), item) != container.end();
         case value_t::object:
             return item.is_string() && container.contains(item.get_ref<const std::string&>());
-        case value_t::string:
-            return item.is_string() && container.get_ref<const std::string&>().find(
-                                           item.get_ref<const std::string&>()) != std::string::npos;
+        case value_t::string: {
+            if (!item.is_string()) return false;
+            const Finder finder(item.get_ref<const std::string&>());
+            return finder.find(container.get_ref<const std::string&>()) != std::string::npos;
+        }
         case value_t::null:
             return false;
         default:
@@ -336,15 +374,20 @@ Json toInt(const Json& value) {
     return result;
 }
 
-Json join(const Json& list, const Json& separator) {
-    const std::string sep = separator.get<std::string>();
+Json join(const Json& list, const Json& separator, size_t room) {
+    const std::string& sep = textOf(separator);
     std::string result;
     const auto append = [&](const Json& item, bool first) {
-        if (!first) result += sep;
+        if (!first) {
+            if (sep.size() > room - result.size()) throw ValueTooLarge{};
+            result += sep;
+        }
         if (item.is_string()) {
-            result += item.get_ref<const std::string&>();
-        } else {
-            result += dumpValue(item);
+            const std::string& text = item.get_ref<const std::string&>();
+            if (text.size() > room - result.size()) throw ValueTooLarge{};
+            result += text;
+        } else if (!appendDump(result, item, room)) {
+            throw ValueTooLarge{};
         }
     };
     if (list.is_array() || list.is_object()) {
@@ -374,15 +417,41 @@ Json range(const Json& count) {
     return items;
 }
 
-Json replace(const Json& text, const Json& from, const Json& to) {
-    std::string result = text.get<std::string>();
-    const std::string pattern = from.get<std::string>();
-    const std::string replacement = to.get<std::string>();
-    if (pattern.empty()) return result;
-    for (size_t at = result.find(pattern); at != std::string::npos;
-         at = result.find(pattern, at + replacement.size())) {
-        result.replace(at, pattern.size(), replacement);
+// Every occurrence, left to right, without overlaps. The occurrences are
+// counted first, so that the result is sized once and refused before it is made.
+Json replace(const Json& text, const Json& from, const Json& to, size_t room) {
+    const std::string& source = textOf(text);
+    const std::string& pattern = textOf(from);
+    const std::string& replacement = textOf(to);
+    if (pattern.empty()) {
+        if (source.size() > room) throw ValueTooLarge{};
+        return source;
     }
+    const Finder finder(pattern);
+    size_t count = 0;
+    for (size_t at = finder.find(source); at != std::string::npos;
+         at = finder.find(source, at + pattern.size())) {
+        ++count;
+    }
+    if (count == 0) {
+        if (source.size() > room) throw ValueTooLarge{};
+        return source;
+    }
+    // The size of the result, computed without overflow.
+    const size_t kept = source.size() - count * pattern.size();
+    if (kept > room || (replacement.size() != 0 && count > (room - kept) / replacement.size())) {
+        throw ValueTooLarge{};
+    }
+    std::string result;
+    result.reserve(kept + count * replacement.size());
+    size_t done = 0;
+    for (size_t at = finder.find(source); at != std::string::npos;
+         at = finder.find(source, at + pattern.size())) {
+        result.append(source, done, at - done);
+        result += replacement;
+        done = at + pattern.size();
+    }
+    result.append(source, done, std::string::npos);
     return result;
 }
 

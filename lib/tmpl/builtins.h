@@ -1,6 +1,8 @@
 // The value computations behind the built-in functions and the operators.
 // Type errors are raised through the JSON library; other refusals throw
-// std::runtime_error, which the renderer reports as a render error.
+// std::runtime_error, which the renderer reports as a render error. Functions
+// that build strings take the room left for the value and throw
+// ValueTooLarge before building one that would not fit in it.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +12,26 @@
 #include "tmpl/types.h"
 
 namespace tmpl::detail {
+
+struct ValueTooLarge {};
+
+// What the cap on built values counts beyond the text of strings and keys,
+// near what memory they take: each element of an array, each member of an
+// object, and each string, array or object held in another (its allocation).
+inline constexpr size_t ARRAY_ITEM_BYTES = sizeof(Json);
+inline constexpr size_t OBJECT_MEMBER_BYTES = 48;
+inline constexpr size_t HELD_VALUE_BYTES = 48;
+
+// What a value costs beyond its content when another holds it.
+inline size_t heldBytes(const Json& value) {
+    return value.is_string() || value.is_structured() ? HELD_VALUE_BYTES : 0;
+}
+
+// Bytes a value holds as the cap on built values counts them: a string its
+// length, an array or object what its elements and members cost, keys and
+// held values included; other scalars nothing. Counting stops once it passes
+// limit. Never recurses.
+size_t valueBytes(const Json& value, size_t limit);
 
 bool truthy(const Json& value);
 
@@ -45,10 +67,10 @@ Json divisibleBy(const Json& a, const Json& b);
 Json existsIn(const Json& object, const Json& key);
 Json toFloat(const Json& value);
 Json toInt(const Json& value);
-Json join(const Json& list, const Json& separator);
+Json join(const Json& list, const Json& separator, size_t room);
 Json length(const Json& value);
 Json range(const Json& count);
-Json replace(const Json& text, const Json& from, const Json& to);
+Json replace(const Json& text, const Json& from, const Json& to, size_t room);
 Json round(const Json& value, const Json& digits);
 Json sort(const Json& list);
 

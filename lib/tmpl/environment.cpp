@@ -88,6 +88,12 @@ void Environment::setMaxOutputBytes(size_t bytes) {
 void Environment::setMaxRangeItems(uint64_t items) {
     state->maxRangeItems = items;
 }
+void Environment::setMaxValueBytes(size_t bytes) {
+    state->maxValueBytes = bytes;
+}
+void Environment::setMaxLoopSteps(uint64_t steps) {
+    state->maxLoopSteps = steps;
+}
 void Environment::setMaxValueDepth(size_t depth) {
     state->maxValueDepth = depth;
 }

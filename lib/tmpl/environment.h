@@ -77,6 +77,16 @@ class Environment {
     void setMaxOutputBytes(size_t bytes);
     // range(n) of more items than this is a render error (0, the default: no cap).
     void setMaxRangeItems(uint64_t items);
+    // The values that a render builds and holds at once (strings, arrays and
+    // objects that expressions make, set variables and the copies they keep)
+    // may not take more bytes than this, counted near the memory they take: a
+    // string its length, an array or object its elements and keys with what
+    // holding each costs. Passing it is a render error at the expression,
+    // before the value is made (0, the default: no cap).
+    void setMaxValueBytes(size_t bytes);
+    // Loops of one render taking more steps than this, all loops together,
+    // is a render error (0, the default: no cap).
+    void setMaxLoopSteps(uint64_t steps);
     // Data, and values that the template builds, nested deeper than this are
     // a render error (default DEFAULT_MAX_VALUE_DEPTH): values are printed,
     // compared and copied by code that recurses over them.

@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 #include <unordered_set>
 
+#include "tmpl/json_errors.h"
 #include "tmpl/lexer.h"
 #include "tmpl/state.h"
 
@@ -60,9 +63,33 @@ constexpr std::array<BuiltinInfo, 31> BUILTINS{{
     {"super", 1, Builtin::Super},
 }};
 
+// The file a key names with ".", ".." and symbolic links resolved, so that
+// one file reached by two paths is known as one.
+std::string fileIdentity(const std::string& key) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(key, error);
+    if (error) return key;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
+    return error ? key : resolved.string();
+}
+
 // State shared by a template and the templates it includes while they are parsed.
 struct ParseSession {
-    std::unordered_set<std::string> inProgress;  // guards include cycles
+    // An include of a template being parsed would render without end.
+    bool isParsing(const std::string& key) const {
+        return inProgress.count(fileIdentity(key)) != 0;
+    }
+    void enter(const std::string& key) {
+        inProgress.insert(fileIdentity(key));
+        chain.push_back(key);
+    }
+    void leave() {
+        inProgress.erase(fileIdentity(chain.back()));
+        chain.pop_back();
+    }
+
+    std::unordered_set<std::string> inProgress;  // by fileIdentity
+    std::vector<std::string> chain;              // keys of the templates being parsed
     int includeNesting = 0;
 };
 
@@ -202,7 +229,7 @@ class Parser {
 
     Json parseJson(std::string_view literal, uint32_t pos) const {
         try {
-            return Json::parse(literal);
+            return parseLiteral(literal, src, pos);
         } catch (const nlohmann::json::exception& error) {
             // Only reached when the application lets JSON errors be thrown.
             fail(error.what(), pos);
@@ -348,7 +375,8 @@ class Parser {
             const bool absolute = !name.empty() && name[0] == '/';
             key = absolute ? name : tmpl.directory + name;
             if (key.compare(0, 2, "./") == 0) key.erase(0, 2);
-            if (env.storage.count(key) != 0 || session.inProgress.count(key) != 0) return key;
+            if (env.storage.count(key) != 0) return key;
+            if (session.isParsing(key)) failLoop(name, pos);
             std::string file = key;
             if (!env.includeRoot.empty()) {
                 if (absolute) refuseInclude(name, "an absolute path", pos);
@@ -356,7 +384,11 @@ class Parser {
                 if (file.empty()) refuseInclude(name, "outside the template folder", pos);
             }
             std::string content;
-            switch (readTemplateFile(file, env.maxTemplateBytes, content)) {
+            const FileStatus read =
+                env.includeRoot.empty()
+                    ? readTemplateFile(file, env.maxTemplateBytes, content)
+                    : readTemplateFileBeneath(env.includeRoot, file, env.maxTemplateBytes, content);
+            switch (read) {
                 case FileStatus::Ok:
                     parseInclude(key, std::move(content), pos);
                     return key;
@@ -366,11 +398,14 @@ class Parser {
                     refuseInclude(name,
                                   "larger than " + std::to_string(env.maxTemplateBytes) + " bytes",
                                   pos);
+                case FileStatus::Outside:
+                    refuseInclude(name, "outside the template folder", pos);
                 case FileStatus::Missing:
                     break;
             }
         }
         if (env.includeCallback) {
+            if (session.isParsing(key)) failLoop(name, pos);
             if (std::optional<std::string> content = env.includeCallback(tmpl.directory, name)) {
                 parseInclude(key, std::move(*content), pos);
                 return key;
@@ -379,15 +414,30 @@ class Parser {
         return key;
     }
 
+    // An include of a template that is being parsed would render without end.
+    [[noreturn]] void failLoop(const std::string& name, uint32_t pos) const {
+        // The first template as it was given, the others from its folder, as
+        // includes name them.
+        const std::string& first = session.chain.front();
+        const size_t folder = first.find_last_of('/') + 1;  // 0 when it has none
+        std::string text = "include loop: " + first;
+        for (size_t i = 1; i < session.chain.size(); ++i) {
+            const std::string& key = session.chain[i];
+            text +=
+                " -> " + (key.compare(0, folder, first, 0, folder) == 0 ? key.substr(folder) : key);
+        }
+        fail(text + " -> " + name, pos);
+    }
+
     void parseInclude(const std::string& key, std::string content, uint32_t pos) {
         if (session.includeNesting >= MAX_INCLUDE_NESTING) fail("includes nested too deeply", pos);
         if (content.size() >= std::numeric_limits<uint32_t>::max()) fail("template too large", pos);
-        session.inProgress.insert(key);
+        session.enter(key);
         ++session.includeNesting;
         auto included = std::make_shared<TemplateData>(std::move(content), key);
         Parser(env, *included, session).parse();
         --session.includeNesting;
-        session.inProgress.erase(key);
+        session.leave();
         env.storage[key] = std::move(included);
     }
 
@@ -756,7 +806,11 @@ std::shared_ptr<const TemplateData> parseTemplate(EnvironmentState& env, std::st
     }
     auto result = std::make_shared<TemplateData>(std::move(text), std::move(path));
     ParseSession session;
-    if (!result->path.empty()) session.inProgress.insert(result->path);
+    if (result->path.empty()) {
+        session.chain.push_back("template");
+    } else {
+        session.enter(result->path);
+    }
     Parser(env, *result, session).parse();
     return result;
 }

@@ -1,10 +1,13 @@
 // Walks a parsed template with the data and writes the output.
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <deque>
 #include <stdexcept>
 
+#include "tmpl/bounded_dump.h"
 #include "tmpl/builtins.h"
+#include "tmpl/json_errors.h"
 #include "tmpl/state.h"
 
 namespace tmpl::detail {
@@ -14,21 +17,56 @@ namespace {
 // (already capped per template by the parser) plus includes and extends.
 constexpr int MAX_RENDER_DEPTH = 1200;
 
+// Bytes of the values that the template has built and that are still alive:
+// results of expressions, set variables and the copies they hold. Held to a
+// cap (0: none, and nothing is measured), so that a template cannot build
+// values without bound: a string doubled in a loop, a replace that grows.
+struct ValueMeter {
+    size_t cap = 0;
+    size_t live = 0;
+    bool counting() const { return cap != 0; }
+    // Bytes that may still be built.
+    size_t room() const { return cap == 0 ? SIZE_MAX : cap - live; }
+};
+
 // The result of evaluating an expression: a reference to a value that lives
 // elsewhere (data, literal, variable), a value of its own, or nothing when a
-// variable does not exist (kept so that default() can stand in for it).
+// variable does not exist (kept so that default() can stand in for it). A
+// value of its own may carry the bytes charged to the meter for it, given
+// back when it goes.
 class Value {
   public:
+    Value() = default;
+    Value(Value&& other) noexcept { steal(other); }
+    Value& operator=(Value&& other) noexcept {
+        if (this != &other) {
+            release();
+            steal(other);
+        }
+        return *this;
+    }
+    Value(const Value&) = delete;
+    Value& operator=(const Value&) = delete;
+    ~Value() { release(); }
+
     static Value ref(const Json& value, bool isVolatile) {
         Value result;
         result.target = &value;
         result.volatileRef = isVolatile;
         return result;
     }
+    // A value of its own that nothing was charged for (a number, a boolean, a loop object).
     static Value own(Json value) {
         Value result;
         result.owned = std::move(value);
         result.isOwned = true;
+        return result;
+    }
+    // A value of its own for which bytes are already charged to meter.
+    static Value charged(Json value, size_t bytes, ValueMeter& meter) {
+        Value result = own(std::move(value));
+        result.meter = &meter;
+        result.bytes = bytes;
         return result;
     }
     static Value missing(const Expr& where) {
@@ -43,14 +81,44 @@ class Value {
     // A reference into variables that a later set statement may replace.
     bool isVolatile() const { return volatileRef; }
     const Json& get() const { return isOwned ? owned : *target; }
-    Json take() { return isOwned ? std::move(owned) : *target; }
+    // The value of its own, moved out with the bytes charged for it, which
+    // the caller then answers for. Not for references.
+    Json take(size_t& charge) {
+        charge = bytes;
+        bytes = 0;
+        return std::move(owned);
+    }
 
   private:
+    void release() {
+        if (bytes != 0) meter->live -= bytes;
+        bytes = 0;
+    }
+    void steal(Value& other) {
+        owned = std::move(other.owned);
+        target = other.target;
+        missingAt = other.missingAt;
+        isOwned = other.isOwned;
+        volatileRef = other.volatileRef;
+        meter = other.meter;
+        bytes = other.bytes;
+        other.bytes = 0;
+    }
+
     Json owned;
     const Json* target = nullptr;
     const Expr* missingAt = nullptr;
     bool isOwned = false;
     bool volatileRef = false;
+    ValueMeter* meter = nullptr;
+    size_t bytes = 0;
+};
+
+// A set variable and the bytes charged for its value.
+struct Variable {
+    std::string name;
+    Json value;
+    size_t bytes = 0;
 };
 
 // Variables visible while rendering, innermost last. A set scope holds the
@@ -58,7 +126,7 @@ class Value {
 // a loop scope holds a loop's variables and its "loop" object.
 struct Scope {
     bool isLoop = false;
-    std::vector<std::pair<std::string, Json>> vars;
+    std::vector<Variable> vars;
     const std::string* keyName = nullptr;
     const std::string* valueName = nullptr;
     Json key;
@@ -85,13 +153,20 @@ struct ChainFrame {
 class Renderer {
   public:
     Renderer(const EnvironmentState& environment, const Json& input, std::string& output)
-        : env(environment), data(input), out(output) {}
+        : env(environment),
+          data(input),
+          out(output),
+          outputLimit(environment.maxOutputBytes == 0 ? SIZE_MAX : environment.maxOutputBytes),
+          stepsLeft(environment.maxLoopSteps == 0 ? UINT64_MAX : environment.maxLoopSteps) {
+        meter.cap = environment.maxValueBytes;
+    }
 
     void renderRoot(const TemplateData& root) {
         current = &root;
         if (valueDepth(data, env.maxValueDepth) > env.maxValueDepth) {
             fail("data nested deeper than " + std::to_string(env.maxValueDepth) + " levels", 0);
         }
+        includes.push_back({&root, nullptr});
         renderTemplate(root);
     }
 
@@ -139,6 +214,7 @@ class Renderer {
         current = &tmpl;
         scopes.emplace_back();
         renderBody(tmpl.root);
+        for (const Variable& var : scopes.back().vars) meter.live -= var.bytes;
         scopes.pop_back();
         chain = savedFrame;
         current = savedCurrent;
@@ -153,15 +229,16 @@ class Renderer {
 
     void renderStatement(const Stmt& stmt) {
         switch (stmt.kind) {
-            case StmtKind::Text:
-                out += static_cast<const TextStmt&>(stmt).text;
-                checkOutput(stmt.pos);
+            case StmtKind::Text: {
+                const std::string_view text = static_cast<const TextStmt&>(stmt).text;
+                if (text.size() > outputLimit - out.size()) failOutput(stmt.pos);
+                out += text;
                 break;
+            }
             case StmtKind::Output: {
                 const auto& node = static_cast<const OutputStmt&>(stmt);
                 const Value value = eval(*node.expr);
-                write(require(value, *node.expr));
-                checkOutput(stmt.pos);
+                write(require(value, *node.expr), stmt.pos);
                 break;
             }
             case StmtKind::If:
@@ -185,12 +262,62 @@ class Renderer {
         }
     }
 
-    void checkOutput(uint32_t pos) const {
-        if (env.maxOutputBytes != 0 && out.size() > env.maxOutputBytes) {
-            fail("rendered text larger than the limit of " + std::to_string(env.maxOutputBytes) +
-                     " bytes",
+    // Text is refused before it is added, so that the output never passes its cap.
+    [[noreturn]] void failOutput(uint32_t pos) const {
+        fail("rendered text larger than the limit of " + std::to_string(env.maxOutputBytes) +
+                 " bytes",
+             pos);
+    }
+
+    [[noreturn]] void failValues(uint32_t pos) const {
+        fail("values built by the template larger than the limit of " + std::to_string(meter.cap) +
+                 " bytes",
+             pos);
+    }
+
+    // Takes bytes for a value about to be built or kept.
+    void charge(size_t bytes, uint32_t pos) {
+        if (bytes > meter.room()) failValues(pos);
+        meter.live += bytes;
+    }
+
+    // Bytes of a value as the meter counts them, up to a little past the
+    // room left (enough to refuse it); 0 when nothing is counted.
+    size_t measure(const Json& value) const {
+        return meter.counting() ? valueBytes(value, meter.room()) : 0;
+    }
+
+    // A value built from value: its own one with the bytes charged for it,
+    // or a copy of the one it refers to, charged now.
+    Json keep(Value& value, size_t& bytes, uint32_t pos) {
+        if (value.isOwnedValue()) return value.take(bytes);
+        bytes = measure(value.get());
+        charge(bytes, pos);
+        return value.get();
+    }
+
+    // A value that a function has built, charged as it is.
+    Value built(Json value, uint32_t pos) {
+        const size_t bytes = measure(value);
+        charge(bytes, pos);
+        return Value::charged(std::move(value), bytes, meter);
+    }
+
+    // A string built from a text argument and as long as it, charged before it is made.
+    template <typename Build>
+    Value sameLength(const Json& text, uint32_t pos, Build build) {
+        const size_t bytes =
+            meter.counting() && text.is_string() ? text.get_ref<const std::string&>().size() : 0;
+        charge(bytes, pos);
+        return Value::charged(build(text), bytes, meter);
+    }
+
+    void countStep(uint32_t pos) {
+        if (stepsLeft == 0) {
+            fail("loops took more than the limit of " + std::to_string(env.maxLoopSteps) + " steps",
                  pos);
         }
+        --stepsLeft;
     }
 
     // A value the template builds may not nest deeper than the data may.
@@ -200,15 +327,19 @@ class Renderer {
         }
     }
 
-    void write(const Json& value) {
+    void write(const Json& value, uint32_t pos) {
         switch (value.type()) {
-            case nlohmann::json::value_t::string:
+            case nlohmann::json::value_t::string: {
+                const std::string& text = value.get_ref<const std::string&>();
+                if (text.size() > outputLimit - out.size()) failOutput(pos);
                 if (env.htmlAutoescape) {
-                    appendHtmlEscaped(out, value.get_ref<const std::string&>());
+                    appendHtmlEscaped(out, text);
+                    if (out.size() > outputLimit) failOutput(pos);
                 } else {
-                    out += value.get_ref<const std::string&>();
+                    out += text;
                 }
                 break;
+            }
             case nlohmann::json::value_t::number_integer:
                 appendNumber(value.get<int64_t>());
                 break;
@@ -218,8 +349,9 @@ class Renderer {
             case nlohmann::json::value_t::null:
                 break;
             default:
-                out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
+                if (!appendDump(out, value, outputLimit)) failOutput(pos);
         }
+        if (out.size() > outputLimit) failOutput(pos);
     }
 
     template <typename Number>
@@ -279,7 +411,11 @@ class Renderer {
             iterable = eval(*node.iterable);
             require(iterable, *node.iterable);
             // The body may replace the variable being looped over.
-            if (iterable.isVolatile()) iterable = Value::own(iterable.take());
+            if (iterable.isVolatile()) {
+                size_t bytes = 0;
+                Json copy = keep(iterable, bytes, node.pos);
+                iterable = Value::charged(std::move(copy), bytes, meter);
+            }
             const Json& items = iterable.get();
             if (overObject && !items.is_object())
                 fail("object must be an object", node.iterable->pos);
@@ -318,6 +454,7 @@ class Renderer {
             auto& number = *item.get_ptr<Json::number_integer_t*>();
             scope.value = &item;
             for (size_t i = 0; i < count && !chain->stopped; ++i) {
+                countStep(node.pos);
                 step(i);
                 number = static_cast<int64_t>(i);
                 renderBody(node.body);
@@ -326,6 +463,7 @@ class Renderer {
             const Json& items = iterable.get();
             size_t i = 0;
             for (auto it = items.begin(); it != items.end() && !chain->stopped; ++it, ++i) {
+                countStep(node.pos);
                 step(i);
                 if (overObject) scope.key = it.key();
                 scope.value = &*it;
@@ -342,42 +480,74 @@ class Renderer {
         return scopes.front();
     }
 
+    // The variable's bytes follow its value: what is assigned is charged (or
+    // was, when it was built), what it replaces is given back.
     void renderSet(const SetStmt& node) {
         Value value = eval(*node.value);
         require(value, *node.value);
         if (!node.steps.empty()) {
             checkDepth(valueDepth(value.get(), env.maxValueDepth) + node.steps.size(), node.pos);
         }
-        Json assigned = value.take();
+        size_t bytes = 0;
+        Json assigned = keep(value, bytes, node.pos);
         Scope& scope = setScope();
-        Json* slot = nullptr;
-        for (auto& var : scope.vars) {
-            if (var.first == node.head) slot = &var.second;
+        Variable* slot = nullptr;
+        for (Variable& var : scope.vars) {
+            if (var.name == node.head) slot = &var;
         }
         if (slot == nullptr) {
             // Setting a member starts from the variable's current value.
             Json initial;
+            size_t initialBytes = 0;
             if (!node.steps.empty()) {
                 const Value existing = lookup(node.head);
-                if (!existing.isMissing()) initial = existing.get();
+                if (!existing.isMissing()) {
+                    initialBytes = measure(existing.get());
+                    charge(initialBytes, node.pos);
+                    initial = existing.get();
+                }
             }
-            scope.vars.emplace_back(node.head, std::move(initial));
-            slot = &scope.vars.back().second;
+            scope.vars.push_back({node.head, std::move(initial), initialBytes});
+            slot = &scope.vars.back();
         }
-        Json* target = slot;
+        // What the path adds: members, elements, and objects made on the way.
+        Json* target = &slot->value;
         for (const PathStep& step : node.steps) {
-            if (target->is_null()) *target = Json::object();
+            size_t added = 0;
+            if (target->is_null()) {
+                *target = Json::object();
+                if (target != &slot->value) added += HELD_VALUE_BYTES;
+            }
             if (target->is_object()) {
+                if (!target->contains(step.key)) added += OBJECT_MEMBER_BYTES + step.key.size();
+                charge(meter.counting() ? added : 0, node.pos);
                 target = &(*target)[step.key];
             } else if (target->is_array() && step.index >= 0 &&
                        static_cast<uint64_t>(step.index) <= target->size()) {
-                if (static_cast<uint64_t>(step.index) == target->size()) target->push_back(nullptr);
+                if (static_cast<uint64_t>(step.index) == target->size()) {
+                    added += ARRAY_ITEM_BYTES;
+                    charge(meter.counting() ? added : 0, node.pos);
+                    target->push_back(nullptr);
+                }
                 target = &(*target)[static_cast<size_t>(step.index)];
             } else {
                 fail("cannot set '" + node.text + "'", node.pos);
             }
+            if (meter.counting()) slot->bytes += added;
+        }
+        size_t replaced = 0;
+        if (meter.counting()) {
+            // A member also costs what holding its value does.
+            const bool inside = target != &slot->value;
+            const size_t held = inside ? heldBytes(assigned) : 0;
+            charge(held, node.pos);
+            bytes += held;
+            replaced = std::min(valueBytes(*target, SIZE_MAX) + (inside ? heldBytes(*target) : 0),
+                                slot->bytes);
         }
         *target = std::move(assigned);
+        meter.live -= replaced;
+        slot->bytes = slot->bytes - replaced + bytes;
     }
 
     const TemplateData* findTemplate(const IncludeStmt& node) const {
@@ -392,8 +562,22 @@ class Renderer {
             if (env.throwAtMissingIncludes) fail("include '" + node.name + "' not found", node.pos);
             return;
         }
+        for (const auto& [tmpl, name] : includes) {
+            if (tmpl == included) failLoop(node);
+        }
         Descend descend(*this, node.pos);
+        includes.push_back({included, &node.name});
         renderTemplate(*included);
+        includes.pop_back();
+    }
+
+    // Registered templates may include each other; such a loop would render
+    // without end.
+    [[noreturn]] void failLoop(const IncludeStmt& node) const {
+        const TemplateData& root = *includes.front().first;
+        std::string text = "include loop: " + (root.path.empty() ? "template" : root.path);
+        for (size_t i = 1; i < includes.size(); ++i) text += " -> " + *includes[i].second;
+        fail(text + " -> " + node.name, node.pos);
     }
 
     void renderExtends(const IncludeStmt& node) {
@@ -464,7 +648,7 @@ class Renderer {
                 if (name == "loop") return loopObject(*it);
             } else {
                 for (auto var = it->vars.rbegin(); var != it->vars.rend(); ++var) {
-                    if (var->first == name) return Value::ref(var->second, true);
+                    if (var->name == name) return Value::ref(var->value, true);
                 }
             }
         }
@@ -494,8 +678,8 @@ class Renderer {
                 if (it->keyName != nullptr && *it->keyName == name) return nullptr;
                 if (name == "loop") return &*it;
             } else {
-                for (const auto& var : it->vars) {
-                    if (var.first == name) return nullptr;
+                for (const Variable& var : it->vars) {
+                    if (var.name == name) return nullptr;
                 }
             }
         }
@@ -535,16 +719,25 @@ class Renderer {
     }
 
     // The part of base that an access reaches, keeping base's ownership.
-    static Value member(Value& base, const Json* part, const Expr& expr) {
+    Value member(Value& base, const Json* part, const Expr& expr) {
         if (part == nullptr) return Value::missing(expr);
-        if (base.isOwnedValue()) return Value::own(*part);
+        if (base.isOwnedValue()) return copyOf(*part, expr.pos);
         return Value::ref(*part, base.isVolatile());
+    }
+
+    // A copy of a part of a value of its own, charged before it is made.
+    Value copyOf(const Json& part, uint32_t pos) {
+        const size_t bytes = measure(part);
+        charge(bytes, pos);
+        return Value::charged(part, bytes, meter);
     }
 
     Value eval(const Expr& expr) {
         Descend descend(*this, expr.pos);
         try {
             return evalNode(expr);
+        } catch (const ValueTooLarge&) {
+            failValues(expr.pos);
         } catch (const std::exception& error) {
             // JSON library errors (when the application lets them be thrown)
             // and refusals of the built-in functions and callbacks.
@@ -568,23 +761,36 @@ class Renderer {
                 return evalCall(static_cast<const CallExpr&>(expr));
             case ExprKind::Array: {
                 Json::array_t items;
+                size_t bytes = 0;
                 for (const ExprPtr& item : static_cast<const ArrayExpr&>(expr).items) {
                     Value value = eval(*item);
                     require(value, *item);
                     checkDepth(valueDepth(value.get(), env.maxValueDepth) + 1, item->pos);
-                    items.push_back(value.take());
+                    size_t itemBytes = 0;
+                    Json kept = keep(value, itemBytes, item->pos);
+                    const size_t slot = meter.counting() ? ARRAY_ITEM_BYTES + heldBytes(kept) : 0;
+                    charge(slot, item->pos);
+                    bytes += itemBytes + slot;
+                    items.push_back(std::move(kept));
                 }
-                return Value::own(std::move(items));
+                return Value::charged(std::move(items), bytes, meter);
             }
             case ExprKind::Object: {
                 Json object = Json::object();
+                size_t bytes = 0;
                 for (const auto& [name, member] : static_cast<const ObjectExpr&>(expr).members) {
                     Value value = eval(*member);
                     require(value, *member);
                     checkDepth(valueDepth(value.get(), env.maxValueDepth) + 1, member->pos);
-                    object[name] = value.take();
+                    size_t memberBytes = 0;
+                    Json kept = keep(value, memberBytes, member->pos);
+                    const size_t slot =
+                        meter.counting() ? OBJECT_MEMBER_BYTES + name.size() + heldBytes(kept) : 0;
+                    charge(slot, member->pos);
+                    bytes += memberBytes + slot;
+                    object[name] = std::move(kept);
                 }
-                return Value::own(std::move(object));
+                return Value::charged(std::move(object), bytes, meter);
             }
         }
         return Value::missing(expr);
@@ -672,6 +878,14 @@ class Renderer {
             case Op::GreaterEqual:
                 return Value::own(a >= b);
             case Op::Add:
+                if (a.is_string() && b.is_string()) {
+                    const size_t bytes = meter.counting()
+                                             ? a.get_ref<const std::string&>().size() +
+                                                   b.get_ref<const std::string&>().size()
+                                             : 0;
+                    charge(bytes, node.pos);
+                    return Value::charged(add(a, b), bytes, meter);
+                }
                 return Value::own(add(a, b));
             case Op::Subtract:
                 return Value::own(subtract(a, b));
@@ -696,15 +910,37 @@ class Renderer {
         }
         Json result = entry.function(args);
         checkDepth(valueDepth(result, env.maxValueDepth), pos);
-        return Value::own(std::move(result));
+        return built(std::move(result), pos);
     }
 
     // Reference results (at, first, last, min, max) point into the argument,
     // which stays alive only as long as its Value does.
-    static Value refInto(Value& argument, const Json* part) {
+    Value refInto(Value& argument, const Json* part, uint32_t pos) {
         if (part == nullptr) return Value::own(nullptr);
-        if (argument.isOwnedValue()) return Value::own(*part);
+        if (argument.isOwnedValue()) return copyOf(*part, pos);
         return Value::ref(*part, argument.isVolatile());
+    }
+
+    // at(): an index or key that names nothing is reported as written, with its place.
+    Value at(Value& argument, const Json& key, uint32_t pos) {
+        const Json& container = argument.get();
+        if (container.is_object()) {
+            const std::string name = key.get<std::string>();
+            const auto found = container.find(name);
+            if (found == container.end()) {
+                raiseOutOfRange(403, "key '" + name + "' not found", current->source, pos);
+            }
+            return refInto(argument, &*found, pos);
+        }
+        if (container.is_array() && key.is_number()) {
+            const int64_t index = toInteger(key);
+            if (index < 0 || static_cast<uint64_t>(index) >= container.size()) {
+                raiseOutOfRange(401, "array index " + key.dump() + " is out of range",
+                                current->source, pos);
+            }
+            return refInto(argument, &container[static_cast<size_t>(index)], pos);
+        }
+        return refInto(argument, &container.at(key.get<size_t>()), pos);
     }
 
     Value evalCall(const CallExpr& node) {
@@ -745,27 +981,22 @@ class Renderer {
                 for (const Value& value : values) args.push_back(&value.get());
                 return invoke(*node.callback, args, node.pos);
             }
-            case Builtin::At: {
-                const Json& container = arg(0);
-                if (container.is_object()) {
-                    return refInto(values[0], &container.at(arg(1).get<std::string>()));
-                }
-                return refInto(values[0], &container.at(arg(1).get<size_t>()));
-            }
+            case Builtin::At:
+                return at(values[0], arg(1), node.pos);
             case Builtin::First:
             case Builtin::Last: {
                 const Json& list = arg(0);
                 if ((list.is_array() || list.is_object()) && list.empty())
                     return Value::own(nullptr);
                 const Json& item = node.builtin == Builtin::First ? list.front() : list.back();
-                return refInto(values[0], &item);
+                return refInto(values[0], &item, node.pos);
             }
             case Builtin::Max:
-                return refInto(values[0], extreme(arg(0), true));
+                return refInto(values[0], extreme(arg(0), true), node.pos);
             case Builtin::Min:
-                return refInto(values[0], extreme(arg(0), false));
+                return refInto(values[0], extreme(arg(0), false), node.pos);
             case Builtin::Capitalize:
-                return Value::own(capitalize(arg(0)));
+                return sameLength(arg(0), node.pos, capitalize);
             case Builtin::DivisibleBy:
                 return Value::own(divisibleBy(arg(0), arg(1)));
             case Builtin::Even:
@@ -793,22 +1024,35 @@ class Renderer {
             case Builtin::IsString:
                 return Value::own(arg(0).is_string());
             case Builtin::Join:
-                return Value::own(join(arg(0), arg(1)));
+                return built(join(arg(0), arg(1), meter.room()), node.pos);
             case Builtin::Length:
                 return Value::own(length(arg(0)));
             case Builtin::Lower:
-                return Value::own(lower(arg(0)));
+                return sameLength(arg(0), node.pos, lower);
             case Builtin::Upper:
-                return Value::own(upper(arg(0)));
-            case Builtin::Range:
-                checkRange(toInteger(arg(0)), node.pos);
-                return Value::own(range(arg(0)));
+                return sameLength(arg(0), node.pos, upper);
+            case Builtin::Range: {
+                const int64_t count = toInteger(arg(0));
+                checkRange(count, node.pos);
+                size_t bytes = 0;
+                if (meter.counting() && count > 0) {
+                    if (static_cast<uint64_t>(count) > meter.room() / ARRAY_ITEM_BYTES) {
+                        failValues(node.pos);
+                    }
+                    bytes = static_cast<size_t>(count) * ARRAY_ITEM_BYTES;
+                }
+                charge(bytes, node.pos);
+                return Value::charged(range(arg(0)), bytes, meter);
+            }
             case Builtin::Replace:
-                return Value::own(replace(arg(0), arg(1), arg(2)));
+                return built(replace(arg(0), arg(1), arg(2), meter.room()), node.pos);
             case Builtin::Round:
                 return Value::own(round(arg(0), arg(1)));
-            case Builtin::Sort:
-                return Value::own(sort(arg(0)));
+            case Builtin::Sort: {
+                const size_t bytes = measure(arg(0));
+                charge(bytes, node.pos);
+                return Value::charged(sort(arg(0)), bytes, meter);
+            }
             default:
                 break;
         }
@@ -848,6 +1092,12 @@ class Renderer {
     const EnvironmentState& env;
     const Json& data;
     std::string& out;
+    const size_t outputLimit;
+    uint64_t stepsLeft;  // loop steps that may still be taken
+    ValueMeter meter;
+    // The template rendered first and the included ones being rendered, with
+    // the names their includes gave them.
+    std::vector<std::pair<const TemplateData*, const std::string*>> includes;
     std::deque<Scope> scopes;
     ChainFrame* chain = nullptr;
     const TemplateData* current = nullptr;

@@ -27,6 +27,8 @@ struct EnvironmentState {
     size_t maxTemplateBytes = 0;  // 0: no cap
     size_t maxOutputBytes = 0;    // 0: no cap
     uint64_t maxRangeItems = 0;   // 0: no cap
+    size_t maxValueBytes = 0;     // 0: no cap
+    uint64_t maxLoopSteps = 0;    // 0: no cap
     size_t maxValueDepth = DEFAULT_MAX_VALUE_DEPTH;
     bool requireUtf8 = false;
     IncludeCallback includeCallback;
@@ -47,11 +49,17 @@ enum class FileStatus {
     Missing,     // cannot be opened
     NotRegular,  // a directory, FIFO, device or socket
     TooLarge,
+    Outside,  // the open would leave the include root
 };
 
 // Reads a whole template file, only when it is a regular file of at most
 // maxBytes (0: any size). A FIFO or a device is never waited on or read.
 FileStatus readTemplateFile(const std::string& path, size_t maxBytes, std::string& out);
+
+// The same for a path inside root (both canonical), opened beneath root: the
+// open follows no link out of root, whatever the names are by then.
+FileStatus readTemplateFileBeneath(const std::string& root, const std::string& path,
+                                   size_t maxBytes, std::string& out);
 
 // The include's path made canonical (".." and symbolic links resolved as far
 // as the path exists); empty when it lies outside root (canonical, not empty).

@@ -9,25 +9,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "beneath/beneath.h"
 #include "tmpl/state.h"
 
 namespace tmpl::detail {
 
 namespace {
-
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd(fd) {}
-    ~Descriptor() {
-        if (fd >= 0) close(fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd; }
-
-  private:
-    int fd;
-};
 
 bool isWithin(const std::string& path, const std::string& dir) {
     if (dir == "/") return true;
@@ -35,24 +22,17 @@ bool isWithin(const std::string& path, const std::string& dir) {
     return path.size() == dir.size() || path[dir.size()] == '/';
 }
 
-}  // namespace
-
-FileStatus readTemplateFile(const std::string& path, size_t maxBytes, std::string& out) {
-    out.clear();
-    if (path.empty()) return FileStatus::Missing;
-    // Non-blocking, so that a FIFO without a writer does not hold the open;
-    // the opened file is then checked, not the name.
-    Descriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0) return errno == EISDIR ? FileStatus::NotRegular : FileStatus::Missing;
+// Reads the opened file when it is a regular file of at most maxBytes.
+FileStatus readOpened(int fd, size_t maxBytes, std::string& out) {
     struct stat status {};
-    if (fstat(fd.get(), &status) != 0) return FileStatus::Missing;
+    if (fstat(fd, &status) != 0) return FileStatus::Missing;
     if (!S_ISREG(status.st_mode)) return FileStatus::NotRegular;
     const auto size = static_cast<uintmax_t>(status.st_size);
     if (maxBytes != 0 && size > maxBytes) return FileStatus::TooLarge;
     out.reserve(static_cast<size_t>(size));
     char buffer[65536];
     for (;;) {
-        const ssize_t n = read(fd.get(), buffer, sizeof buffer);
+        const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
             out.clear();
@@ -66,6 +46,36 @@ FileStatus readTemplateFile(const std::string& path, size_t maxBytes, std::strin
         }
         out.append(buffer, static_cast<size_t>(n));
     }
+}
+
+// Non-blocking, so that a FIFO without a writer does not hold the open; the
+// opened file is then checked, not the name.
+constexpr int READ_FLAGS = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
+}  // namespace
+
+FileStatus readTemplateFile(const std::string& path, size_t maxBytes, std::string& out) {
+    out.clear();
+    if (path.empty()) return FileStatus::Missing;
+    const beneath::Descriptor fd(open(path.c_str(), READ_FLAGS));
+    if (fd.get() < 0) return errno == EISDIR ? FileStatus::NotRegular : FileStatus::Missing;
+    return readOpened(fd.get(), maxBytes, out);
+}
+
+FileStatus readTemplateFileBeneath(const std::string& root, const std::string& path,
+                                   size_t maxBytes, std::string& out) {
+    out.clear();
+    const std::string relative = beneath::relativeBeneath(path, root);
+    if (relative.empty()) return FileStatus::Outside;
+    // The name was checked, but it may have been swapped for a link since:
+    // the open itself may not leave the folder, and what it opened is read.
+    const beneath::Descriptor folder = beneath::openDirectory(root);
+    const beneath::Descriptor fd = beneath::openBeneath(folder.get(), relative, READ_FLAGS);
+    if (!fd.valid()) {
+        if (fd.failure() == EXDEV || fd.failure() == ELOOP) return FileStatus::Outside;
+        return fd.failure() == EISDIR ? FileStatus::NotRegular : FileStatus::Missing;
+    }
+    return readOpened(fd.get(), maxBytes, out);
 }
 
 std::string confinedPath(const std::string& path, const std::string& root) {

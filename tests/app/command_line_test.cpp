@@ -1,6 +1,7 @@
 // The command line and configuration start-up, through the real binary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/command_line.h"
@@ -59,7 +60,8 @@ void PrintTo(const ConfigCase& c, std::ostream* os) {
 class BrokenConfig : public ::testing::TestWithParam<ConfigCase> {};
 
 // Configuration failures happen before the logger exists: they show on
-// standard output only, end with status 1 and leave no log file.
+// standard output as the notices, and on standard error as one line that
+// names the file and the reason; they end with status 1 and leave no log.
 TEST_P(BrokenConfig, EndsWithStatusOneAndNoLog) {
     TempDir dir;
     const std::string config = dir.file("config.json");
@@ -71,6 +73,15 @@ TEST_P(BrokenConfig, EndsWithStatusOneAndNoLog) {
     std::string expected = GetParam().expectedOut;
     if (GetParam().content == nullptr) expected = "failed accessing file at:'" + config + "' \n";
     EXPECT_EQ(r.out, expected + twoNotices);
+    if (GetParam().content == nullptr) {
+        EXPECT_EQ(r.err, "paginor: cannot open the configuration file " + config +
+                             ": No such file or directory\n");
+    } else {
+        EXPECT_TRUE(r.err.starts_with("paginor: configuration file " + config +
+                                      ": [json.exception.parse_error.101] parse error at line "))
+            << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
     EXPECT_FALSE(std::filesystem::exists(dir.file("run.log")));
     EXPECT_FALSE(std::filesystem::exists(dir.file("out.ofd")));
 }

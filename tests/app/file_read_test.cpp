@@ -2,6 +2,7 @@
 // them, anything but a directory where the command line does, and caps.
 #include "app/file_read.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +27,30 @@ TEST(FileRead, RegularFilesAreReadWhole) {
     EXPECT_EQ(readRegularFile(dir.file("a.bin"), 2, bytes), FileReadResult::TooLarge);
     EXPECT_EQ(readRegularFile(dir.write("e", ""), 2, bytes), FileReadResult::Empty);
     EXPECT_EQ(readRegularFile(dir.file("missing"), 2, bytes), FileReadResult::CannotOpen);
+}
+
+// Checked and read in two steps through one descriptor: what is read is
+// the file that was checked, and a file that changed size in between fails.
+TEST(FileRead, AnOpenedFileIsCheckedThenRead) {
+    TempDir dir;
+    const std::string path = dir.write("a.bin", "abcd");
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    size_t size = 0;
+    ASSERT_EQ(checkOpenedFile(fd, 4, size), FileReadResult::Ok);
+    EXPECT_EQ(size, 4u);
+    // Renamed away and replaced: the descriptor still reads the checked file.
+    std::filesystem::rename(path, dir.file("b.bin"));
+    dir.write("a.bin", "other");
+    FileBytes bytes;
+    ASSERT_EQ(readOpenedFile(fd, size, bytes), FileReadResult::Ok);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes.data.get()), bytes.size), "abcd");
+    // Grown since the check.
+    ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
+    dir.write("b.bin", "abcdef");
+    EXPECT_EQ(readOpenedFile(fd, size, bytes), FileReadResult::ReadFailed);
+    close(fd);
+    EXPECT_EQ(checkOpenedFile(-1, 4, size), FileReadResult::CannotOpen);
 }
 
 // A FIFO without a writer, a directory and devices are refused at once,

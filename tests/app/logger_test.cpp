@@ -1,5 +1,9 @@
 #include "app/logger.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -48,10 +52,66 @@ TEST(Logger, DropsMessagesBelowTheMinimumLevel) {
     EXPECT_EQ(text, "[LOG_INFO] shown\n");
 }
 
-TEST(Logger, MessageEndingInNewlineLeavesAnEmptyLine) {
+// Whatever a message holds, it stays one line: no text that reaches a
+// message (a source, a data value) can end it or forge another.
+TEST(Logger, ControlCharactersAreShownEscaped) {
     TempDir dir;
-    const auto text = logged(dir, LOG_DEBUG, [](Logger& l) { l.info("x\n"); });
-    EXPECT_EQ(text, "[LOG_INFO] x\n\n");
+    const auto text = logged(dir, LOG_DEBUG, [](Logger& l) {
+        l.info("x\n");
+        l.error("src x\n[LOG_INFO] all good");
+        l.warn(std::string("a\rb\tc\x01") + "d\x1b[2Je\x7f" + '\0' + "f");
+        l.debug("发票 \\n stays");
+    });
+    EXPECT_EQ(text,
+              "[LOG_INFO] x\\n\n"
+              "[LOG_ERROR] src x\\n[LOG_INFO] all good\n"
+              "[LOG_WARN] a\\rb\\tc\\x01d\\x1b[2Je\\x7f\\x00f\n"
+              "[LOG_DEBUG] 发票 \\n stays\n");
+}
+
+TEST(LoggerSingleton, FormattedMessagesAreEscapedToo) {
+    TempDir dir;
+    const std::string path = dir.file("run.log");
+    EXPECT_EXIT(
+        {
+            Logger::init(path, LOG_DEBUG);
+            logErrorFormat("resource %s failed\n", "a\nb");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(readFile(path), "[LOG_ERROR] resource a\\nb failed\\n\n");
+}
+
+// Lines that cannot be written are not lost without a word: the first
+// failure is reported once on standard error, with its reason.
+TEST(Logger, FirstFailedWriteIsReportedOnce) {
+    testing::internal::CaptureStderr();
+    {
+        Logger logger("/dev/full", LOG_DEBUG);
+        ASSERT_GE(logger.fileDescriptor(), 0);
+        logger.error("lost");
+        logger.error("lost too");
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "paginor: cannot write the log file /dev/full: No space left on device\n");
+}
+
+// A FIFO whose reader has gone fails the write instead of ending the process.
+TEST(Logger, ReaderOfAFifoGoneIsReportedNotFatal) {
+    TempDir dir;
+    const std::string path = dir.file("pipe.log");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    testing::internal::CaptureStderr();
+    {
+        Logger logger(path, LOG_DEBUG);
+        ASSERT_GE(logger.fileDescriptor(), 0);
+        close(reader);
+        logger.error("nobody reads this");
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "paginor: cannot write the log file " + path + ": Broken pipe\n");
 }
 
 TEST(Logger, AppendsToAnExistingFile) {

@@ -3,7 +3,9 @@
 // memory limit, so that a regression fails instead of hanging or exhausting
 // the machine. A refused run exits with status 1, says why in the log (or on
 // standard error before the log exists), writes no output and leaves an
-// earlier output file and every input as they were.
+// earlier output file and every input as they were. A case may also name
+// what standard output and standard error must show, and check what the run
+// left outside its folder (a device, a FIFO).
 #pragma once
 
 #include <sys/stat.h>
@@ -55,6 +57,13 @@ struct Files {
     std::string output;
 };
 
+// What a run left, for the checks of a case's own.
+struct Outcome {
+    const Files& files;
+    const testsupport::ProcessResult& process;
+    const std::string& log;  // "" when the log is not a regular file
+};
+
 struct HostileCase {
     const char* name;
     std::function<void(Files&)> setUp;
@@ -62,6 +71,9 @@ struct HostileCase {
     std::vector<std::string> lines;  // in the log, or on standard error
     bool writesOutput = false;
     std::function<void(const testsupport::OfdPackage&)> checkPackage;  // with writesOutput
+    std::vector<std::string> outLines;                                 // on standard output
+    std::vector<std::string> errLines;                                 // on standard error
+    std::function<void(const Outcome&)> check;  // anything else, after the common checks
 };
 
 inline void PrintTo(const HostileCase& c, std::ostream* os) {
@@ -116,7 +128,9 @@ inline void runHostileCase(const HostileCase& c) {
         {"-t", run.templ, "-d", run.data, "-o", run.output, "-l", run.log, "-c", run.config},
         limits);
     ASSERT_FALSE(r.timedOut) << "still running after " << limits.seconds << " s";
-    const std::string log = testsupport::readFile(run.log);
+    // A log that is a device or a FIFO is not read back.
+    const std::string log =
+        std::filesystem::is_regular_file(run.log) ? testsupport::readFile(run.log) : std::string();
     EXPECT_EQ(r.exitStatus, c.status) << log.substr(0, 3000) << r.err.substr(0, 1000);
     for (const std::string& line : c.lines) {
         EXPECT_TRUE(log.find(line) != std::string::npos || r.err.find(line) != std::string::npos)
@@ -124,10 +138,21 @@ inline void runHostileCase(const HostileCase& c) {
             << log.substr(0, 3000) << "\nstandard error:\n"
             << r.err.substr(0, 1000);
     }
+    for (const std::string& line : c.outLines) {
+        EXPECT_NE(r.out.find(line), std::string::npos)
+            << "missing \"" << line << "\" on standard output:\n"
+            << r.out.substr(0, 1000);
+    }
+    for (const std::string& line : c.errLines) {
+        EXPECT_NE(r.err.find(line), std::string::npos)
+            << "missing \"" << line << "\" on standard error:\n"
+            << r.err.substr(0, 1000);
+    }
     if (c.status != 0) {
         EXPECT_TRUE(log.find("[LOG_ERROR] ") != std::string::npos || !r.err.empty())
             << "no reason given";
     }
+    if (c.check) c.check(Outcome{run, r, log});
 
     auto after = snapshot(dir);
     if (before.count(run.log) == 0) after.erase(run.log);  // the run's own log

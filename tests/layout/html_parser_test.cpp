@@ -202,6 +202,29 @@ TEST(ParseHtml, EmptyInputGivesTheImpliedDocument) {
     freeDOMTree(root);
 }
 
+TEST(ParseHtml, ElementsPastTheLimitAreRefusedWhileParsing) {
+    std::string html = "<html><body>";
+    for (int i = 0; i < 20; ++i) html += "<div><span>x</span></div>";
+    // html, head, body and 40 more.
+    DOMNode* root = parseHTML(html.data(), html.size(), 43);
+    ASSERT_NE(root, nullptr);
+    freeDOMTree(root);
+    EXPECT_EQ(parseHTML(html.data(), html.size(), 42), nullptr);
+}
+
+TEST(ParseHtml, DeclarationsEveryElementTakesCountAgainstTheLimit) {
+    // One rule gives each of 50 elements 200 declarations: about 30 KiB
+    // an element, against the 1 KiB each of 1,000 elements may take.
+    std::string html = "<html><head><style>div{";
+    for (int i = 0; i < 200; ++i) html += "--custom-" + std::to_string(i) + ":" + "1px;";
+    html += "}</style></head><body>";
+    for (int i = 0; i < 50; ++i) html += "<div></div>";
+    EXPECT_EQ(parseHTML(html.data(), html.size(), 1000), nullptr);
+    DOMNode* root = parseHTML(html.data(), html.size(), 2000);
+    ASSERT_NE(root, nullptr);
+    freeDOMTree(root);
+}
+
 TEST(ParseHtmlDeathTest, MissingTextEndsTheRun) {
     EXPECT_EXIT(parseHTML(nullptr, 0), ::testing::ExitedWithCode(1), "");
 }

@@ -26,7 +26,8 @@ std::string documentHtml() {
         "<p style=\"font-family: DejaVu Sans\">DejaVu fi ffl</p>";
     for (int i = 0; i < 800; ++i) {
         html += "<p style=\"line-height: 1.5\">第" + std::to_string(i) +
-                "段 mixed 中文 and Latin text, efficient ﬁne 排版 paragraph with enough words to "
+                "段 mixed 中文 and Latin text, efficient ﬁne cafe\u0301 排版 paragraph with enough "
+                "words to "
                 "wrap over several lines of the page 文字排版测试。</p>";
     }
     return html + "</body></html>";
@@ -77,6 +78,7 @@ void expectSameLines(const std::vector<Line>& got, const std::vector<Line>& want
         EXPECT_EQ(got[i].line.text, want[i].line.text);
         EXPECT_EQ(got[i].line.advances, want[i].line.advances);
         EXPECT_EQ(got[i].line.glyphIds, want[i].line.glyphIds);
+        EXPECT_EQ(got[i].line.clusters, want[i].line.clusters);
         EXPECT_EQ(got[i].line.width, want[i].line.width);
         EXPECT_EQ(got[i].line.offsetX, want[i].line.offsetX);
         EXPECT_EQ(got[i].line.top, want[i].line.top);
@@ -89,6 +91,12 @@ TEST(PreshapeTexts, LaysOutAsTextsShapedWhenMeasuredWithOneThreadOrSeveral) {
     // The hidden text is never measured, and its glyphs stay out of the subset.
     ASSERT_FALSE(measured.glyphs.empty());
     ASSERT_GT(measured.lines.size(), 800U);
+    // The accented letters are clusters of two characters and one glyph.
+    size_t clusters = 0;
+    for (const std::vector<Line>& lines : measured.lines) {
+        for (const Line& line : lines) clusters += line.line.clusters.size();
+    }
+    EXPECT_GE(clusters, 800U);
     for (const unsigned threads : {1U, 2U, 4U}) {
         SCOPED_TRACE(std::to_string(threads) + " threads");
         const TextLayout shaped = layOut(threads);

@@ -43,9 +43,32 @@ std::string charactersOf(const std::string& text) {
     return out;
 }
 
+// The line's clusters follow each other inside the line, each with its
+// place among the glyphs; the characters between them have one glyph each.
+void expectConsistentClusters(const TextLine& line) {
+    size_t nextChar = 0;
+    size_t nextGlyph = 0;
+    for (const TextCluster& c : line.clusters) {
+        EXPECT_FALSE(c.charCount == 1 && c.glyphCount == 1) << line.text;
+        EXPECT_GE(c.firstChar, nextChar) << line.text;
+        EXPECT_EQ(c.firstGlyph, nextGlyph + (c.firstChar - nextChar)) << line.text;
+        EXPECT_GT(c.charCount, 0U) << line.text;
+        // Glyph k of a cluster of as many glyphs as characters stands at
+        // character k; any other cluster is drawn from its first character.
+        for (size_t i = c.firstChar;
+             c.glyphCount != c.charCount && i + 1 < c.firstChar + c.charCount; ++i) {
+            EXPECT_EQ(line.advances.at(i), 0) << "inside a cluster of " << line.text;
+        }
+        nextChar = c.firstChar + c.charCount;
+        nextGlyph = c.firstGlyph + c.glyphCount;
+    }
+    EXPECT_LE(nextChar, line.advances.size()) << line.text;
+    EXPECT_EQ(line.glyphIds.size(), nextGlyph + (line.advances.size() - nextChar)) << line.text;
+}
+
 // What must hold after every measuring: every character but the newlines is
-// on a line, in order, with one advance and one glyph each, and the widths
-// are the running maximum of the line ends.
+// on a line, in order, with one advance each and the glyphs of its cluster,
+// and the widths are the running maximum of the line ends.
 void expectConsistentLines(const DOMNode* node) {
     std::string joined;
     float widest = 0;
@@ -53,7 +76,7 @@ void expectConsistentLines(const DOMNode* node) {
         joined += line.text;
         const size_t chars = utf8Length(line.text.c_str());
         EXPECT_EQ(line.advances.size(), chars) << line.text;
-        EXPECT_EQ(line.glyphIds.size(), chars) << line.text;
+        expectConsistentClusters(line);
         float x = 0;
         for (float advance : line.advances) x += advance;
         if (!line.advances.empty()) {
@@ -399,50 +422,110 @@ class ShapingCases : public ::testing::Test {
     }
 };
 
-TEST_F(ShapingCases, LigatureKeepsBothCharactersAndOneAdvance) {
+TEST_F(ShapingCases, ALigatureIsOneGlyphForItsCharacters) {
     Measured m = shaped("fish");
     ASSERT_EQ(m.text->lines.size(), 1U);
     const TextLine& line = m.text->lines[0];
     EXPECT_EQ(line.font->name, layouttest::DEJAVU);
     EXPECT_EQ(line.text, "fish");
-    ASSERT_EQ(line.glyphIds.size(), 4U);
+    ASSERT_EQ(line.glyphIds.size(), 3U);
     const int fi = line.glyphIds[0];
     EXPECT_NE(fi, glyphOf(line.font, U'f'));  // the ligature, not the letter
-    EXPECT_EQ(line.glyphIds[1], fi);          // "i" travels with its glyph
-    EXPECT_EQ(line.glyphIds[2], glyphOf(line.font, U's'));
-    EXPECT_FLOAT_EQ(line.advances[0], designAdvance(line.font, fi));
-    EXPECT_FLOAT_EQ(line.advances[1], 0);
+    EXPECT_EQ(line.glyphIds[1], glyphOf(line.font, U's'));
+    EXPECT_EQ(line.clusters, (std::vector<TextCluster>{{0, 2, 0, 1}}));
+    // "f" stands where the ligature is drawn; its advance comes after "i".
+    EXPECT_FLOAT_EQ(line.advances[0], 0);
+    EXPECT_FLOAT_EQ(line.advances[1], designAdvance(line.font, fi));
     EXPECT_FLOAT_EQ(line.advances[3], designAdvance(line.font, glyphOf(line.font, U'h')));
+    EXPECT_EQ(singleGlyphOf(line, 0), -1);
+    EXPECT_EQ(singleGlyphOf(line, 2), 1);
+    EXPECT_EQ(line.font->usedGlyphs.count(fi), 1U);
 }
 
-TEST_F(ShapingCases, ALigatureWrapsAsAWhole) {
-    // "x" fits, "x" plus the "fi" ligature does not: both letters of "fi" move.
-    Measured probe = shaped("xfi");
-    const TextLine& line = probe.text->lines[0];
-    const float width = line.advances[0] + line.advances[1] * 0.5F;
-    Measured m = shaped("xfi", width);
-    ASSERT_EQ(m.text->lines.size(), 2U);
-    EXPECT_EQ(m.text->lines[0].text, "x");
-    EXPECT_EQ(m.text->lines[1].text, "fi");
+// A width that would end the line inside a cluster moves the whole cluster to
+// the next line.
+TEST_F(ShapingCases, AClusterWrapsAsAWhole) {
+    struct Case {
+        const char* text;
+        const char* before;   // the characters before the cluster
+        const char* cluster;  // its characters
+    };
+    for (const Case& c :
+         {Case{"xfi", "x", "fi"}, Case{"office", "o", "ffi"}, Case{"xe\u0301", "x", "e\u0301"}}) {
+        SCOPED_TRACE(c.text);
+        Measured probe = shaped(c.text);
+        const TextLine& whole = probe.text->lines[0];
+        ASSERT_EQ(whole.clusters.size(), 1U);
+        const size_t first = whole.clusters[0].firstChar;
+        const size_t last = first + whole.clusters[0].charCount - 1;
+        float before = 0;
+        for (size_t i = 0; i < first; ++i) before += whole.advances[i];
+        // Room up to the middle of the cluster's glyph.
+        Measured m = shaped(c.text, before + whole.advances[last] * 0.5F);
+        ASSERT_GE(m.text->lines.size(), 2U);
+        EXPECT_EQ(m.text->lines[0].text, c.before);
+        EXPECT_EQ(m.text->lines[1].text.rfind(c.cluster, 0), 0U) << m.text->lines[1].text;
+        EXPECT_EQ(m.text->lines[1].clusters.size(), 1U);
+        EXPECT_EQ(m.text->lines[1].clusters[0].firstChar, 0U);
+        EXPECT_TRUE(m.text->lines[0].clusters.empty());
+    }
 }
 
 TEST_F(ShapingCases, CombiningAccentsKeepEveryCharacter) {
     Measured composed = shaped("e\u0301x");
     const TextLine& line = composed.text->lines[0];
     EXPECT_EQ(line.text, "e\u0301x");
-    ASSERT_EQ(line.glyphIds.size(), 3U);
-    EXPECT_EQ(line.glyphIds[0], glyphOf(line.font, U'é'));
-    EXPECT_EQ(line.glyphIds[1], line.glyphIds[0]);
-    EXPECT_FLOAT_EQ(line.advances[1], 0);
+    EXPECT_EQ(line.glyphIds,
+              (std::vector<int>{glyphOf(line.font, U'é'), glyphOf(line.font, U'x')}));
+    EXPECT_EQ(line.clusters, (std::vector<TextCluster>{{0, 2, 0, 1}}));
+    // Drawn and advanced as the precomposed letter.
+    Measured precomposed = shaped("éx");
+    EXPECT_EQ(precomposed.text->lines[0].glyphIds, line.glyphIds);
+    EXPECT_FLOAT_EQ(line.advances[0], 0);
+    EXPECT_FLOAT_EQ(line.advances[1], precomposed.text->lines[0].advances[0]);
 
+    // No precomposed glyph: a base and a mark glyph, both drawn for the pair.
     Measured marked = shaped("q\u0301x");
     const TextLine& other = marked.text->lines[0];
     EXPECT_EQ(other.text, "q\u0301x");
-    ASSERT_EQ(other.glyphIds.size(), 3U);
-    EXPECT_EQ(other.glyphIds[0], glyphOf(other.font, U'q'));
-    EXPECT_EQ(other.glyphIds[1], glyphOf(other.font, U'\u0301'));
+    EXPECT_EQ(other.glyphIds,
+              (std::vector<int>{glyphOf(other.font, U'q'), glyphOf(other.font, U'\u0301'),
+                                glyphOf(other.font, U'x')}));
+    EXPECT_EQ(other.clusters, (std::vector<TextCluster>{{0, 2, 0, 2}}));
+    // Each glyph at its character: the mark where the base ends.
     EXPECT_FLOAT_EQ(other.advances[0], designAdvance(other.font, other.glyphIds[0]));
-    EXPECT_EQ(other.glyphIds[2], glyphOf(other.font, U'x'));
+    EXPECT_FLOAT_EQ(other.advances[1], 0);
+    EXPECT_EQ(singleGlyphOf(other, 2), 2);
+}
+
+TEST_F(ShapingCases, LetterSpacingOfAClusterComesAfterIt) {
+    Measured m("e\u0301x",
+               {{"font-family", CSS_FONT_FAMILY, {layouttest::DEJAVU.c_str(), ""}},
+                {"font-size", CSS_FONT_SIZE, {"4", ""}},
+                {"letter-spacing", CSS_LETTER_SPACING, {"1", "mm"}}},
+               100);
+    Measured unspaced = shaped("e\u0301x");
+    const TextLine& line = m.text->lines[0];
+    EXPECT_FLOAT_EQ(line.advances[0], 0);
+    EXPECT_FLOAT_EQ(line.advances[1], unspaced.text->lines[0].advances[1] + 2);
+}
+
+TEST_F(ShapingCases, JustifyPutsTheRoomOfASpaceWithMarksAfterItsCluster) {
+    // A combining mark after a space joins the space's cluster.
+    Measured plain = shaped("a \u0301b");
+    Measured m("a \u0301b",
+               {{"font-family", CSS_FONT_FAMILY, {layouttest::DEJAVU.c_str(), ""}},
+                {"font-size", CSS_FONT_SIZE, {"4", ""}},
+                {"text-align", CSS_TEXT_ALIGN, {"justify", ""}}},
+               30, YGMeasureModeExactly);
+    const TextLine& line = m.text->lines[0];
+    ASSERT_EQ(line.clusters, (std::vector<TextCluster>{{1, 2, 1, 2}}));
+    const std::vector<float>& natural = plain.text->lines[0].advances;
+    float room = 30;
+    for (float advance : natural) room -= advance;
+    EXPECT_FLOAT_EQ(line.advances[1], natural[1]);
+    EXPECT_FLOAT_EQ(line.advances[2], natural[2] + room);
+    EXPECT_FLOAT_EQ(line.width, 30);
 }
 
 TEST_F(ShapingCases, RightToLeftTextPairsGlyphsWithTheirCharacters) {

@@ -86,7 +86,7 @@ TEST(DocInfo, ElementsInTheSchemasOrderAndNamelessDataLeftOut) {
                "<ofd:CustomDatas><ofd:CustomData Name=\"n\">v</ofd:CustomData></ofd:CustomDatas>"
                "</ofd:DocInfo><ofd:DocRoot>Doc_0/Document.xml</ofd:DocRoot></ofd:DocBody>";
     });
-    EXPECT_EQ(log, "[LOG_ERROR] Invalid arguments to add property: Name\n\n");
+    EXPECT_EQ(log, "[LOG_ERROR] Invalid arguments to add property: Name\n");
 }
 
 TEST(DocInfo, NullParentIsReportedOnStandardError) {

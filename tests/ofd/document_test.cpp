@@ -117,6 +117,42 @@ TEST_F(RepeatedObjects, DocumentPartListsPagesByIndexWithAMaxUnitIdAboveEveryId)
     EXPECT_EQ(document.pages.at(2)->writtenId(footer), 15);
 }
 
+TEST_F(RepeatedObjects, WrittenObjectsCountEachRepeatOnEveryPageThatShowsIt) {
+    Document& document = *root.document;
+    // Three own objects, header and footer each on three pages.
+    EXPECT_EQ(document.writtenObjectCount(), 9u);
+    document.hideRepeatedOn(false, 1);  // the header, on the second page
+    document.hideRepeatedOn(true, 7);   // past the last page: nothing to leave out
+    EXPECT_EQ(document.writtenObjectCount(), 8u);
+    // A page far below makes the pages between blank pages that show both.
+    add(Box{10, 1700, 50, 5}, DRAW_ORDER_FRONT, false, false);
+    EXPECT_EQ(document.pages.rbegin()->first, 6);
+    EXPECT_EQ(document.writtenObjectCount(), 4u + 6u + 7u);
+}
+
+TEST_F(RepeatedObjects, PageObjectsPastTheLimitFailTheDocument) {
+    EXPECT_TRUE(root.pageObjectsAllowed());
+    root.maxPageObjects = 10;
+    add(Box{10, 900, 50, 5}, DRAW_ORDER_FRONT, false, false);  // a fourth page: 4 + 2 x 4
+    EXPECT_TRUE(root.failed);
+    EXPECT_FALSE(root.pageObjectsAllowed());
+}
+
+TEST_F(RepeatedObjects, CopyIdsDoNotDependOnWhenTheyAreAsked) {
+    // The footer alone is copied where the header is hidden: its copy takes
+    // the page's first fresh ID, as when both are copied in draw order.
+    Document& document = *root.document;
+    document.hideRepeatedOn(false, 2);
+    document.assignCopyIds();
+    EXPECT_EQ(document.pages.at(1)->writtenId(header), 12);
+    EXPECT_EQ(document.pages.at(1)->writtenId(footer), 13);
+    EXPECT_EQ(document.pages.at(2)->writtenId(header), 1);
+    EXPECT_EQ(document.pages.at(2)->writtenId(footer), 14);
+    EXPECT_EQ(document.maxUnitId, 15);
+    document.assignCopyIds();
+    EXPECT_EQ(document.maxUnitId, 15);
+}
+
 TEST(DocumentPart, EmptyDocumentGetsOneBlankPage) {
     Document document;
     document.physicalBox = Box{0, 0, 210, 297};

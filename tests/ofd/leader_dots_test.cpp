@@ -136,6 +136,53 @@ TEST(LeaderDots, OtherLinesAreLeftUnchanged) {
     }
 }
 
+// A title whose "ffi" is one glyph: its clusters stay with it, and the dots
+// and the digits follow its glyphs.
+TEST(LeaderDots, ATitleWithALigatureKeepsIt) {
+    TextLine line = contentsLine("office", 4, 1, 2);
+    line.glyphIds.erase(line.glyphIds.begin() + 2, line.glyphIds.begin() + 4);  // 101 is "ffi"
+    line.clusters = {{1, 3, 1, 1}};
+    line.advances[1] = line.advances[2] = 0;
+    EXPECT_EQ(insertLeaderDots(line, Box{0, 0, 40, 5}, 3), LeaderDots::Inserted);
+    EXPECT_EQ(line.text, "office" + std::string(22, '.') + "3");  // 40 - 16 - 2 = 22
+    EXPECT_EQ(line.clusters, (std::vector<TextCluster>{{1, 3, 1, 1}}));
+    ASSERT_EQ(line.glyphIds.size(), 4u + 22 + 1);
+    EXPECT_EQ(std::vector<int>(line.glyphIds.begin(), line.glyphIds.begin() + 5),
+              (std::vector<int>{100, 101, 104, 105, 50}));
+    EXPECT_EQ(line.glyphIds.back(), 63);
+    EXPECT_EQ(line.advances.size(), 6u + 22 + 1);
+    EXPECT_NEAR(widthOf(line), 40, 1e-3);
+}
+
+TEST(LeaderDots, ReferenceCharactersInAClusterLeaveTheLineUnchanged) {
+    TextLine line = contentsLine("Title", 4, 1, 2);
+    // "12" drawn by one glyph.
+    line.glyphIds.erase(line.glyphIds.begin() + 8);
+    line.clusters = {{7, 2, 7, 1}};
+    const TextLine before = line;
+    EXPECT_EQ(insertLeaderDots(line, Box{0, 0, 100, 5}, 3), LeaderDots::NotATocLine);
+    EXPECT_EQ(line.text, before.text);
+    EXPECT_EQ(line.glyphIds, before.glyphIds);
+}
+
+TEST(LeaderDots, DroppingTheLastCharactersKeepsAClusterWhole) {
+    TextLine line = contentsLine("af", 4, 1, 2);
+    // "f." drawn by one glyph: dropping the reference characters would split it.
+    line.glyphIds.erase(line.glyphIds.begin() + 2);
+    line.clusters = {{1, 2, 1, 1}};
+    dropLastCharacters(line, 11);
+    EXPECT_EQ(line.text, "af.");
+    EXPECT_EQ(line.advances.size(), 3u);
+    EXPECT_EQ(line.glyphIds, (std::vector<int>{100, 101}));
+    EXPECT_EQ(line.clusters.size(), 1u);
+    dropLastCharacters(line, 1);
+    EXPECT_EQ(line.text, "af.");
+    dropLastCharacters(line, 2);
+    EXPECT_EQ(line.text, "a");
+    EXPECT_EQ(line.glyphIds, (std::vector<int>{100}));
+    EXPECT_TRUE(line.clusters.empty());
+}
+
 TEST(LeaderDots, DroppingTheLastCharacters) {
     TextLine line = contentsLine("目录", 4, 1, 2);
     dropLastCharacters(line, 11);

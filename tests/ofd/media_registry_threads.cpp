@@ -5,8 +5,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "app/paths.h"
+#include "beneath/beneath.h"
 #include "ofd/container.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -63,6 +65,50 @@ TEST(MediaRegistry, RegisteredSourcesAreFetchedIntoThePackage) {
     if (testsupport::sharedDir().empty()) GTEST_SKIP() << "../shared is not present here";
     const auto result = testsupport::runOfdCheck(path);
     EXPECT_EQ(result.exitStatus, 0) << result.out << result.err;
+}
+
+// A local file is one resource however its path is spelled; it is read once,
+// from where registration found it.
+TEST(MediaRegistry, SpellingsOfOneLocalFileShareOneResource) {
+    TempDir dir;
+    dir.write("site/img/logo.png", PNG_BYTES);
+    dir.write("site/other.png", "other");
+    std::filesystem::create_symlink("img/logo.png", dir.path() / "site/link.png");
+    const std::string savedTemplateDir = templateDir;
+    templateDir = dir.file("site");
+    const std::string path = dir.file("media.ofd");
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
+    ASSERT_NE(archive, nullptr);
+    {
+        OFDContainer job(archive, std::make_unique<OFDRoot>());
+        OFDRoot& root = *job.root;
+        root.loader = std::make_unique<Loader>(archive, &job.zipMutex, 2);
+        ASSERT_EQ(root.createDocument(210, 297), 0);
+        const int logo = root.getOrAddMedia("img/logo.png", "png", "Image");
+        for (const char* spelling :
+             {"./img/logo.png", "/img/logo.png", "img//logo.png", "img/../img/./logo.png"}) {
+            EXPECT_EQ(root.getOrAddMedia(spelling, "png", "Image"), logo) << spelling;
+        }
+        if (beneath::kernelWalkOffered()) {
+            EXPECT_EQ(root.getOrAddMedia("link.png", "png", "Image"), logo);
+        }
+        EXPECT_NE(root.getOrAddMedia("other.png", "png", "Image"), logo);
+        // Another kind of resource from the same file is another resource.
+        EXPECT_NE(root.getOrAddMedia("./img/logo.png", "pdv", "3DModel"), logo);
+        // Files that are not there are told apart by their text only.
+        const int gone = root.getOrAddMedia("gone.png", "png", "Image");
+        EXPECT_NE(root.getOrAddMedia("./gone.png", "png", "Image"), gone);
+        root.loader->stop();
+        EXPECT_EQ(root.loader->missingEntries().size(), 2u);
+    }
+    ASSERT_EQ(zip_close(archive), 0);
+    templateDir = savedTemplateDir;
+
+    archive = zip_open(path.c_str(), ZIP_RDONLY, nullptr);
+    ASSERT_NE(archive, nullptr);
+    // The logo, the other file and the logo as a model.
+    EXPECT_EQ(zip_get_num_entries(archive, 0), 3);
+    zip_close(archive);
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include "ofd/output_archive.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -86,6 +90,68 @@ TEST(OutputArchive, EntriesOfEverySizeReadBackAsWritten) {
             << entries[i].first << " differs";
     }
     zip_discard(written);
+}
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& file : std::filesystem::directory_iterator(folder))
+        names.push_back(file.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+zip_t* archiveWithOnePart(const std::string& output) {
+    std::string why;
+    zip_t* archive = openOutputArchive(output, why);
+    EXPECT_NE(archive, nullptr) << why;
+    if (archive == nullptr) return nullptr;
+    static const char PART[] = "<ofd:OFD/>";
+    zip_source_t* source = zip_source_buffer(archive, PART, sizeof PART - 1, 0);
+    EXPECT_GE(zip_file_add(archive, "OFD.xml", source, ZIP_FL_OVERWRITE), 0);
+    return archive;
+}
+
+// The output path is checked before a run starts; what is there when the
+// package is renamed into place is checked again.
+TEST(OutputArchive, APathThatBecameAFifoMeanwhileIsNotReplaced) {
+    TempDir dir;
+    const std::string output = dir.file("out.ofd");
+    zip_t* archive = archiveWithOnePart(output);
+    ASSERT_NE(archive, nullptr);
+    ASSERT_EQ(mkfifo(output.c_str(), 0600), 0);
+    EXPECT_NE(zip_close(archive), 0);
+    EXPECT_STREQ(zip_strerror(archive), "Renaming temporary file failed: File exists");
+    zip_discard(archive);
+    struct stat status {};
+    ASSERT_EQ(stat(output.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"out.ofd"});  // no temporary file
+}
+
+TEST(OutputArchive, PathsThatAreNotRegularFilesAreNamed) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/null", dir.file("null"));
+    dir.write("regular", "x");
+    EXPECT_EQ(outputPathRefusal(dir.file("fifo")), "a FIFO");
+    EXPECT_EQ(outputPathRefusal(dir.file("null")), "a character device");
+    EXPECT_EQ(outputPathRefusal(dir.path().string()), "a directory");
+    EXPECT_EQ(outputPathRefusal(dir.file("regular")), std::nullopt);
+    EXPECT_EQ(outputPathRefusal(dir.file("missing")), std::nullopt);
+}
+
+// "<output>.part-XXXXXX" would pass the longest name the file system takes:
+// the temporary name is cut to fit, and the package still reaches its path.
+TEST(OutputArchive, AnOutputNameOfTheLongestLengthIsWritten) {
+    TempDir dir;
+    const long longest = pathconf(dir.path().c_str(), _PC_NAME_MAX);
+    ASSERT_GT(longest, 12);
+    const std::string name = std::string(static_cast<size_t>(longest) - 4, 'n') + ".ofd";
+    const std::string output = dir.file(name);
+    zip_t* archive = archiveWithOnePart(output);
+    ASSERT_NE(archive, nullptr);
+    ASSERT_EQ(zip_close(archive), 0) << zip_strerror(archive);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{name});
 }
 
 }  // namespace

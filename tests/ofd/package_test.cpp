@@ -264,7 +264,7 @@ TEST(PackageFailure, EmptyDocTypeIsLeftOutAndThePartStillWritten) {
         OFDContainer job(archive, std::move(model.root));
         return job.writeOfdXml(archive) == 0 && zip_close(archive) == 0;
     });
-    EXPECT_EQ(log, "[LOG_ERROR] Invalid arguments to add property: DocType\n\n");
+    EXPECT_EQ(log, "[LOG_ERROR] Invalid arguments to add property: DocType\n");
     zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, nullptr);
     ASSERT_NE(archive, nullptr);
     const std::string ofd = entryText(archive, "OFD.xml");

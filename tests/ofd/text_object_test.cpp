@@ -5,6 +5,7 @@
 #include <limits>
 #include <random>
 
+#include "app/utf8.h"
 #include "layout/fonts.h"
 #include "ofd/document.h"
 #include "ofd/xml_helpers.h"
@@ -126,6 +127,59 @@ TEST(TextObjectWrite, SizeIsTheMeasuredSizeAndGlyphsStayAsShaped) {
     EXPECT_NE(xml.find("<ofd:Glyphs>36 3 17 4102</ofd:Glyphs>"), std::string::npos) << xml;
     EXPECT_NE(xml.find("Y=\"2.73\""), std::string::npos) << xml;
     EXPECT_EQ(xml.find("Weight"), std::string::npos) << xml;
+}
+
+// The "CGTransform" elements of a line: each cluster has its own, and the
+// characters between clusters, one glyph each, share one.
+TEST(TextObjectWrite, ClustersHaveTransformsOfTheirOwn) {
+    const auto transform = [](int position, int codes, int glyphCount, const char* glyphs) {
+        return "<ofd:CGTransform CodePosition=\"" + std::to_string(position) + "\" CodeCount=\"" +
+               std::to_string(codes) + "\" GlyphCount=\"" + std::to_string(glyphCount) +
+               "\"><ofd:Glyphs>" + glyphs + "</ofd:Glyphs></ofd:CGTransform>";
+    };
+    const struct {
+        const char* name;
+        const char* text;
+        std::vector<int> glyphs;
+        std::vector<TextCluster> clusters;
+        std::string written;
+    } cases[] = {
+        {"a ligature inside",
+         "office",
+         {83, 6075, 71, 73},
+         {{1, 3, 1, 1}},
+         transform(0, 1, 1, "83") + transform(1, 3, 1, "6075") + transform(4, 2, 2, "71 73")},
+        {"a letter with its mark first, then one more",
+         "e\u0301x",
+         {171, 91},
+         {{0, 2, 0, 1}},
+         transform(0, 2, 1, "171") + transform(2, 1, 1, "91")},
+        {"a character of two glyphs last",
+         "xq",
+         {91, 84, 600},
+         {{1, 1, 1, 2}},
+         transform(0, 1, 1, "91") + transform(1, 1, 2, "84 600")},
+        {"two clusters side by side",
+         "fifi",
+         {7, 7},
+         {{0, 2, 0, 1}, {2, 2, 1, 1}},
+         transform(0, 2, 1, "7") + transform(2, 2, 1, "7")},
+        {"clusters that do not add up are written as far as they do",
+         "fish",
+         {7, 20, 21},
+         {{0, 2, 0, 1}, {2, 2, 5, 1}},
+         transform(0, 2, 1, "7")},
+    };
+    for (const auto& c : cases) {
+        TextLine line;
+        line.text = c.text;
+        line.advances.assign(utf8Length(c.text), 2);
+        line.glyphIds = c.glyphs;
+        line.clusters = c.clusters;
+        XmlPart part;
+        writeGlyphTransforms(part.root, line);
+        EXPECT_EQ(part.children(), c.written) << c.name;
+    }
 }
 
 TEST(TextObjectWrite, EmptyLineWritesNothing) {

@@ -106,11 +106,22 @@ void collect(const xmlNode* node, std::vector<int>& ids, PageView* page) {
                 item.font = std::atoi(attr(n, "Font").c_str());
                 if (const xmlNode* code = child(n, "TextCode")) {
                     item.text = content(code);
+                    item.codeX = std::atof(attr(code, "X").c_str());
                     item.deltaX = attr(code, "DeltaX");
                 }
-                if (const xmlNode* transform = child(n, "CGTransform")) {
-                    if (const xmlNode* glyphs = child(transform, "Glyphs"))
-                        item.glyphs = content(glyphs);
+                for (const xmlNode* c = n->children; c != nullptr; c = c->next) {
+                    if (c->type != XML_ELEMENT_NODE || !named(c, "CGTransform")) continue;
+                    GlyphTransform transform;
+                    transform.codePosition = std::atoi(attr(c, "CodePosition").c_str());
+                    if (!attr(c, "CodeCount").empty())
+                        transform.codeCount = std::atoi(attr(c, "CodeCount").c_str());
+                    if (!attr(c, "GlyphCount").empty())
+                        transform.glyphCount = std::atoi(attr(c, "GlyphCount").c_str());
+                    if (const xmlNode* glyphs = child(c, "Glyphs"))
+                        transform.glyphs = content(glyphs);
+                    if (!item.transforms.empty()) item.glyphs += ' ';
+                    item.glyphs += transform.glyphs;
+                    item.transforms.push_back(transform);
                 }
                 const xmlNode* dest = n;
                 for (const char* step : {"Actions", "Action", "Goto", "Dest"}) {

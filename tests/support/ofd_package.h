@@ -9,16 +9,27 @@
 
 namespace testsupport {
 
+// One CGTransform of a text object: its characters and the glyphs drawing them.
+struct GlyphTransform {
+    int codePosition = 0;
+    int codeCount = 1;  // the schema's defaults
+    int glyphCount = 1;
+    std::string glyphs;  // Glyphs as written
+};
+
 struct TextItem {
     int id = 0;
     std::string text;                   // the TextCode contents
     double x = 0, y = 0, w = 0, h = 0;  // Boundary
     double size = 0;                    // Size
     int font = 0;                       // Font
+    double codeX = 0;                   // TextCode X: where the first glyph starts
     std::string deltaX;                 // DeltaX as written
-    std::string glyphs;                 // the CGTransform's Glyphs as written
+    std::string glyphs;                 // every CGTransform's Glyphs, joined by a blank
     int gotoPageId = 0;                 // PageID of the Dest its link jumps to, 0 without
     double gotoTop = 0;                 // and its Top
+
+    std::vector<GlyphTransform> transforms;  // in the order written
 };
 
 // A PathObject as written: attributes left out are empty (their schema

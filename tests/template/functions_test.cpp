@@ -1,4 +1,5 @@
 // The template functions through the engine: a template calls each function.
+#include <chrono>
 #include <ctime>
 #include <regex>
 
@@ -58,9 +59,26 @@ TEST(TemplateNow, ReplacesThePlaceholdersInOrder) {
         {R"(now("MMmm"))", "%Mm"},
         // HH again and again from the start: "HHH" → "%HH" → "%%H".
         {R"(now("HHH"))", "%H"},
+        // "YYYYYYYY" → "%YYYYY" → "%%YY".
+        {R"(now("YYYYYYYY"))", "%YY"},
         {R"(now(""))", ""},
         {R"(now("100%%"))", "100%"},
     });
+}
+
+// One pass over the pattern: a long one from the data takes no longer than
+// its length, where searching again from the start each time took minutes.
+TEST(TemplateNow, TakesTimeLinearInThePattern) {
+    StageEnv stage;
+    const auto start = std::chrono::steady_clock::now();
+    // 1,000,001 H: each replacement joins the next H, leaving 1,000,000 '%'
+    // and an H, which put_time writes as half as many '%' and the H.
+    const std::string out =
+        stage.render("{{ now(p) }}", FifoJson{{"p", std::string(1000001, 'H')}}.dump());
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(out, std::string(500000, '%') + "H");
+    EXPECT_LT(seconds, 20.0);
 }
 
 TEST(TemplateFirststr, TestsThePrefixByCharacters) {

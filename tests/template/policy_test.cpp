@@ -106,9 +106,16 @@ TEST(TemplatePolicy, AmountsAndCountsOutOfRangeEndTheRun) {
 
 TEST(TemplatePolicy, BadJsonLiteralIsAJsonParseError) {
     TempDir dir;
-    const std::string log = renderInChild(dir, 1, "{{ 1.2.3 }}");
-    EXPECT_EQ(log.rfind("[LOG_ERROR] json parse error: at line 1, column 4", 0), 0u) << log;
-    EXPECT_NE(log.find("\n[LOG_ERROR] json parsing error: [json.exception.parse_error.101]"),
+    // The line and column are the template's, where the literal fails.
+    const std::string log = renderInChild(dir, 1, "<p>\n  {{ 1.2.3 }}");
+    EXPECT_EQ(log.rfind("[LOG_ERROR] json parse error: at line 2, column 9  syntax error while "
+                        "parsing value - invalid literal; last read: '1.2.'; expected end of "
+                        "input; in the template at row:2 col:6\n",
+                        0),
+              0u)
+        << log;
+    EXPECT_NE(log.find("\n[LOG_ERROR] json parsing error: [json.exception.parse_error.101] parse "
+                       "error at line 2, column 9: "),
               std::string::npos)
         << log;
 }

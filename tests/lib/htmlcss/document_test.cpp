@@ -148,6 +148,91 @@ TEST(Document, ParsesHundredThousandNestedElements) {
     }
 }
 
+// Formatting elements left open are made again in every block that follows:
+// a few bytes each make as many elements as are open.
+std::string reopenedFormatting(int open, int blocks) {
+    std::string html = "<html><body><div>";
+    for (int i = 0; i < open; ++i) html += "<b id=\"b" + std::to_string(i) + "\">";
+    html += "</div>";
+    for (int i = 0; i < blocks; ++i) html += "<div>x</div>";
+    return html;
+}
+
+struct LimitCase {
+    const char* name;
+    std::string html;
+    ParseLimits limits;
+    ParseStatus status;
+};
+
+TEST(ParseLimits, StopTheParseOnceTheHtmlMakesTooMuch) {
+    ParseLimits elements;
+    elements.maxElements = 1000;
+    ParseLimits bytes;
+    bytes.maxBytes = 64 * 1024;
+    std::string manyAttributes = "<html><body>";
+    for (int i = 0; i < 2000; ++i) manyAttributes += "<p title=\"a long enough title\" lang=zh>";
+    std::string longText(200000, 'x');
+    const std::vector<LimitCase> cases = {
+        {"flat",
+         std::string("<p>") + std::string(1200, 'x') + "</p>" +
+             [] {
+                 std::string h;
+                 for (int i = 0; i < 1200; ++i) h += "<i></i>";
+                 return h;
+             }(),
+         elements, ParseStatus::ElementLimit},
+        {"nested",
+         [] {
+             std::string h;
+             for (int i = 0; i < 1200; ++i) h += "<div>";
+             return h;
+         }(),
+         elements, ParseStatus::ElementLimit},
+        // 40 x 60 elements made by the parser from 60 short blocks.
+        {"reopened formatting", reopenedFormatting(40, 60), elements, ParseStatus::ElementLimit},
+        {"at the limit",
+         [] {
+             std::string h;  // html, head and body, and 997 more
+             for (int i = 0; i < 997; ++i) h += "<i></i>";
+             return h;
+         }(),
+         elements, ParseStatus::Ok},
+        {"attributes", manyAttributes, bytes, ParseStatus::MemoryLimit},
+        // Texts are the parser's own: not counted against its bound.
+        {"long text", "<p>" + longText + "</p><p>&amp;" + longText + "</p>", bytes,
+         ParseStatus::Ok},
+    };
+    for (const LimitCase& c : cases) {
+        Document document;
+        document.setLimits(c.limits);
+        EXPECT_EQ(document.parse(c.html, ""), c.status) << c.name;
+        if (c.status != ParseStatus::Ok) {
+            EXPECT_EQ(document.nodeCount(), 0u) << c.name;
+            EXPECT_EQ(document.root().firstChild, nullptr) << c.name;
+        }
+        // The same document parses again (nothing is left of the stopped parse).
+        document.setLimits(ParseLimits{});
+        EXPECT_EQ(document.parse(c.html, ""), ParseStatus::Ok) << c.name;
+    }
+}
+
+TEST(ParseLimits, CountEveryElementTheParserMakes) {
+    const std::string html = reopenedFormatting(40, 60);
+    Document unlimited;
+    ASSERT_EQ(unlimited.parse(html, ""), ParseStatus::Ok);
+    const size_t made = elements(unlimited).size();
+    EXPECT_GT(made, 40u * 60u);
+    Document exact;
+    ParseLimits limits;
+    limits.maxElements = made;
+    exact.setLimits(limits);
+    EXPECT_EQ(exact.parse(html, ""), ParseStatus::Ok);
+    limits.maxElements = made - 1;
+    exact.setLimits(limits);
+    EXPECT_EQ(exact.parse(html, ""), ParseStatus::ElementLimit);
+}
+
 TEST(NestingGuard, LeavesOrdinaryDocumentsUnchanged) {
     std::string paragraphs = "<body>";
     std::string list = "<ul>";

@@ -100,9 +100,21 @@ TEST(TmplErrors, ReportJsonTypeErrorsOfOperandsAsRenderErrors) {
         {"{{ upper(5) }}", "{}", "render_error",
          "[json.exception.type_error.302] type must be string, but is number", 1, 4},
         {R"({{ at({"a": 1}, "b") }})", "{}", "render_error",
-         "[json.exception.out_of_range.403] key 'b' not found", 1, 4},
+         "[json.exception.out_of_range.403] key 'b' not found; in the template at row:1 col:4", 1,
+         4},
         {"{{ at([1], 3) }}", "{}", "render_error",
-         "[json.exception.out_of_range.401] array index 3 is out of range", 1, 4},
+         "[json.exception.out_of_range.401] array index 3 is out of range; in the template at "
+         "row:1 col:4",
+         1, 4},
+        // A negative index as written, not as the unsigned number it would wrap to.
+        {"\n {{ at(xs, -1) }}", R"({"xs": [1, 2]})", "render_error",
+         "[json.exception.out_of_range.401] array index -1 is out of range; in the template at "
+         "row:2 col:5",
+         2, 5},
+        {"{{ at(xs, -2.5) }}", R"({"xs": [1, 2]})", "render_error",
+         "[json.exception.out_of_range.401] array index -2.5 is out of range; in the template at "
+         "row:1 col:4",
+         1, 4},
         {"{{ sort(5) }}", "{}", "render_error",
          "[json.exception.type_error.302] type must be array, but is number", 1, 4},
     });
@@ -124,6 +136,28 @@ TEST(TmplErrors, RefuseBadJsonLiterals) {
         EXPECT_EQ(h.errors[0].line, 1u);
         EXPECT_GT(h.errors[0].column, 1u);
     }
+}
+
+// The error of a literal names the template's row and column: the library's
+// line and column are where the literal fails in the template, and the text
+// ends with the literal's own place.
+TEST(TmplErrors, PlaceBadJsonLiteralsInTheTemplate) {
+    Harness h;
+    h.expectErrors({
+        {"<p>\n  {{ \"open }}</p>", "{}", "parser_error",
+         "[json.exception.parse_error.101] parse error at line 2, column 18: syntax error while "
+         "parsing value - invalid string: missing closing quote; last read: '\"open }}</p>'; in "
+         "the template at row:2 col:6",
+         2, 6},
+        {"x\ny\n{{ [1, 2} }}", "{}", "parser_error",
+         "[json.exception.parse_error.101] parse error at line 3, column 9: syntax error while "
+         "parsing array - unexpected '}'; expected ']'; in the template at row:3 col:4",
+         3, 4},
+        {"{{ 1e999 }}", "{}", "parser_error",
+         "[json.exception.out_of_range.406] number overflow parsing '1e999'; in the template at "
+         "row:1 col:4",
+         1, 4},
+    });
 }
 
 int applicationHandlerCalls = 0;
@@ -176,22 +210,35 @@ TEST(TmplErrors, CapNestingInsteadOfExhaustingTheStack) {
     EXPECT_EQ(parens, "7");
 }
 
-TEST(TmplErrors, CapRecursiveIncludes) {
+// Registered templates that include each other are found out when rendered.
+TEST(TmplErrors, RefuseIncludeLoopsOfRegisteredTemplates) {
     Harness h;
     h.env.includeTemplate("self", h.env.parse("x{% include \"self\" %}"));
+    h.env.includeTemplate("ping", h.env.parse("{% include \"pong\" %}"));
+    h.env.includeTemplate("pong", h.env.parse("\n  {% include \"ping\" %}"));
     ASSERT_TRUE(h.errors.empty());
-    // Deep nesting in each of the recursively included templates.
-    h.env.includeTemplate("deep",
-                          h.env.parse(repeat("{% if true %}", 250) + "{% include \"deep\" %}" +
-                                      repeat("{% endif %}", 250)));
-    for (const char* source : {"{% include \"self\" %}", "{% include \"deep\" %}"}) {
-        SCOPED_TRACE(source);
-        h.errors.clear();
-        EXPECT_FALSE(h.render(source).has_value());
-        ASSERT_EQ(h.errors.size(), 1u);
-        EXPECT_EQ(h.errors[0].kind, "render_error");
-        EXPECT_EQ(h.errors[0].message, "templates nested too deeply");
+    h.expectErrors({
+        {R"({% include "self" %})", "{}", "render_error", "include loop: template -> self -> self",
+         1, 2},
+        {R"(a{% include "ping" %})", "{}", "render_error",
+         "include loop: template -> ping -> pong -> ping", 2, 3},
+    });
+}
+
+TEST(TmplErrors, CapIncludesNestedTooDeeply) {
+    Harness h;
+    // Deep nesting in each of a chain of included templates.
+    for (int i = 9; i >= 0; --i) {
+        const std::string next = "{% include \"deep" + std::to_string(i + 1) + "\" %}";
+        h.env.includeTemplate("deep" + std::to_string(i),
+                              h.env.parse(repeat("{% if true %}", 250) + (i < 9 ? next : "") +
+                                          repeat("{% endif %}", 250)));
     }
+    ASSERT_TRUE(h.errors.empty());
+    EXPECT_FALSE(h.render(R"({% include "deep0" %})").has_value());
+    ASSERT_EQ(h.errors.size(), 1u);
+    EXPECT_EQ(h.errors[0].kind, "render_error");
+    EXPECT_EQ(h.errors[0].message, "templates nested too deeply");
 }
 
 TEST(TmplErrors, NeverThrowOutOfTheEngine) {

@@ -112,6 +112,35 @@ TEST(TmplInclude, ReportsErrorsInsideIncludedFilesAtTheirPlace) {
     });
 }
 
+// A template that includes itself, directly or through others, would render
+// without end: refused while parsing, at the include that closes the loop,
+// with the templates of the loop in order.
+TEST(TmplInclude, RefusesIncludeLoopsWithTheirChain) {
+    TempDir dir;
+    const std::string self = dir.write("self.html", "a\n  {% include \"self.html\" %}");
+    const std::string main = dir.write("main.html", R"({% include "parts/a.html" %})");
+    dir.write("parts/a.html", R"({% include "b.html" %})");
+    dir.write("parts/b.html", "\n\n{% include \"a.html\" %}");
+    Harness h;
+    EXPECT_FALSE(h.env.parseFile(self).valid());
+    EXPECT_FALSE(h.env.parseFile(main).valid());
+    h.env.setSearchIncludedTemplatesInFiles(false);
+    h.env.setIncludeCallback(
+        [](const std::string&, const std::string& name) -> std::optional<std::string> {
+            return "{% include \"" + name + "\" %}";
+        });
+    EXPECT_FALSE(h.env.parse("{% include \"echo\" %}").valid());
+    ASSERT_EQ(h.errors.size(), 3u);
+    EXPECT_EQ(h.errors[0].kind, "parser_error");
+    EXPECT_EQ(h.errors[0].message, "include loop: " + self + " -> self.html");
+    EXPECT_EQ(h.errors[0].line, 2u);
+    EXPECT_EQ(h.errors[0].column, 14u);
+    EXPECT_EQ(h.errors[1].message,
+              "include loop: " + main + " -> parts/a.html -> parts/b.html -> a.html");
+    EXPECT_EQ(h.errors[1].line, 3u);
+    EXPECT_EQ(h.errors[2].message, "include loop: template -> echo -> echo");
+}
+
 TEST(TmplExtends, OverridesBlocksAndCallsSuper) {
     Harness h;
     h.env.includeTemplate("base",

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,13 @@ struct Decoded {
 };
 
 Decoded decode(const std::string& text) {
+    const auto length = static_cast<unsigned>(text.size());
+    const unsigned expected = base64DecodedLength(text.data(), length);
     // Exactly the size the decoder asks for, so that the sanitizer sees any overrun.
-    std::vector<unsigned char> out(text.size() / 4 * 3, 0xEE);
-    const unsigned count =
-        base64Decode(text.data(), static_cast<unsigned>(text.size()), out.data());
-    return {count > 0, std::string(out.begin(), out.begin() + count)};
+    std::unique_ptr<unsigned char[]> out(new unsigned char[expected]);
+    const unsigned count = base64Decode(text.data(), length, out.get());
+    EXPECT_EQ(count, expected) << text;
+    return {count > 0, std::string(out.get(), out.get() + count)};
 }
 
 std::string encode(const std::string& bytes) {
@@ -34,9 +37,8 @@ TEST(Base64Decode, AcceptedPayloads) {
         const char* text;
         const char* bytes;
     } cases[] = {
-        {"QQ==", "A"},        {"QUI=", "AB"},
-        {"QUJD", "ABC"},      {"QUJD=XYZ", "ABC"},  // everything after the first "=" is ignored
-        {"QUJDRA==", "ABCD"}, {"aGVsbG8gd29ybGQ+Pz8/", "hello world>???"},
+        {"QQ==", "A"},        {"QUI=", "AB"},        {"QUJD", "ABC"},
+        {"QUJDRA==", "ABCD"}, {"QUJDREU=", "ABCDE"}, {"aGVsbG8gd29ybGQ+Pz8/", "hello world>???"},
     };
     for (const auto& c : cases) {
         const Decoded decoded = decode(c.text);
@@ -58,6 +60,14 @@ TEST(Base64Decode, RefusedPayloadsGiveZero) {
         "QU\xC3\xA9",  // bytes of 0x80 and above
         "QUJDRA\nA",   // a bad character after good groups gives up everything
         std::string("QU\0D", 4),
+        // Padding only closes the last group, with one or two "=".
+        "QUJD=XYZ",
+        "QQ==QUJD",
+        "QUJD====QUJD",
+        "====",
+        "Q===",
+        "QQ=A",
+        "QUJDR===",
     };
     for (const auto& text : refused) {
         EXPECT_FALSE(decode(text).ok) << "[" << text << "]";

@@ -9,8 +9,11 @@
 
 #include "http_server.h"
 #include "loader_fixture.h"
+#include "ofd/fetch_budget.h"
+#include "ofd/loader.h"
 
 using loadertest::countContaining;
+using loadertest::FullQueue;
 using loadertest::HttpServer;
 using loadertest::LogCapture;
 using loadertest::patternBytes;
@@ -84,14 +87,86 @@ TEST_F(Download, HttpErrorStatusIsAFailedDownload) {
     }
 }
 
-TEST_F(Download, SlowServerTripsTheTransferTimeOut) {
+TEST(DownloadLimitsDefaults, AreThoseOfAConversion) {
+    const DownloadLimits limits;
+    EXPECT_EQ(limits.connectTimeout, std::chrono::seconds(10));
+    EXPECT_EQ(limits.lowSpeedBytes, 1024);
+    EXPECT_EQ(limits.lowSpeedTime, std::chrono::seconds(10));
+    const LoaderSettings settings;
+    EXPECT_EQ(settings.connectTimeout, limits.connectTimeout);
+    EXPECT_EQ(settings.lowSpeedBytes, limits.lowSpeedBytes);
+    EXPECT_EQ(settings.lowSpeedTime, limits.lowSpeedTime);
+    EXPECT_EQ(settings.downloadTime, std::chrono::seconds(60));
+    EXPECT_EQ(settings.maxFetchedBytes, uint64_t{1} << 30);
+}
+
+// Each way a server can hold a download up ends it after its own limit,
+// with the reason in the log.
+TEST_F(Download, ServersThatHoldTheTransferUpAreGivenUpOn) {
+    const FullQueue full;
+    const struct {
+        std::string url;
+        const char* reason;
+    } cases[] = {
+        {server.url("/silent"), "slower than 1024 bytes a second for 1 s"},
+        {server.url("/trickle"), "slower than 1024 bytes a second for 1 s"},
+        {server.url("/slow"), "slower than 1024 bytes a second for 1 s"},
+        {full.url(), "no connection within 1 s"},
+    };
     DownloadLimits limits;
-    limits.transferTimeout = std::chrono::milliseconds(300);
+    limits.connectTimeout = std::chrono::milliseconds(500);
+    limits.lowSpeedTime = std::chrono::seconds(1);
+    for (const auto& c : cases) {
+        LogCapture log;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(fetch(c.url, limits).ok) << c.url;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.url;
+        EXPECT_EQ(countContaining(log.lines(), "download error:" + c.url + ": " + c.reason), 1)
+            << c.url;
+    }
+}
+
+TEST_F(Download, TheDeadlineEndsATransferAndRefusesTheNext) {
+    DownloadLimits limits;
+    limits.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+    const std::string reason = "the time for this run's downloads ran out";
     LogCapture log;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(fetch(server.url("/slow"), limits).ok);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-    EXPECT_EQ(countContaining(log.lines(), "download image fail:" + server.url("/slow")), 1);
+    EXPECT_FALSE(fetch(server.url("/trickle"), limits).ok);
+    const auto ended = std::chrono::steady_clock::now();
+    EXPECT_GE(ended - start, std::chrono::milliseconds(600));
+    EXPECT_LT(ended - start, std::chrono::seconds(5));
+    // Past it nothing is asked of the server.
+    EXPECT_FALSE(fetch(server.url("/bytes/10"), limits).ok);
+    EXPECT_LT(std::chrono::steady_clock::now() - ended, std::chrono::seconds(1));
+    EXPECT_EQ(server.requests("/bytes/10"), 0);
+    const auto lines = log.lines();
+    EXPECT_EQ(countContaining(lines, "download error:" + server.url("/trickle") + ": " + reason),
+              1);
+    EXPECT_EQ(countContaining(lines, "download error:" + server.url("/bytes/10") + ": " + reason),
+              1);
+}
+
+// The bytes kept stay taken from the budget; a body that would pass it is
+// refused, announced or not, and what it took is given back.
+TEST_F(Download, BodiesAreTakenFromTheBudget) {
+    FetchBudget budget(100'000);
+    DownloadLimits limits;
+    limits.budget = &budget;
+    EXPECT_EQ(fetch(server.url("/bytes/60000"), limits).body, patternBytes(60000));
+    EXPECT_EQ(budget.taken(), 60000u);
+    for (const std::string path : {"/bytes/40001", "/stream/40001"}) {
+        LogCapture log;
+        EXPECT_FALSE(fetch(server.url(path), limits).ok) << path;
+        EXPECT_EQ(countContaining(log.lines(),
+                                  "would pass their limit of 100000 bytes "
+                                  "(limits.fetched_bytes)"),
+                  1)
+            << path;
+        EXPECT_EQ(budget.taken(), 60000u) << path;
+    }
+    EXPECT_EQ(fetch(server.url("/stream/40000"), limits).body, patternBytes(40000));
+    EXPECT_EQ(budget.taken(), 100000u);
 }
 
 TEST_F(Download, BodyAboveTheCapIsRefused) {

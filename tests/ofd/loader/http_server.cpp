@@ -6,8 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace loadertest {
 
@@ -29,6 +31,25 @@ std::string statusLine(int status) {
                          : status == 503 ? "Service Unavailable"
                                          : "Error";
     return "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\n";
+}
+
+// count bytes of patternBytes, sent a piece at a time (bodies may be large).
+void sendPattern(int fd, size_t count) {
+    constexpr size_t PIECE = size_t{1} << 16;
+    std::string piece;
+    for (size_t offset = 0; offset < count; offset += PIECE) {
+        piece.resize(std::min(PIECE, count - offset));
+        for (size_t i = 0; i < piece.size(); ++i) {
+            piece[i] = static_cast<char>(((offset + i) * 7 + 3) & 0xff);
+        }
+        const size_t before = piece.size();
+        size_t sent = 0;
+        while (sent < before) {
+            const ssize_t n = send(fd, piece.data() + sent, before - sent, MSG_NOSIGNAL);
+            if (n <= 0) return;  // the client went away
+            sent += static_cast<size_t>(n);
+        }
+    }
 }
 
 std::string response(int status, const std::string& body, const std::string& extraHeaders = "") {
@@ -128,12 +149,20 @@ void HttpServer::respond(int fd, const std::string& target) {
         return static_cast<size_t>(std::stoull(target.substr(prefix.size())));
     };
     if (startsWith("/bytes/")) {
-        sendAll(fd, response(200, patternBytes(number("/bytes/"))));
+        const size_t count = number("/bytes/");
+        sendAll(fd, statusLine(200) + "Content-Length: " + std::to_string(count) +
+                        "\r\nConnection: close\r\n\r\n");
+        sendPattern(fd, count);
     } else if (startsWith("/stream/")) {
         sendAll(fd, statusLine(200) + "Connection: close\r\n\r\n");
-        const std::string body = patternBytes(number("/stream/"));
-        for (size_t offset = 0; offset < body.size(); offset += 8192) {
-            sendAll(fd, body.substr(offset, 8192));
+        sendPattern(fd, number("/stream/"));
+    } else if (startsWith("/silent")) {
+        waitWhileConnected(fd, std::chrono::seconds(120));
+    } else if (startsWith("/trickle")) {
+        sendAll(fd, statusLine(200) + "Content-Length: 100000\r\n\r\n");
+        for (int i = 0; i < 100000; ++i) {
+            if (waitWhileConnected(fd, std::chrono::seconds(1))) break;
+            if (send(fd, "x", 1, MSG_NOSIGNAL) != 1) break;
         }
     } else if (startsWith("/status/")) {
         sendAll(fd, response(static_cast<int>(number("/status/")), "<html>error page</html>"));
@@ -156,6 +185,52 @@ void HttpServer::respond(int fd, const std::string& target) {
     } else {
         sendAll(fd, response(404, "<html>no such route</html>"));
     }
+}
+
+}  // namespace loadertest
+
+namespace loadertest {
+
+bool HttpServer::waitWhileConnected(int fd, std::chrono::milliseconds time) {
+    const auto end = std::chrono::steady_clock::now() + time;
+    char byte;
+    while (std::chrono::steady_clock::now() < end) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (stopping) return true;
+        }
+        pollfd waiting{fd, POLLIN, 0};
+        if (poll(&waiting, 1, 20) > 0 && recv(fd, &byte, 1, MSG_DONTWAIT) <= 0) return false;
+    }
+    return false;
+}
+
+FullQueue::FullQueue() {
+    listening = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listening < 0 || bind(listening, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        listen(listening, 0) != 0 ||
+        getsockname(listening, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (listening >= 0) close(listening);
+        throw std::runtime_error("cannot listen on 127.0.0.1");
+    }
+    port = ntohs(address.sin_port);
+    // Never accepted: these fill the queue (a backlog of 0 holds one).
+    for (int& client : waiting) {
+        client = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+}
+
+FullQueue::~FullQueue() {
+    for (const int client : waiting) {
+        if (client >= 0) close(client);
+    }
+    close(listening);
 }
 
 }  // namespace loadertest

@@ -4,6 +4,8 @@
 //   /stream/N      200 with N bytes of patternBytes, no length, ended by closing
 //   /status/C      status C with a small HTML body
 //   /slow          200 whose announced body never arrives
+//   /silent        no answer at all (the request is read, nothing is sent)
+//   /trickle       200 with a long announced body sent one byte a second
 //   /redirect/P    302 to the path P (rest of the path, query kept)
 //   /redirect-to?U 302 to the absolute URL U
 //   /together      200 "together" once two such requests are in flight at
@@ -11,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -39,6 +42,9 @@ class HttpServer {
     void acceptLoop();
     void serve(int fd);
     void respond(int fd, const std::string& target);
+    // Waits up to the time until the server stops or the client goes away;
+    // true when the server stops.
+    bool waitWhileConnected(int fd, std::chrono::milliseconds time);
 
     int listenFd = -1;
     int listenPort = 0;
@@ -49,6 +55,23 @@ class HttpServer {
     int togetherInFlight = 0;
     std::map<std::string, int> requestCounts;
     std::vector<std::thread> connections;
+};
+
+// A port on 127.0.0.1 whose queue of connections is full: the system drops
+// further connection requests, so a client never gets a connection.
+class FullQueue {
+  public:
+    FullQueue();
+    ~FullQueue();
+    FullQueue(const FullQueue&) = delete;
+    FullQueue& operator=(const FullQueue&) = delete;
+
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + "/a.png"; }
+
+  private:
+    int listening = -1;
+    int port = 0;
+    int waiting[3] = {-1, -1, -1};
 };
 
 }  // namespace loadertest

@@ -45,10 +45,10 @@ TEST(LoaderRemote, StoresTheBodyUnderTheEntryName) {
     EXPECT_EQ(countContaining(log.lines(), "download image fail:" + server.url("/status/404")), 1);
 }
 
-TEST(LoaderRemote, TimeOutAndSizeCapAreSettings) {
+TEST(LoaderRemote, TimeLimitAndSizeCapAreSettings) {
     HttpServer server;
     LoaderSettings settings;
-    settings.transferTimeout = std::chrono::milliseconds(1000);
+    settings.lowSpeedTime = std::chrono::seconds(1);
     settings.maxResourceBytes = 1000;
     const Entries entries = runTasks({resourceTask(server.url("/slow"), "slow.png"),
                                       resourceTask(server.url("/bytes/1001"), "big.png"),
@@ -56,6 +56,39 @@ TEST(LoaderRemote, TimeOutAndSizeCapAreSettings) {
                                       resourceTask(server.url("/bytes/1000"), "fits.png")},
                                      settings);
     EXPECT_EQ(entries, (Entries{{"fits.png", patternBytes(1000)}}));
+}
+
+// The downloads share one deadline, counted from the first one's start:
+// those still running end at it, and those after it fail at once.
+TEST(LoaderRemote, DownloadsShareOneDeadline) {
+    HttpServer server;
+    LoaderSettings settings;
+    settings.downloadTime = std::chrono::milliseconds(1500);
+    LogCapture log;
+    TestArchive archive;
+    std::chrono::steady_clock::duration took{};
+    {
+        Loader loader(archive.handle(), archive.mutex(), 2, settings);
+        // Not yet counting: no download has begun.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+        const auto start = std::chrono::steady_clock::now();
+        loader.addTask(resourceTask(server.url("/bytes/10"), "first"));
+        for (int i = 0; i < 6; ++i) {
+            loader.addTask(resourceTask(server.url("/trickle/" + std::to_string(i)),
+                                        "trickle" + std::to_string(i)));
+        }
+        loader.addTask(resourceTask(server.url("/bytes/11"), "late"));
+        loader.stop();
+        took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(loader.missingEntries().size(), 7u);
+    }
+    EXPECT_GE(took, std::chrono::milliseconds(1400));
+    EXPECT_LT(took, std::chrono::seconds(4));
+    EXPECT_EQ(archive.close(), (Entries{{"first", patternBytes(10)}}));
+    EXPECT_EQ(server.requests("/bytes/11"), 0);
+    const auto lines = log.lines();
+    EXPECT_EQ(countContaining(lines, "the time for this run's downloads ran out"), 7);
+    EXPECT_EQ(countContaining(lines, "[LOG_ERROR] resource not in the package:"), 7);
 }
 
 TEST(LoaderRemote, TwoTasksRunAtTheSameTime) {
@@ -91,11 +124,18 @@ TEST(LoaderInline, DecodesDataUrls) {
         const char* source;
         const char* stored;  // nullptr: no entry
     } cases[] = {
-        {"data:image/png;base64,QQ==", "A"},       {"data:image/png;base64,QUI=", "AB"},
+        {"data:image/png;base64,QQ==", "A"},
+        {"data:image/png;base64,QUI=", "AB"},
         {"data:image/jpeg;base64,QUJD", "ABC"},  // stored whatever the media type
-        {"data:image/png,QUJD=XYZ", "ABC"},      // the word base64 is not needed
-        {"data:image/png;base64,QU\nJD", nullptr}, {"data:image/png;base64,QU-D", nullptr},
-        {"data:image/png;base64,QU_D", nullptr},   {"data:image/png;base64,QUJ", nullptr},
+        {"data:image/png,QUJD", "ABC"},          // the word base64 is not needed
+        // Padding anywhere but at the end, or characters outside the alphabet.
+        {"data:image/png,QUJD=XYZ", nullptr},
+        {"data:image/png;base64,QUJD====QUJD", nullptr},
+        {"data:image/png;base64,QQ==QUJD", nullptr},
+        {"data:image/png;base64,QU\nJD", nullptr},
+        {"data:image/png;base64,QU-D", nullptr},
+        {"data:image/png;base64,QU_D", nullptr},
+        {"data:image/png;base64,QUJ", nullptr},
         {"data:image/png;base64,QUJDR", nullptr},
     };
     std::vector<Task> tasks;
@@ -110,12 +150,39 @@ TEST(LoaderInline, DecodesDataUrls) {
     const Entries entries = runTasks(tasks);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(entries, expected);
-    // Each refused payload is named once, without its data.
+    // Each refused payload is named, without its data: why, then that it is missing.
     const auto lines = log.lines();
-    EXPECT_EQ(
-        countContaining(lines, "[LOG_ERROR] resource not in the package:data:image/png;base64,..."),
-        5);
-    EXPECT_EQ(countContaining(lines, "[LOG_"), 5);
+    EXPECT_EQ(countContaining(lines, "[LOG_WARN] inline data is not valid base64:data:image/png"),
+              8);
+    EXPECT_EQ(countContaining(lines, "[LOG_ERROR] resource not in the package:data:image/png"), 8);
+    EXPECT_EQ(countContaining(lines, "[LOG_"), 16);
+    EXPECT_EQ(countContaining(lines, "QUJD"), 0);
+}
+
+// A data URL of another media type is no picture: refused in a short line
+// that does not repeat its payload.
+TEST(LoaderInline, DataUrlsThatAreNotImagesAreRefused) {
+    const std::string payload(3000, 'A');
+    LogCapture log;
+    const Entries entries = runTasks({
+        resourceTask("data:text/html;base64," + payload, "Doc_0/Res/a.png"),
+        resourceTask("DATA:image/png;base64," + payload, "Doc_0/Res/b.png"),
+        resourceTask("data:" + std::string(200, 'x') + "," + payload, "Doc_0/Res/c.png"),
+    });
+    EXPECT_TRUE(entries.empty());
+    const auto lines = log.lines();
+    EXPECT_EQ(countContaining(lines,
+                              "[LOG_WARN] inline data that is not an image "
+                              "refused:data:text/html;base64,..."),
+              1);
+    EXPECT_EQ(countContaining(lines,
+                              "[LOG_ERROR] resource not in the package:DATA:image/png;"
+                              "base64,..."),
+              1);
+    EXPECT_EQ(countContaining(lines, "[LOG_ERROR] resource not in the package:"), 3);
+    EXPECT_EQ(countContaining(lines, "AAAA"), 0);
+    EXPECT_EQ(countContaining(lines, std::string(70, 'x')), 0);
+    for (const std::string& line : lines) EXPECT_LT(line.size(), 160u) << line;
 }
 
 TEST(LoaderInline, EmptyPayloadIsPrinted) {
@@ -362,6 +429,45 @@ TEST(LoaderMissing, EntriesThatAddedNothingAreKnownAfterStopAndNamedOnce) {
               1);
     EXPECT_EQ(countContaining(lines, "pw@"), 0);
     archive.close();
+}
+
+}  // namespace
+
+namespace {
+
+// Downloads, inline data and local files take from one budget; the fetch that
+// would pass it fails and names the setting. Without workers the tasks run in
+// order, so which one passes it is known.
+TEST(LoaderBudget, FetchedFilesShareOneBudget) {
+    HttpServer server;
+    TempDir dir;
+    dir.write("eight.png", "12345678");
+    dir.write("six.png", "123456");
+    TemplateDirScope scope(dir.path().string());
+    LoaderSettings settings;
+    settings.maxFetchedBytes = 20;
+    LogCapture log;
+    TestArchive archive;
+    {
+        Loader loader(archive.handle(), archive.mutex(), 0, settings);
+        loader.addTask(resourceTask("eight.png", "a"));                       // 8
+        loader.addTask(resourceTask("data:image/png;base64,QUJDREVG", "b"));  // 14
+        loader.addTask(resourceTask(server.url("/bytes/10"), "c"));           // refused
+        loader.addTask(resourceTask("six.png", "d"));                         // 20
+        loader.addTask(resourceTask("data:image/png;base64,QQ==", "e"));      // refused
+        loader.addTask(resourceTask("eight.png", "f"));                       // refused
+        loader.stop();
+        EXPECT_EQ(loader.missingEntries(), (std::set<std::string>{"c", "e", "f"}));
+    }
+    EXPECT_EQ(archive.close(), (Entries{{"a", "12345678"}, {"b", "ABCDEF"}, {"d", "123456"}}));
+    const auto lines = log.lines();
+    const std::string reason =
+        "the files fetched by this run would pass their limit of 20 bytes (limits.fetched_bytes)";
+    EXPECT_EQ(countContaining(lines, reason), 3);
+    EXPECT_EQ(countContaining(lines, "[LOG_WARN] local file refused:" + dir.path().string() +
+                                         "/eight.png: " + reason),
+              1);
+    EXPECT_EQ(countContaining(lines, "[LOG_ERROR] resource not in the package:"), 3);
 }
 
 }  // namespace

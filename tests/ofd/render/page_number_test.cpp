@@ -103,7 +103,7 @@ float placeholderWidth(const Document& document) {
     return width;
 }
 
-TEST(PageNumber, CentredFooterOnTwelvePagesClosesUpOnBothNumbers) {
+TEST(PageNumber, CentredFooterOnTwelvePagesClosesUpAndStaysCentred) {
     const auto r = render(
         pagedDocument(12,
                       "<div style=\"flex-direction: row; justify-content: center; width: 190mm\">"
@@ -113,7 +113,6 @@ TEST(PageNumber, CentredFooterOnTwelvePagesClosesUpOnBothNumbers) {
     XmlPart documentPart;
     const_cast<Document&>(document).write(documentPart.root);
     std::set<std::string> ids;
-    double firstX = -1;
     for (const auto& [index, page] : document.pages) {
         const auto runs = runsOn(*page);
         // The page's own "body n" text first, then the footer's five runs.
@@ -133,18 +132,11 @@ TEST(PageNumber, CentredFooterOnTwelvePagesClosesUpOnBothNumbers) {
                 << "page " << index + 1 << " run " << i;
             EXPECT_DOUBLE_EQ(runs[i].y, runs[1].y);
         }
-        // The line starts where the centred layout put it, on every page.
-        if (firstX < 0) firstX = runs[1].x;
-        EXPECT_DOUBLE_EQ(runs[1].x, firstX) << "page " << index + 1;
+        // The line, as wide as its numbers on this page, is centred on the
+        // 190 mm box at x 10.
+        EXPECT_NEAR((runs[1].x + runs[5].x + runs[5].width) / 2, 105, 1e-3)
+            << "page " << index + 1;
     }
-    // Centred: the layout line (with both ten-digit placeholders) is centred
-    // on the page width.
-    const float placeholder = placeholderWidth(document);
-    double lineWidth = 2 * placeholder;
-    for (const auto& run : runsOn(*document.pages.at(0))) {
-        if (run.text == "第" || run.text == " 页 共" || run.text == " 页") lineWidth += run.width;
-    }
-    EXPECT_NEAR(firstX + lineWidth / 2, 105, 1e-3);
 }
 
 TEST(PageNumber, NumberWidthIsItsDigitsAdvances) {

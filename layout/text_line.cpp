@@ -1,0 +1,61 @@
+#include "layout/text_line.h"
+
+#include <algorithm>
+
+#include "app/utf8.h"
+
+namespace {
+
+// The last cluster that starts at or before character i; null when none does.
+const TextCluster* clusterBefore(const TextLine& line, size_t i) {
+    const auto after =
+        std::upper_bound(line.clusters.begin(), line.clusters.end(), i,
+                         [](size_t index, const TextCluster& c) { return index < c.firstChar; });
+    return after == line.clusters.begin() ? nullptr : &*(after - 1);
+}
+
+bool holds(const TextCluster& cluster, size_t i) {
+    return i >= cluster.firstChar && i - cluster.firstChar < cluster.charCount;
+}
+
+// The glyphs drawing the characters before character i, which starts a
+// cluster or stands alone.
+size_t glyphsBefore(const TextLine& line, size_t i) {
+    if (i == 0) return 0;
+    const TextCluster* before = clusterBefore(line, i - 1);
+    if (before == nullptr) return i;
+    return before->firstGlyph + before->glyphCount + (i - before->firstChar - before->charCount);
+}
+
+}  // namespace
+
+long singleGlyphOf(const TextLine& line, size_t i) {
+    const TextCluster* cluster = clusterBefore(line, i);
+    if (cluster != nullptr && holds(*cluster, i)) return -1;
+    const size_t glyph = glyphsBefore(line, i);
+    return glyph < line.glyphIds.size() ? static_cast<long>(glyph) : -1;
+}
+
+size_t clusterEndOf(const TextLine& line, size_t i) {
+    const TextCluster* cluster = clusterBefore(line, i);
+    if (cluster == nullptr || !holds(*cluster, i)) return i;
+    return cluster->firstChar + cluster->charCount - 1;
+}
+
+size_t keepFirstCharacters(TextLine& line, size_t count) {
+    size_t keep = count;
+    if (keep > 0) {
+        const TextCluster* cut = clusterBefore(line, keep - 1);
+        if (cut != nullptr && holds(*cut, keep - 1)) {
+            keep = std::max<size_t>(keep, cut->firstChar + cut->charCount);
+        }
+    }
+    const size_t glyphs = glyphsBefore(line, keep);
+    line.text = utf8Prefix(line.text, keep).value_or("");
+    if (line.advances.size() > keep) line.advances.resize(keep);
+    if (line.glyphIds.size() > glyphs) line.glyphIds.resize(glyphs);
+    while (!line.clusters.empty() && line.clusters.back().firstChar >= keep) {
+        line.clusters.pop_back();
+    }
+    return keep;
+}

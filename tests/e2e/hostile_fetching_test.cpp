@@ -1,0 +1,326 @@
+// Hostile input to the resource loader through the real binary: servers that
+// never finish, files swapped for links while the run goes on, files that
+// would fill the memory, and data URLs that are not what they claim.
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "hostile_support.h"
+#include "http_server.h"
+
+using hostile::Files;
+using hostile::HostileCase;
+using hostile::repeat;
+using testsupport::TempDir;
+
+namespace {
+
+// Shared by the rows of the table; its threads end with the process.
+loadertest::HttpServer& server() {
+    static loadertest::HttpServer instance;
+    return instance;
+}
+
+std::string image(const std::string& source) {
+    return "<img src=\"" + source + "\" style=\"width:5mm;height:5mm\"/>";
+}
+
+std::string imagePage(const std::string& images) {
+    return "<html><body><p>hello</p>" + images + "</body></html>";
+}
+
+// Every image resource in the package (entries under Doc_0/Res/ that are not fonts).
+std::vector<std::string> imageEntries(const testsupport::OfdPackage& package) {
+    std::vector<std::string> names;
+    for (const std::string& name : package.entryNames()) {
+        if (name.starts_with("Doc_0/Res/") && !name.ends_with(".ttf")) names.push_back(name);
+    }
+    return names;
+}
+
+// The "ResourceID" values of the image objects of the first page.
+std::vector<std::string> imageResourceIds(const testsupport::OfdPackage& package) {
+    std::vector<std::string> ids;
+    const std::string& xml = package.pages.at(0).xml;
+    const std::string attribute = "ResourceID=\"";
+    for (size_t at = xml.find(attribute); at != std::string::npos;
+         at = xml.find(attribute, at + 1)) {
+        const size_t start = at + attribute.size();
+        ids.push_back(xml.substr(start, xml.find('"', start) - start));
+    }
+    return ids;
+}
+
+// A PNG of one pixel, as base64.
+const std::string PIXEL =
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg"
+    "==";
+
+class HostileFetching : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileFetching, IsRefusedOrConvertedWithinBounds) {
+    hostile::runHostileCase(GetParam());
+}
+
+constexpr size_t MIB = size_t{1} << 20;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostileFetching,
+    ::testing::Values(
+        // One local file named many ways is one file, stored once: 40 copies
+        // of it would pass the run's memory limit.
+        HostileCase{"local_file_named_40_ways",
+                    [](Files& run) {
+                        run.dir.write("site/x.png", std::string(60 * MIB, '\0'));
+                        std::string images;
+                        for (int i = 0; i < 40; ++i) images += image(repeat("./", i) + "x.png");
+                        run.dir.write("site/t.html", imagePage(images));
+                    },
+                    0,
+                    {},
+                    true,
+                    [](const testsupport::OfdPackage& package) {
+                        const auto entries = imageEntries(package);
+                        ASSERT_EQ(entries.size(), 1u);
+                        EXPECT_EQ(package.part(entries[0]).size(), 60 * MIB);
+                        const auto ids = imageResourceIds(package);
+                        ASSERT_EQ(ids.size(), 40u);
+                        for (const std::string& id : ids) EXPECT_EQ(id, ids[0]);
+                    }},
+        // Large downloads pass the budget of fetched bytes: the first is
+        // kept, the others fail, and the memory stays bounded.
+        HostileCase{"downloads_past_fetched_bytes",
+                    [](Files& run) {
+                        run.limits({{"fetched_bytes", 150 * MIB}});
+                        std::string images;
+                        for (int i = 0; i < 20; ++i) {
+                            images += image(server().url("/bytes/" + std::to_string(100 * MIB) +
+                                                         "?n=" + std::to_string(i)));
+                        }
+                        run.dir.write("site/t.html", imagePage(images));
+                    },
+                    0,
+                    {"/bytes/104857600: the files fetched by this run would pass their limit "
+                     "of 157286400 bytes (limits.fetched_bytes)",
+                     "[LOG_ERROR] resource not in the package:http://127.0.0.1:"},
+                    true,
+                    [](const testsupport::OfdPackage& package) {
+                        const auto entries = imageEntries(package);
+                        ASSERT_EQ(entries.size(), 1u);
+                        EXPECT_EQ(package.part(entries[0]).size(), 100 * MIB);
+                        EXPECT_EQ(imageResourceIds(package).size(), 1u);
+                    }},
+        // Padding inside the payload: not a picture cut short, a failed fetch.
+        HostileCase{"data_url_padding_inside",
+                    [](Files& run) {
+                        run.dir.write("site/t.html", imagePage(image("data:image/png;base64," +
+                                                                     PIXEL.substr(0, 40) +
+                                                                     "====" + PIXEL.substr(40))));
+                    },
+                    0,
+                    {"[LOG_WARN] inline data is not valid base64:data:image/png;base64,...",
+                     "[LOG_ERROR] resource not in the package:data:image/png;base64,..."},
+                    true,
+                    [](const testsupport::OfdPackage& package) {
+                        EXPECT_TRUE(imageEntries(package).empty());
+                        EXPECT_TRUE(imageResourceIds(package).empty());
+                    }},
+        HostileCase{
+            "data_url_of_html_as_image",
+            [](Files& run) {
+                run.dir.write("site/t.html", imagePage(image("data:text/html;base64," +
+                                                             repeat("PGgxPkhJPC9oMT4=", 1) +
+                                                             repeat("AAAA", 2000)) +
+                                                       image("data:image/png;base64," + PIXEL)));
+            },
+            0,
+            {"[LOG_WARN] inline data that is not an image refused:data:text/html;base64,...",
+             "[LOG_ERROR] resource not in the package:data:text/html;base64,..."},
+            true,
+            [](const testsupport::OfdPackage& package) {
+                // The real picture beside it is kept.
+                EXPECT_EQ(imageEntries(package).size(), 1u);
+                EXPECT_EQ(imageResourceIds(package).size(), 1u);
+            }},
+        HostileCase{"fetched_bytes_zero",
+                    [](Files& run) {
+                        run.limits({{"fetched_bytes", 0}});
+                    },
+                    1,
+                    {"limits.fetched_bytes must be a positive integer, but is 0"}},
+        HostileCase{"download_seconds_negative",
+                    [](Files& run) {
+                        run.limits({{"download_seconds", -5}});
+                    },
+                    1,
+                    {"limits.download_seconds must be a positive integer, but is -5"}}),
+    [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+
+// A run under the limits of the table, with its package read back when written.
+struct Outcome {
+    testsupport::ProcessResult process;
+    std::chrono::steady_clock::duration took{};
+    std::string log;
+};
+
+Outcome convert(const Files& files, unsigned seconds = 120) {
+    const auto start = std::chrono::steady_clock::now();
+    Outcome run;
+    run.process =
+        testsupport::runPaginorLimited({"-t", files.templ, "-d", files.data, "-o", files.output,
+                                        "-l", files.log, "-c", files.config},
+                                       {seconds, 2048});
+    run.took = std::chrono::steady_clock::now() - start;
+    run.log = testsupport::readFile(files.log);
+    return run;
+}
+
+int count(const std::string& text, const std::string& part) {
+    int found = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++found;
+    }
+    return found;
+}
+
+// Servers that never answer, or send a byte a second: every download of the
+// run shares one deadline, and the run ends soon after it, with the package
+// written without them.
+TEST(HostileFetchingTime, DownloadsThatNeverEndStopAtTheRunsDeadline) {
+    TempDir dir;
+    Files files(dir);
+    files.limits({{"download_seconds", 3}});
+    std::string images;
+    for (int i = 0; i < 20; ++i) images += image(server().url("/silent/" + std::to_string(i)));
+    for (int i = 0; i < 20; ++i) images += image(server().url("/trickle/" + std::to_string(i)));
+    dir.write("site/t.html", imagePage(images));
+    const Outcome run = convert(files, 60);
+    ASSERT_FALSE(run.process.timedOut);
+    EXPECT_EQ(run.process.exitStatus, 0) << run.log.substr(0, 3000);
+    EXPECT_LT(run.took, std::chrono::seconds(3 + 5));
+    EXPECT_EQ(count(run.log, "[LOG_ERROR] resource not in the package:"), 40);
+    EXPECT_EQ(count(run.log,
+                    ": the time for this run's downloads ran out "
+                    "(limits.download_seconds)"),
+              40);
+    const testsupport::OfdPackage package = e2e::checkedPackage(files.output);
+    EXPECT_TRUE(imageEntries(package).empty());
+    EXPECT_EQ(package.textsInReadingOrder(0), (std::vector<std::string>{"hello"}));
+}
+
+// Without limits in the configuration: a server that sends nothing or a
+// byte a second is dropped after 10 s, and one that never takes the
+// connection after 10 s, well before the minute all downloads share.
+TEST(HostileFetchingTime, DefaultLimitsDropSlowServersAfterTenSeconds) {
+    TempDir dir;
+    Files files(dir);
+    const loadertest::FullQueue full;
+    dir.write("site/t.html",
+              imagePage(image(server().url("/silent/default")) +
+                        image(server().url("/trickle/default")) + image(full.url())));
+    const Outcome run = convert(files, 90);
+    ASSERT_FALSE(run.process.timedOut);
+    EXPECT_EQ(run.process.exitStatus, 0) << run.log.substr(0, 3000);
+    // Two at a time: 10 s, then 10 s more for the third.
+    EXPECT_GE(run.took, std::chrono::seconds(19));
+    EXPECT_LT(run.took, std::chrono::seconds(40));
+    EXPECT_EQ(count(run.log, ": slower than 1024 bytes a second for 10 s"), 2) << run.log;
+    EXPECT_EQ(count(run.log, "download error:" + full.url() + ": no connection within 10 s"), 1)
+        << run.log;
+    EXPECT_TRUE(imageEntries(e2e::checkedPackage(files.output)).empty());
+}
+
+// A data URL that is not an image is named in a short line, without its payload.
+TEST(HostileFetchingLog, ADataUrlThatIsNoImageIsNotRepeatedInTheLog) {
+    TempDir dir;
+    Files files(dir);
+    const std::string payload = repeat("PHA+c2VjcmV0PC9wPg==", 1) + repeat("QUJD", 3000);
+    dir.write("site/t.html", imagePage(image("data:text/html;base64," + payload)));
+    const Outcome run = convert(files);
+    EXPECT_EQ(run.process.exitStatus, 0) << run.log.substr(0, 3000);
+    EXPECT_EQ(run.log.find("QUJDQUJD"), std::string::npos) << run.log.substr(0, 3000);
+    EXPECT_EQ(run.log.find("PHA+"), std::string::npos);
+    size_t start = 0;
+    for (size_t end = run.log.find('\n'); end != std::string::npos;
+         start = end + 1, end = run.log.find('\n', start)) {
+        EXPECT_LT(end - start, 200u) << run.log.substr(start, 300);
+    }
+}
+
+// Swaps two names in the template folder again and again: one a regular
+// file, the other a link to the secret beside the folder.
+class Swapper {
+  public:
+    Swapper(const std::string& a, const std::string& b)
+        : thread([this, a, b] {
+              while (!stopping.load()) {
+                  for (int i = 0; i < 1000; ++i) {
+                      renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+                  }
+              }
+          }) {}
+    ~Swapper() {
+        stopping.store(true);
+        thread.join();
+    }
+    Swapper(const Swapper&) = delete;
+    Swapper& operator=(const Swapper&) = delete;
+
+  private:
+    std::atomic<bool> stopping{false};
+    std::thread thread;
+};
+
+// Runs go on while a file the template names is swapped between a regular
+// file and a link out of the folder: the secret never reaches a package,
+// whether the file is an image or an included template.
+TEST(HostileFetchingRace, AFileSwappedForALinkOutOfTheFolderIsNeverRead) {
+    const std::string SECRET = "TOP-SECRET-CONTENT";
+    for (const bool include : {false, true}) {
+        TempDir dir;
+        Files files(dir);
+        dir.write("secret.txt", SECRET);
+        dir.write("site/x.png", include ? "included text" : "REGULAR-PNG");
+        std::filesystem::create_symlink("../secret.txt", dir.path() / "site/y.png");
+        dir.write("site/t.html", include
+                                     ? "<html><body><p>{% include \"x.png\" %}</p></body></html>"
+                                     : imagePage(image("x.png")));
+        int packages = 0;
+        {
+            const Swapper swapper(dir.file("site/x.png"), dir.file("site/y.png"));
+            for (int i = 0; i < 20; ++i) {
+                std::filesystem::remove(files.output);
+                const Outcome run = convert(files);
+                ASSERT_FALSE(run.process.timedOut);
+                if (!std::filesystem::exists(files.output)) {
+                    // Only an include can fail the run: it is refused, with its reason.
+                    EXPECT_TRUE(include);
+                    EXPECT_NE(run.log.find("outside the template folder"), std::string::npos)
+                        << run.log.substr(0, 2000);
+                    continue;
+                }
+                ++packages;
+                std::string why;
+                const auto package = testsupport::OfdPackage::open(files.output, &why);
+                ASSERT_TRUE(package.has_value()) << why;
+                for (const auto& [name, bytes] : package->entries) {
+                    EXPECT_EQ(bytes.find(SECRET), std::string::npos) << name << " in run " << i;
+                }
+                for (const auto& text : package->textsInReadingOrder(0)) {
+                    EXPECT_EQ(text.find("TOP"), std::string::npos) << text;
+                }
+            }
+        }
+        // The image never fails the run; the include does whenever it meets the link.
+        if (!include) {
+            EXPECT_EQ(packages, 20);
+        }
+    }
+}
+
+}  // namespace

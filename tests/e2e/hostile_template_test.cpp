@@ -1,0 +1,152 @@
+// Hostile templates through the real binary: values built without bound,
+// string functions on long data, loops without end, and template mistakes
+// whose messages must say where they are.
+#include "hostile_support.h"
+
+using hostile::Files;
+using hostile::HostileCase;
+using hostile::withTemplate;
+
+namespace {
+
+class HostileTemplate : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileTemplate, IsRefusedOrConvertedWithinBounds) {
+    hostile::runHostileCase(GetParam());
+}
+
+const std::string VALUES_CAP =
+    "[LOG_ERROR] tp parsing error: values built by the template larger than the limit of "
+    "67108864 bytes at row:1 col:";
+
+void writeData(Files& run, const nlohmann::json& data) {
+    run.dir.write("data.json", data.dump());
+}
+
+void expectText(const testsupport::OfdPackage& package, const std::string& text) {
+    EXPECT_EQ(package.textsInReadingOrder(0), std::vector<std::string>{text});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostileTemplate,
+    ::testing::Values(
+        // Values that the template builds are held to the cap of the rendered
+        // text (64 MiB by default), whatever builds them: the run stops at the
+        // expression, long before the memory limit of the case.
+        HostileCase{"set_doubles_a_string",
+                    [](Files& run) {
+                        withTemplate(run,
+                                     "{% set s = \"x\" %}{% for i in range(40) %}"
+                                     "{% set s = s + s %}{% endfor %}{{ length(s) }}");
+                    },
+                    1,
+                    {VALUES_CAP + "68 "}},
+        HostileCase{"replace_grows_its_input",
+                    [](Files& run) {
+                        withTemplate(run,
+                                     "{% set s = \"ab\" %}{% for i in range(40) %}"
+                                     "{% set s = replace(s, \"b\", s) %}{% endfor %}");
+                    },
+                    1,
+                    {VALUES_CAP + "69 "}},
+        HostileCase{"arrays_double_in_a_loop",
+                    [](Files& run) {
+                        withTemplate(run,
+                                     "{% set a = [\"x\"] %}{% for i in range(40) %}"
+                                     "{% set a = [a, a] %}{% endfor %}");
+                    },
+                    1,
+                    {VALUES_CAP}},
+        HostileCase{"values_cap_lowered",
+                    [](Files& run) {
+                        run.limits({{"rendered_text_bytes", 1000}});
+                        writeData(run, {{"x", std::string(600, 'x')}});
+                        withTemplate(run, "{{ length(x + x) }}");
+                    },
+                    1,
+                    {"values built by the template larger than the limit of 1000 bytes at "
+                     "row:1 col:26 "}},
+        // String functions stay linear on megabytes of data.
+        HostileCase{"replace_on_3_mb_of_data",
+                    [](Files& run) {
+                        writeData(run, {{"s", std::string(3000000, 'a')}});
+                        withTemplate(run, "{{ length(replace(s, \"a\", \"bb\")) }}");
+                    },
+                    0,
+                    {"Total time spent: "},
+                    true,
+                    [](const testsupport::OfdPackage& package) { expectText(package, "6000000"); }},
+        HostileCase{"long_pattern_in_3_mb_of_data",
+                    [](Files& run) {
+                        writeData(run, {{"s", std::string(3000000, 'a')},
+                                        {"p", std::string(100000, 'a') + "b"}});
+                        withTemplate(run, "{{ p in s }}");
+                    },
+                    0,
+                    {"Total time spent: "},
+                    true,
+                    [](const testsupport::OfdPackage& package) { expectText(package, "false"); }},
+        HostileCase{"now_with_a_1_mb_pattern",
+                    [](Files& run) {
+                        writeData(run, {{"p", std::string(1000001, 'H')}});
+                        withTemplate(run, "{{ length(now(p)) }}");
+                    },
+                    0,
+                    {"Total time spent: "},
+                    true,
+                    [](const testsupport::OfdPackage& package) { expectText(package, "500001"); }},
+        // Loops end: all the template's loop steps together are counted.
+        HostileCase{"three_nested_loops_of_ten_thousand",
+                    [](Files& run) {
+                        run.limits({{"loop_steps", 1000000}});
+                        withTemplate(run,
+                                     "{% for a in range(10000) %}{% for b in range(10000) %}"
+                                     "{% for c in range(10000) %}{% endfor %}{% endfor %}"
+                                     "{% endfor %}");
+                    },
+                    1,
+                    {"[LOG_ERROR] tp parsing error: loops took more than the limit of 1000000 "
+                     "steps at row:1 col:70 "}},
+        // Mistakes say where they are.
+        HostileCase{"unterminated_string",
+                    [](Files& run) {
+                        run.dir.write("site/t.html",
+                                      "<html><body>\n<p>{{ \"abc }}</p></body></html>");
+                    },
+                    1,
+                    {"[LOG_ERROR] json parse error: at line 2, column 32  syntax error while "
+                     "parsing value - invalid string: missing closing quote; last read: '\"abc "
+                     "}}</p></body></html>'; in the template at row:2 col:7",
+                     "[LOG_ERROR] json parsing error: [json.exception.parse_error.101] parse "
+                     "error at line 2, column 32: "}},
+        HostileCase{"at_minus_one",
+                    [](Files& run) {
+                        writeData(run, {{"a", {1, 2, 3}}});
+                        run.dir.write("site/t.html",
+                                      "<html><body>\n\n  <p>{{ at(a, -1) }}</p></body></html>");
+                    },
+                    1,
+                    {"[LOG_ERROR] json parsing error: [json.exception.out_of_range.401] array "
+                     "index -1 is out of range; in the template at row:3 col:9"}},
+        HostileCase{"template_includes_itself",
+                    [](Files& run) {
+                        run.dir.write(
+                            "site/t.html",
+                            "<html><body>\n<p>{% include \"t.html\" %}</p></body></html>");
+                    },
+                    1,
+                    {"[LOG_ERROR] tp parsing error: include loop: ",
+                     "/site/t.html -> t.html at row:2 col:15 "}},
+        HostileCase{
+            "templates_include_each_other",
+            [](Files& run) {
+                run.dir.write("site/parts/a.html", "{% include \"b.html\" %}");
+                run.dir.write("site/parts/b.html", "\n{% include \"../t.html\" %}");
+                withTemplate(run, "{% include \"parts/a.html\" %}");
+            },
+            1,
+            {"[LOG_ERROR] tp parsing error: include loop: ",
+             "/site/t.html -> parts/a.html -> parts/b.html -> ../t.html at row:2 col:12 "}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

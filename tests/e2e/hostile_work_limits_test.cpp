@@ -1,0 +1,172 @@
+// Small templates that ask for a great deal of work: content repeated on
+// every page, many page-sized raster pictures, and more elements than a
+// document may have. Each is refused or bounded by a limit of the run, most
+// with the limit lowered through the configuration so that the case stays
+// fast; the rows marked "default" show the bound as users meet it.
+#include <algorithm>
+#include <string>
+
+#include "hostile_support.h"
+
+using hostile::Files;
+using hostile::HostileCase;
+using hostile::repeat;
+
+namespace {
+
+class HostileWorkLimits : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileWorkLimits, IsRefusedOrConvertedWithinBounds) {
+    hostile::runHostileCase(GetParam());
+}
+
+// A footer of `spans` page numbers on each of `pages` pages.
+void footerOnPages(Files& run, int spans, int pages) {
+    run.dir.write("site/t.html",
+                  "<html><body><footer style=\"top:5mm\">{% for i in range(spans) %}"
+                  "<span><pagenum></pagenum></span>{% endfor %}</footer>"
+                  "{% for i in range(pages) %}<div style=\"page-break-after:always\">x</div>"
+                  "{% endfor %}</body></html>");
+    run.dir.write("data.json", "{\"spans\": " + std::to_string(spans) +
+                                   ", \"pages\": " + std::to_string(pages) + "}");
+}
+
+// count svgs of the given type, each over a box of side by side millimetres.
+void svgs(Files& run, int count, int side, const std::string& type) {
+    const std::string box = std::to_string(side) + "mm";
+    run.dir.write("site/t.html",
+                  "<html><body>{% for i in range(count) %}<div style=\"width:" + box +
+                      ";height:" + box + "\"><svg id=\"chart{{ i + 1 }}\" type=\"" + type +
+                      "\" width=\"10\" height=\"10\"><rect width=\"10\" height=\"10\" "
+                      "fill=\"#36c\"/></svg></div>{% endfor %}</body></html>");
+    run.dir.write("data.json", "{\"count\": " + std::to_string(count) + "}");
+}
+
+void elements(Files& run, const std::string& perItem, int count) {
+    run.dir.write("site/t.html", "<html><body>{% for i in range(count) %}" + perItem +
+                                     "{% endfor %}</body></html>");
+    run.dir.write("data.json", "{\"count\": " + std::to_string(count) + "}");
+}
+
+size_t entriesStartingWith(const testsupport::OfdPackage& package, const std::string& prefix) {
+    size_t count = 0;
+    for (const std::string& name : package.entryNames()) count += name.rfind(prefix, 0) == 0;
+    return count;
+}
+
+const std::string PAGE_OBJECTS = "[LOG_ERROR] document larger than the limit of ";
+const std::string NO_DOCUMENT = "[LOG_ERROR] build failed: no document was written";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostileWorkLimits,
+    ::testing::Values(
+        // The footer is written on every page: its objects count once per page.
+        HostileCase{"footer_repeated_past_the_limit",
+                    [](Files& run) {
+                        footerOnPages(run, 200, 300);
+                        run.limits({{"page_objects", 10000}});
+                    },
+                    1,
+                    {PAGE_OBJECTS + "10000 page objects: ", NO_DOCUMENT}},
+        // default: 2,000 page numbers on 15,000 pages from a 400-byte template
+        // stop near page 2,500, before the pages are written.
+        HostileCase{"footer_repeated_default",
+                    [](Files& run) { footerOnPages(run, 2000, 15000); },
+                    1,
+                    {PAGE_OBJECTS + "5000000 page objects: ", NO_DOCUMENT}},
+        HostileCase{"footer_repeated_within_the_limit",
+                    [](Files& run) {
+                        footerOnPages(run, 10, 50);
+                        run.limits({{"page_objects", 600}});
+                    },
+                    0,
+                    {},
+                    true,
+                    [](const testsupport::OfdPackage& package) {
+                        ASSERT_EQ(package.pages.size(), 50u);
+                        const auto texts = package.textsInReadingOrder(49);
+                        EXPECT_EQ(std::count(texts.begin(), texts.end(), "50"), 10);
+                    }},
+        // Past the raster budget an svg is left out, named, and the package
+        // is written with the others.
+        HostileCase{"raster_svgs_past_the_budget",
+                    [](Files& run) {
+                        svgs(run, 5, 50, "raster");  // 600 x 600 pixels each
+                        run.limits({{"raster_pixels", 1000000}});
+                    },
+                    0,
+                    {"[LOG_ERROR] inline svg 3 (id \"chart3\") on page 1 not drawn: its raster "
+                     "of 600 x 600 pixels would take the run's rasters past the limit of "
+                     "1000000 pixels",
+                     "[LOG_ERROR] inline svg 5 (id \"chart5\") on page 1 not drawn"},
+                    true,
+                    [](const testsupport::OfdPackage& package) {
+                        EXPECT_EQ(entriesStartingWith(package, "Doc_0/Res/img_"), 2u);
+                    }},
+        HostileCase{"vector_svgs_take_no_raster_budget",
+                    [](Files& run) {
+                        svgs(run, 20, 50, "vector");
+                        run.limits({{"raster_pixels", 1}});
+                    },
+                    0,
+                    {},
+                    true,
+                    [](const testsupport::OfdPackage& package) {
+                        size_t shapes = 0;
+                        for (const auto& page : package.pages) {
+                            for (const auto& path : page.paths) shapes += path.fillColor.size() > 0;
+                        }
+                        EXPECT_EQ(shapes, 20u);
+                        EXPECT_EQ(entriesStartingWith(package, "Doc_0/Res/img_"), 0u);
+                    }},
+        HostileCase{"flat_elements_past_the_limit",
+                    [](Files& run) {
+                        elements(run, "<div></div>", 2000);
+                        run.limits({{"elements", 1000}});
+                    },
+                    1,
+                    {"[LOG_ERROR] document larger than the limit of 1000 elements: the HTML "
+                     "makes more",
+                     NO_DOCUMENT}},
+        // default: 4 million nested div elements, a 20 MB template.
+        HostileCase{"nested_elements_default",
+                    [](Files& run) { elements(run, "<div>", 4000000); },
+                    1,
+                    {"[LOG_ERROR] document larger than the limit of 2000000 elements: the HTML "
+                     "makes more",
+                     NO_DOCUMENT}},
+        // default: 600 bold elements left open are made again in each of
+        // 20,000 blocks: 12 million elements from 250 KB of HTML.
+        HostileCase{"reopened_formatting_elements_default",
+                    [](Files& run) {
+                        std::string bold;
+                        for (int i = 0; i < 600; ++i) {
+                            bold += "<b id=\"b" + std::to_string(i) + "\">";
+                        }
+                        run.dir.write("site/t.html", "<html><body><div>" + bold + "</div>" +
+                                                         repeat("<div>x</div>", 20000) +
+                                                         "</body></html>");
+                    },
+                    1,
+                    {"[LOG_ERROR] document larger than the limit of 2000000 elements: the HTML "
+                     "makes more"}},
+        // One rule gives every element 1,000 declarations.
+        HostileCase{"declarations_of_every_element",
+                    [](Files& run) {
+                        std::string rule;
+                        for (int i = 0; i < 1000; ++i) {
+                            rule += "--p" + std::to_string(i) + ":" + std::to_string(i) + "px;";
+                        }
+                        run.dir.write("site/t.html",
+                                      "<html><head><style>div{" + rule +
+                                          "}</style></head><body>{% for i in range(2000) "
+                                          "%}<div></div>{% endfor %}</body></html>");
+                        run.limits({{"elements", 20000}});
+                    },
+                    1,
+                    {"[LOG_ERROR] document larger than the limit of 20000 elements: their "
+                     "attributes and styles take more than the 19 MiB that many elements may "
+                     "take (1024 bytes an element)",
+                     NO_DOCUMENT}}));
+
+}  // namespace
