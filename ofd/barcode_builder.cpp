@@ -4,44 +4,19 @@
 #include <string>
 
 #include "app/logger.h"
-#include "app/utf8.h"
 #include "layout/css_property_ids.h"
 #include "layout/css_values.h"
 #include "layout/dom.h"
 #include "ofd/barcode.h"
 #include "ofd/builders.h"
+#include "ofd/log_excerpt.h"
 #include "ofd/ofd_root.h"
 #include "ofd/path_object.h"
 
 namespace {
 
-// How much of a refused text the log shows.
-constexpr size_t LOGGED_TEXT_CHARACTERS = 40;
-
-// The start of the text for a log line: at most LOGGED_TEXT_CHARACTERS
-// characters, "..." when there was more, control characters (a line break
-// would split the line) and broken bytes shown as "?".
-std::string textForLog(const std::string& text) {
-    std::string out;
-    size_t characters = 0;
-    for (size_t pos = 0; pos < text.size();) {
-        if (characters == LOGGED_TEXT_CHARACTERS) return out + "...";
-        char32_t codePoint = 0;
-        const size_t length = utf8Decode(text.data(), text.size(), pos, &codePoint);
-        if (length == 0 || codePoint < 0x20 || codePoint == 0x7f) {
-            out += '?';
-            pos += length == 0 ? 1 : length;
-        } else {
-            out.append(text, pos, length);
-            pos += length;
-        }
-        ++characters;
-    }
-    return out;
-}
-
 void logRefusal(const std::string& text, const std::string& type, const std::string& reason) {
-    logMessage(LOG_ERROR, "Barcode not drawn (type " + type + ", text \"" + textForLog(text) +
+    logMessage(LOG_ERROR, "Barcode not drawn (type " + type + ", text \"" + logExcerpt(text) +
                               "\"): " + reason);
 }
 
@@ -91,7 +66,7 @@ void buildBarcode(DOMNode* node, OFDRoot* root, PlacementInfo& placement) {
         case BarcodeStatus::ENCODED:
             if (!encoded.message.empty()) {
                 logMessage(LOG_WARN, "Barcode drawn with a warning (type " + typeName +
-                                         ", text \"" + textForLog(text) +
+                                         ", text \"" + logExcerpt(text) +
                                          "\"): " + encoded.message);
             }
             break;

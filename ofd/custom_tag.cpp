@@ -21,17 +21,32 @@ CustomTagNode::~CustomTagNode() {
     }
 }
 
-void CustomTagNode::appendChild(CustomTagNode* child) {
-    if (child == nullptr) return;
+bool CustomTagNode::appendChild(CustomTagNode* child) {
+    if (child == nullptr) return true;
+    if (level >= MAX_TAG_LEVELS && parent != nullptr) {
+        parent->appendChild(child);
+        return false;
+    }
+    child->parent = this;
+    child->level = level + 1;
     if (lastChild == nullptr) {
         firstChild = child;
     } else {
         lastChild->nextSibling = child;
     }
     lastChild = child;
+    return true;
 }
 
 uint64_t CustomTagNode::packRef(int objectId, int pageId) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(objectId)) << 32) |
            static_cast<uint32_t>(pageId);
+}
+
+bool TagNameTally::admit(const std::string& name) {
+    if (names.count(name) != 0) return true;
+    if (name.size() > MAX_TAG_NAME_TOTAL_BYTES - bytes) return false;
+    names.insert(name);
+    bytes += name.size();
+    return true;
 }

@@ -3,8 +3,10 @@
 // to the text objects drawn inside its element.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 // The namespace of the tag schema of official documents (the tag document's
@@ -19,8 +21,11 @@ struct CustomTagNode {
     CustomTagNode(const CustomTagNode&) = delete;
     CustomTagNode& operator=(const CustomTagNode&) = delete;
 
-    // Appends the record (ownership passes) as the last nested record, in constant time.
-    void appendChild(CustomTagNode* child);
+    // Appends the record (ownership passes) as the last nested record, in
+    // constant time. Under a record at MAX_TAG_LEVELS it goes after that
+    // record instead, as the last nested record of its parent, so that no
+    // record lies deeper: false then.
+    bool appendChild(CustomTagNode* child);
 
     // A reference: object ID in the high half, page ID in the low half. A
     // page ID of 0 means the object's page is found when the tags are written
@@ -34,4 +39,30 @@ struct CustomTagNode {
     CustomTagNode* firstChild = nullptr;
     CustomTagNode* nextSibling = nullptr;
     CustomTagNode* lastChild = nullptr;  // not owned
+    CustomTagNode* parent = nullptr;     // not owned: the record it is nested in, if any
+    int level = 0;                       // 0 for the root record
+};
+
+// Records nest at most this deep below the root record: the tag document
+// holds each in the one it is nested in, with its references below it, so
+// deeper ones would make it too deep for a reader (see xml_writer.h).
+inline constexpr int MAX_TAG_LEVELS = 100;
+
+// Bytes of the distinct tag names of one document: a reader keeps every
+// distinct element name of a part once, in a table whose size it bounds
+// (libxml2 refuses a part whose names pass about 20 MB).
+inline constexpr size_t MAX_TAG_NAME_TOTAL_BYTES = 8000000;
+
+// The distinct names of a document's tag records, within that bound.
+class TagNameTally {
+  public:
+    // True when the name was taken before, or fits within the bound and is
+    // taken now.
+    bool admit(const std::string& name);
+
+    bool warned = false;  // set by whoever reports the first name refused
+
+  private:
+    std::unordered_set<std::string> names;
+    size_t bytes = 0;
 };

@@ -1,10 +1,15 @@
 // Custom tags: tagged elements and the text objects they hold.
+#include <string>
+
 #include "app/logger.h"
 #include "layout/dom.h"
+#include "lazyxml/lazyxml.h"
 #include "ofd/builders.h"
 #include "ofd/custom_tag.h"
+#include "ofd/log_excerpt.h"
 #include "ofd/ofd_root.h"
 #include "ofd/xml_helpers.h"
+#include "ofd/xml_writer.h"
 
 namespace {
 
@@ -22,16 +27,50 @@ void makeRecord(DOMNode* node, OFDRoot* root) {
     node->customTag = enclosing;  // untagged elements pass the enclosing record on
     const char* tag = findAttribute(node, "tag", false);
     if (tag == nullptr) return;
-    if (!isValidXmlName(tag)) {
-        // Its content belongs to the enclosing record.
+    // Without a record, its content belongs to the enclosing record.
+    const std::string name = tag;
+    if (name.size() > MAX_XML_NAME_BYTES) {
+        logWarnFormat(
+            "tag '%s' is %zu bytes long, more than the %zu bytes a reader takes in a "
+            "name; no tag record is made for it",
+            logExcerpt(name).c_str(), name.size(), MAX_XML_NAME_BYTES);
+        return;
+    }
+    const XmlNameCheck check = checkXmlName(name);
+    if (check == XmlNameCheck::Unchecked) {
+        // An installation without the XML library: the document would lack
+        // its tags, so none is written.
+        logErrorFormat("tags cannot be written: no XML library to check the name '%s': %s",
+                       logExcerpt(name).c_str(), lazyxml::openError().c_str());
+        root->failed = true;
+        return;
+    }
+    if (check == XmlNameCheck::Invalid) {
         logWarnFormat("tag '%s' is not a valid XML name; no tag record is made for it", tag);
         return;
     }
-    auto* record = new CustomTagNode(tag);
+    if (!root->tagNames.admit(name)) {
+        if (!root->tagNames.warned) {
+            root->tagNames.warned = true;
+            logWarnFormat(
+                "tag '%s' would take the distinct tag names of the document past %zu "
+                "bytes, more than a reader takes; no record is made for it or for any "
+                "later new name",
+                logExcerpt(name).c_str(), MAX_TAG_NAME_TOTAL_BYTES);
+        }
+        return;
+    }
+    auto* record = new CustomTagNode(name);
     node->customTag = record;
     Document& document = *root->document;
     if (enclosing != nullptr) {
-        enclosing->appendChild(record);
+        if (!enclosing->appendChild(record) && !root->tagsCut) {
+            root->tagsCut = true;
+            logWarnFormat(
+                "tag '%s' lies deeper than %d levels below the root tag: it and every "
+                "tag deeper are placed at that depth",
+                logExcerpt(name).c_str(), MAX_TAG_LEVELS);
+        }
     } else if (document.customTags == nullptr) {
         root->setCustomTags(record);
     } else {

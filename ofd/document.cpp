@@ -44,13 +44,13 @@ int Page::writeContent(XmlElement root) {
     const XmlElement layer = createChild(content, "Layer", "");
     if (layer == nullptr) return 0;
     if (layerId != 0) addProperty(layer, "ID", std::to_string(layerId));
-    for (auto& [order, object] : objects) object->write(layer, this);
+    for (auto& [order, object] : objects) writePageObject(layer, *object, this);
     if (document == nullptr) return 0;
     // Normally done when Document.xml is written (before MaxUnitID); a page
     // written on its own gets its copy IDs here.
     if (!copyIdsAssigned) document->assignCopyIds();
     for (auto& [order, object] : document->documentObjects) {
-        if (!document->isHiddenOn(object.get(), this)) object->write(layer, this);
+        if (!document->isHiddenOn(object.get(), this)) writePageObject(layer, *object, this);
     }
     return 0;
 }

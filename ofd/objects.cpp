@@ -279,8 +279,19 @@ int ScrollObject::write(XmlElement parent, const Page* page) {
     // or scroll flag can be written on it, only its children.
     const int writtenId = page != nullptr ? page->writtenId(this) : id;
     if (writtenId != 0) addProperty(element, "ID", std::to_string(writtenId));
-    for (auto& [order, child] : children) child->write(element, page);
+    for (auto& [order, child] : children) writePageObject(element, *child, page);
     return 0;
+}
+
+void writePageObject(XmlElement parent, BaseObject& object, const Page* page) {
+    if (parent.writer == nullptr) return;
+    XmlWriter& writer = *parent.writer;
+    const XmlWriter::Mark place = writer.mark(parent);
+    object.write(parent, page);
+    if (!writer.overlongSince(place)) return;
+    writer.rollBack(place);
+    const int writtenId = page != nullptr ? page->writtenId(&object) : object.id;
+    logErrorFormat("page object %d is left out: a value of it is too long for a reader", writtenId);
 }
 
 Box ScrollObject::placedBox(const Box& layout) const {

@@ -150,7 +150,21 @@ class ScrollObject : public BaseObject {
     // inside another); its content takes this page.
     int pageIndex = 0;
     int pageId = 0;
+    // The block it lies in (not owned; null for a block placed on a page) and
+    // how many blocks deep it lies, itself counted: 1 on a page.
+    ScrollObject* outer = nullptr;
+    int level = 1;
 };
+
+// Blocks lie at most this many deep: a page part holds each in the one it
+// lies in, and its objects in it, so deeper ones would make a part too deep
+// for a reader (see xml_writer.h).
+inline constexpr int MAX_SCROLL_LEVELS = 100;
+
+// Writes a page object under parent (a layer or a scroll block). An object a
+// value of which is too long for a reader (xml_writer.h) would draw something
+// else without it: nothing of it is written, and the log says which it was.
+void writePageObject(XmlElement parent, BaseObject& object, const Page* page);
 
 // The page break a node asks for: from the nearest of the node and its
 // ancestors that declares "page-break-after" or "page-break-before" with the

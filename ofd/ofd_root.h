@@ -14,6 +14,7 @@
 #include "app/names.h"
 #include "app/run_limits.h"
 #include "app/worker_pool.h"
+#include "ofd/custom_tag.h"
 #include "ofd/doc_info.h"
 #include "ofd/document.h"
 #include "ofd/loader.h"
@@ -21,7 +22,6 @@
 #include "ofd/pagination.h"
 
 struct Attachment;
-struct CustomTagNode;
 struct DOMNode;
 class FontsAhead;
 
@@ -109,6 +109,14 @@ class OFDRoot {
     // Set when the document cannot be built (refused page geometry): the
     // conversion must fail and write no output.
     bool failed = false;
+    // Set once an outline item, a tag record or a scroll block was placed
+    // higher than its element lies, for lying too deep: the first of each
+    // kind is named in a warning, the others follow it without one.
+    bool outlineCut = false;
+    bool tagsCut = false;
+    bool scrollCut = false;
+    // The names of the tag records made so far.
+    TagNameTally tagNames;
     // Elements the HTML of a document may make (a setting of the run):
     // checked while it is parsed, before their memory is spent.
     uint64_t maxElements = 2000000;

@@ -21,14 +21,19 @@ OutlineObject::~OutlineObject() {
     }
 }
 
-void appendOutlineChild(OutlineObject* parent, OutlineObject* child) {
-    if (parent == nullptr || child == nullptr) return;
+bool appendOutlineChild(OutlineObject* parent, OutlineObject* child) {
+    if (parent == nullptr || child == nullptr) return true;
+    const bool asked = parent->level < MAX_OUTLINE_LEVELS || parent->parent == nullptr;
+    if (!asked) parent = parent->parent;
+    child->parent = parent;
+    child->level = parent->level + 1;
     if (parent->firstChild == nullptr) {
         parent->firstChild = child;
     } else {
         parent->lastChild->nextSibling = child;
     }
     parent->lastChild = child;
+    return asked;
 }
 
 namespace {

@@ -21,6 +21,8 @@ class OutlineObject {
     OutlineObject* firstChild = nullptr;   // owned
     OutlineObject* nextSibling = nullptr;  // owned
     OutlineObject* lastChild = nullptr;    // not owned: the end of the firstChild chain
+    OutlineObject* parent = nullptr;       // not owned: the item it is nested in, if any
+    int level = 1;                         // 1 for a top-level item
 
     std::string title;  // the "outline" attribute's value, as written
     float left = 0;     // the element's place on its page
@@ -28,8 +30,15 @@ class OutlineObject {
     int pageId = 0;  // 0: the item has no destination (written without Actions)
 };
 
-// Makes child the last nested item of parent (which takes it).
-void appendOutlineChild(OutlineObject* parent, OutlineObject* child);
+// Items nest at most this deep: the Document part holds each item in the one
+// it is nested in, with its destination below it, so deeper ones would make
+// the part too deep for a reader (see xml_writer.h).
+inline constexpr int MAX_OUTLINE_LEVELS = 100;
+
+// Makes child the last nested item of parent (which takes it). Under an item
+// at MAX_OUTLINE_LEVELS it goes after that item instead, as the last nested
+// item of its parent, so that no item lies deeper: false then.
+bool appendOutlineChild(OutlineObject* parent, OutlineObject* child);
 
 // Writes the items and everything nested in them under parent (the
 // "Outlines" element): one "OutlineElem" per item with its Title (also an

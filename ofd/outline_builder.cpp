@@ -1,6 +1,8 @@
 // Outline: elements with an "outline" attribute become document bookmarks.
+#include "app/logger.h"
 #include "layout/dom.h"
 #include "ofd/builders.h"
+#include "ofd/log_excerpt.h"
 #include "ofd/ofd_root.h"
 #include "ofd/outline.h"
 
@@ -30,7 +32,13 @@ void buildOutlineItem(DOMNode* node, OFDRoot* root, const PlacementInfo& own) {
         if (up->type == TAG_BODY) break;
     }
     if (parent != nullptr) {
-        appendOutlineChild(parent, item);
+        if (!appendOutlineChild(parent, item) && !root->outlineCut) {
+            root->outlineCut = true;
+            logWarnFormat(
+                "outline item \"%s\" lies deeper than %d levels: it and every item "
+                "deeper are placed at that depth",
+                logExcerpt(item->title).c_str(), MAX_OUTLINE_LEVELS);
+        }
     } else {
         root->addOutline(item);
     }

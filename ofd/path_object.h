@@ -77,6 +77,8 @@ class Path : public BaseObject {
 
     // The command tokens one by one (a copy, for inspection).
     std::vector<std::string> commands() const;
+    // The length of the written command text ("AbbreviatedData").
+    size_t commandBytes() const { return commandText.size(); }
 
     // Fills with the even-odd rule ("Rule" = "Even-Odd") instead of the
     // default non-zero one: an area inside two subpaths is left open.

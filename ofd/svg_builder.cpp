@@ -11,10 +11,12 @@
 
 #include "app/logger.h"
 #include "layout/dom.h"
+#include "ofd/log_excerpt.h"
 #include "ofd/objects.h"
 #include "ofd/ofd_root.h"
 #include "ofd/path_object.h"
 #include "ofd/xml_helpers.h"
+#include "ofd/xml_writer.h"
 #include "svg/parser.h"
 #include "svg/png.h"
 #include "svg/rasterizer.h"
@@ -128,7 +130,8 @@ void buildVector(DOMNode* node, const DOMNode* parent, const svg::Image& image, 
     copyAnchorLink(node, area);
     handOverObject(node, root, DRAW_ORDER_MIDDLE, area, placement);
 
-    for (const svg::Shape& shape : image.shapes) {
+    for (size_t index = 0; index < image.shapes.size(); ++index) {
+        const svg::Shape& shape = image.shapes[index];
         if (!shape.visible || shape.paths.empty()) continue;
         auto* path = new PathObject(node);
         path->boundary = parent->box;
@@ -155,15 +158,35 @@ void buildVector(DOMNode* node, const DOMNode* parent, const svg::Image& image, 
         path->ctm[4] = 0;
         path->ctm[5] = 0;
         path->hasCtm = true;
+        // Path data past what a reader takes in one value is not written:
+        // the appending stops there.
+        bool tooLong = false;
         for (const svg::Path& subpath : shape.paths) {
             const auto& p = subpath.points;
             if (p.size() < 2) continue;
             path->moveTo({p[0].x, p[0].y});
-            for (size_t i = 0; i + 3 < p.size(); i += 3) {
+            for (size_t i = 0; i + 3 < p.size() && !tooLong; i += 3) {
                 path->bezierTo({p[i].x, p[i].y}, {p[i + 1].x, p[i + 1].y}, {p[i + 2].x, p[i + 2].y},
                                {p[i + 3].x, p[i + 3].y});
+                tooLong = path->commandBytes() > MAX_XML_VALUE_BYTES;
             }
             if (subpath.closed) path->close();
+            tooLong = tooLong || path->commandBytes() > MAX_XML_VALUE_BYTES;
+            if (tooLong) break;
+        }
+        if (tooLong) {
+            // Split over several objects it would not draw the same (an
+            // area would lose its holes, a line its joins, a translucent
+            // stroke would darken where the pieces meet): left out.
+            const std::string id =
+                shape.id.empty() ? std::string() : " (id \"" + logExcerpt(shape.id) + "\")";
+            logErrorFormat(
+                "inline svg shape %zu%s is left out: its path data is longer than the "
+                "%zu bytes a reader takes; without type=\"vector\" the svg is drawn "
+                "as a picture",
+                index + 1, id.c_str(), MAX_XML_VALUE_BYTES);
+            delete path;
+            continue;
         }
         handOverObject(node, root, DRAW_ORDER_MIDDLE, path, placement);
     }
@@ -177,6 +200,13 @@ void buildSvg(DOMNode* node, OFDRoot* root, PlacementInfo& placement) {
     const int ordinal = ++root->inlineSvgs;
     const char* type = findAttribute(node, "type", true);
     const svg::ParseResult parsed = svg::parse(node->text);
+    if (parsed.parserMissing) {
+        // An installation without the XML library: the document would lack
+        // what it was made for, so none is written.
+        logErrorFormat("inline svg cannot be drawn: %s", parsed.error.c_str());
+        root->failed = true;
+        return;
+    }
     if (!parsed.ok()) {
         logErrorFormat("inline svg cannot be read, nothing drawn: %s", parsed.error.c_str());
         return;

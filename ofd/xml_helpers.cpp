@@ -58,8 +58,8 @@ std::string stripXmlForbidden(std::string_view text) {
     return out;
 }
 
-bool isValidXmlName(std::string_view name) {
-    if (name.empty() || name.find('\0') != std::string_view::npos) return false;
+XmlNameCheck checkXmlName(std::string_view name) {
+    if (name.empty() || name.find('\0') != std::string_view::npos) return XmlNameCheck::Invalid;
     // The names the writers use are ASCII letters, digits and a few marks:
     // those are settled here, anything else by libxml2's full rules.
     const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
@@ -68,15 +68,22 @@ bool isValidXmlName(std::string_view name) {
         const char c = name[i];
         plain = letter(c) || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
     }
-    if (plain) return true;
+    if (plain) return XmlNameCheck::Valid;
     const lazyxml::Library* xml = lazyxml::library();
-    if (xml == nullptr) {
+    if (xml == nullptr) return XmlNameCheck::Unchecked;
+    const std::string terminated(name);
+    return xml->validateNCName(reinterpret_cast<const xmlChar*>(terminated.c_str()), 0) == 0
+               ? XmlNameCheck::Valid
+               : XmlNameCheck::Invalid;
+}
+
+bool isValidXmlName(std::string_view name) {
+    const XmlNameCheck check = checkXmlName(name);
+    if (check == XmlNameCheck::Unchecked) {
         logErrorFormat("the name %.*s cannot be checked: %s", static_cast<int>(name.size()),
                        name.data(), lazyxml::openError().c_str());
-        return false;
     }
-    const std::string terminated(name);
-    return xml->validateNCName(reinterpret_cast<const xmlChar*>(terminated.c_str()), 0) == 0;
+    return check == XmlNameCheck::Valid;
 }
 
 void appendSignificant(std::string& out, double value, int digits) {

@@ -11,6 +11,10 @@ namespace {
 // Deeper levels are indented as far as this one (libxml2's limit of 60 blanks).
 constexpr size_t MAX_INDENT_LEVEL = 30;
 
+// Parts longer than this end in LARGE_PART_TAIL blanks (see finish).
+constexpr size_t LARGE_PART_BYTES = MAX_XML_VALUE_BYTES;
+constexpr size_t LARGE_PART_TAIL = 1024;
+
 enum class Context { Text, Attribute };
 
 // Bytes that are not copied as they stand: markup characters, the controls
@@ -136,6 +140,25 @@ void XmlWriter::misuse(const char* what, std::string_view name) {
                    name.data());
 }
 
+void XmlWriter::refuse(const std::string& why) {
+    misused = true;
+    logErrorFormat("XML part %s: %s; the part is not written",
+                   stack.empty() ? "" : stack[0].name.c_str(), why.c_str());
+}
+
+void XmlWriter::overlongValue(const char* what, std::string_view name, size_t bytes,
+                              bool required) {
+    ++overlong;
+    // The element is the innermost open one: the attribute's own, or the one
+    // whose text is being closed.
+    const std::string& element = stack[depth - 1].name;
+    logErrorFormat(
+        "XML part %s: %s%.*s of %s is %zu bytes long, more than the %zu bytes a "
+        "reader takes; %s",
+        stack[0].name.c_str(), what, static_cast<int>(name.size()), name.data(), element.c_str(),
+        bytes, MAX_XML_VALUE_BYTES, required ? "written empty" : "left out");
+}
+
 void XmlWriter::indent(size_t level) {
     out.append(2 * std::min(level, MAX_INDENT_LEVEL), ' ');
 }
@@ -147,6 +170,10 @@ void XmlWriter::closeTop() {
         if (hasText) {
             out += '>';
             appendEscaped<Context::Text>(out, text);
+            if (out.size() - mark - 1 > MAX_XML_VALUE_BYTES) {
+                overlongValue("the text", "", out.size() - mark - 1, false);
+                out.resize(mark);
+            }
         }
         if (out.size() <= mark + 1) {  // no text, or nothing of it left
             out.resize(mark);
@@ -174,6 +201,13 @@ void XmlWriter::closeAbove(uint32_t level) {
 }
 
 XmlElement XmlWriter::open(XmlElement parent, std::string_view prefix, std::string_view name) {
+    if (name.size() > MAX_XML_NAME_BYTES) {
+        logWarnFormat(
+            "element name of %zu bytes is longer than the %zu bytes a reader takes; "
+            "element left out",
+            name.size(), MAX_XML_NAME_BYTES);
+        return {};
+    }
     // Element names are written exactly as given, so a name taken from the
     // document could otherwise inject markup into the part.
     if (!isValidXmlName(name)) {
@@ -183,6 +217,11 @@ XmlElement XmlWriter::open(XmlElement parent, std::string_view prefix, std::stri
     }
     if (finished || !isOpen(parent)) {
         misuse("element made under an element already closed:", name);
+        return {};
+    }
+    if (parent.depth + 2 > MAX_XML_DEPTH) {
+        refuse("element '" + std::string(name) + "' would lie deeper than " +
+               std::to_string(MAX_XML_DEPTH) + " levels");
         return {};
     }
     closeAbove(parent.depth);
@@ -259,9 +298,14 @@ bool XmlWriter::endAttribute(size_t valueStart) {
         out.resize(valueStart);
         appendEscaped<Context::Attribute>(out, value);
     }
+    const std::string_view name =
+        std::string_view(out).substr(attributeStart + 1, valueStart - attributeStart - 3);
+    if (out.size() - valueStart > MAX_XML_VALUE_BYTES) {
+        overlongValue("attribute ", name, out.size() - valueStart, false);
+        out.resize(attributeStart);
+        return false;
+    }
     if (out.size() == valueStart) {
-        const std::string_view name =
-            std::string_view(out).substr(attributeStart + 1, valueStart - attributeStart - 3);
         logErrorFormat("Invalid arguments to add property: %.*s", static_cast<int>(name.size()),
                        name.data());
         out.resize(attributeStart);
@@ -282,14 +326,63 @@ bool XmlWriter::attribute(XmlElement element, std::string_view name, std::string
         return false;
     }
     if (!startAttribute(element, name)) return false;
+    const size_t valueStart = out.size();
     appendEscaped<Context::Attribute>(out, value);
+    if (out.size() - valueStart > MAX_XML_VALUE_BYTES) {
+        overlongValue("attribute ", name, out.size() - valueStart, required);
+        out.resize(valueStart);
+        if (!required) {
+            out.resize(attributeStart);
+            return false;
+        }
+    }
     out += '"';
     return true;
+}
+
+XmlWriter::Mark XmlWriter::mark(XmlElement element) {
+    if (finished || !isOpen(element)) {
+        misuse("place marked in an element already closed:", "");
+        return {};
+    }
+    closeAbove(element.depth);
+    return {this, element.depth, element.serial, out.size(), startOpen, hasText, overlong};
+}
+
+bool XmlWriter::overlongSince(const Mark& place) {
+    if (place.writer == this && !finished && isOpen({this, place.depth, place.serial})) {
+        closeAbove(place.depth);
+    }
+    return overlong > place.overlong;
+}
+
+void XmlWriter::rollBack(const Mark& place) {
+    if (place.writer != this || finished || !isOpen({this, place.depth, place.serial})) {
+        misuse("return to a place in an element already closed:", "");
+        return;
+    }
+    // Everything after the place lies inside the marked element, which is
+    // still open: cutting the text off there leaves it as it was.
+    out.resize(place.size);
+    depth = static_cast<size_t>(place.depth) + 1;
+    startOpen = place.startOpen;
+    hasText = place.hasText;
+    overlong = place.overlong;
 }
 
 bool XmlWriter::finish(std::string& part) {
     if (finished) misuse("part finished twice:", "");
     finished = true;
+    while (depth > 1) closeTop();
+    // libxml2 reads a part held in memory without dropping what it has read
+    // until its last few hundred bytes, and there stops at a start tag of
+    // some hundred bytes once more than 10,000,000 bytes lie behind it. Blanks
+    // before the root's end tag keep every start tag of a large part out of
+    // that tail; they are ignorable white space to every reader.
+    if (depth == 1 && !startOpen && out.size() > LARGE_PART_BYTES) {
+        out.append(LARGE_PART_TAIL, ' ');
+        out += '\n';
+    }
     while (depth > 0) closeTop();
     if (misused) {
         part.clear();

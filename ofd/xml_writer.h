@@ -12,6 +12,19 @@
 // child of an element closes the elements below it first). Anything else would
 // change the document: it is refused, logged as an error, and marks the
 // writer failed, so the part is never stored in a wrong form.
+//
+// Readers parse the parts with libxml2's default limits: it refuses elements
+// nested deeper than 256, a text or attribute value longer than 10,000,000
+// bytes and a name longer than 50,000 bytes, and documents made to pass them
+// could not be opened anywhere. The writer keeps within the bounds below.
+// An element deeper than MAX_XML_DEPTH is refused like one out of order (the
+// builders nest what the document nests less deeply than that), an element
+// whose name is longer than MAX_XML_NAME_BYTES is left out like one with an
+// invalid name, and a value longer than MAX_XML_VALUE_BYTES as written is
+// left out (an attribute the schema requires is written empty) with an error
+// in the log. A page object one of whose values was left out is left out as
+// a whole (see mark and rollBack): it would draw something else. A part of
+// more than 8,000,000 bytes ends in a run of blanks (see finish).
 #pragma once
 
 #include <concepts>
@@ -24,6 +37,13 @@
 #include <vector>
 
 class XmlWriter;
+
+// Elements nested in one part, its root counted.
+inline constexpr size_t MAX_XML_DEPTH = 200;
+// Bytes of one text or attribute value, as written (escaped).
+inline constexpr size_t MAX_XML_VALUE_BYTES = 8000000;
+// Bytes of one element name, its prefix not counted.
+inline constexpr size_t MAX_XML_NAME_BYTES = 1000;
 
 // An element being written; a default one (equal to nullptr) is no element,
 // as createChild returns when it cannot make one.
@@ -101,6 +121,28 @@ class XmlWriter {
     // True once something was refused as out of order.
     bool failed() const { return misused; }
 
+    // A place in the part after the last child written so far of an open
+    // element, to come back to when what is written next under it must go.
+    struct Mark {
+        const XmlWriter* writer = nullptr;  // none: the place could not be marked
+        uint32_t depth = 0;
+        uint32_t serial = 0;
+        size_t size = 0;
+        bool startOpen = false;
+        bool hasText = false;
+        size_t overlong = 0;
+    };
+    // Closes the elements below the given one (as its next child would) and
+    // marks the place; a mark of an element not open is refused like a child
+    // of it would be.
+    Mark mark(XmlElement element);
+    // Whether a value was left out for its length since the mark was taken.
+    // The elements below the marked one are closed first (their texts are
+    // only measured as they are written): call it when they are complete.
+    bool overlongSince(const Mark& place);
+    // Drops everything written after the mark; its element must still be open.
+    void rollBack(const Mark& place);
+
   private:
     struct Open {
         std::string name;  // with its prefix
@@ -116,6 +158,10 @@ class XmlWriter {
     bool startAttribute(XmlElement element, std::string_view name);
     bool endAttribute(size_t valueStart);
     void misuse(const char* what, std::string_view name);
+    void refuse(const std::string& why);
+    // Counts and logs a value of the innermost open element left out for its
+    // length: what, then the name (of an attribute) are named in the message.
+    void overlongValue(const char* what, std::string_view name, size_t bytes, bool required);
 
     std::string out;
     std::vector<Open> stack;  // entries past depth are kept for their storage
@@ -129,6 +175,7 @@ class XmlWriter {
     size_t attributeStart = 0;  // where the attribute being written begins
     bool misused = false;
     bool finished = false;
+    size_t overlong = 0;  // values left out for their length
 };
 
 // A new element in the parent's namespace, appended as its last child, with

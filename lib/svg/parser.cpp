@@ -635,6 +635,7 @@ ParseResult parse(std::string_view text) {
         const lazyxml::Library* xml = lazyxml::library();
         if (xml == nullptr) {
             result.error = "no XML parser: " + lazyxml::openError();
+            result.parserMissing = true;
             return result;
         }
         std::unique_ptr<xmlParserCtxt, ContextFree> context(

@@ -11,6 +11,9 @@ namespace svg {
 struct ParseResult {
     Image image;
     std::string error;  // empty when the text was read
+    // The XML library could not be opened (error says why): no text can be
+    // read, whatever it is.
+    bool parserMissing = false;
     bool ok() const { return error.empty(); }
 };
 

@@ -44,14 +44,16 @@ inline Conversion convertExample(const testsupport::TempDir& dir, const std::str
     return convert(dir, folder + name + ".html", folder + name + ".json");
 }
 
-// Opens a written package and checks what every package must satisfy: it
-// passes ofd-check (when the workplace folder is there), every ID is unique
-// and below MaxUnitID, and every box lies inside its page.
+// Opens a written package and checks what every package must satisfy: every
+// XML part reads with libxml2's default limits, as readers open it, it passes
+// ofd-check (when the workplace folder is there), every ID is unique and
+// below MaxUnitID, and every box lies inside its page.
 inline testsupport::OfdPackage checkedPackage(const std::string& path) {
     std::string why;
     auto package = testsupport::OfdPackage::open(path, &why);
     EXPECT_TRUE(package.has_value()) << why;
     if (!package) return {};
+    EXPECT_EQ(package->unreadableParts(), "") << path;
     if (!testsupport::sharedDir().empty()) {
         const auto check = testsupport::runOfdCheck(path);
         EXPECT_EQ(check.exitStatus, 0) << check.out << check.err;

@@ -19,6 +19,12 @@ constexpr const char* PLAIN_TEMPLATE = "<html><body><p>{{ name }}</p></body></ht
 constexpr const char* BARCODE_TEMPLATE =
     "<html><body><p>{{ name }}</p>"
     "<div barcode=\"{{ name }}\" style=\"width: 30mm; height: 30mm\"></div></body></html>";
+constexpr const char* SVG_TEMPLATE =
+    "<html><body><p>{{ name }}</p><div style=\"width: 30mm; height: 30mm\">"
+    "<svg width=\"10\" height=\"10\"><rect width=\"5\" height=\"5\"/></svg></div></body></html>";
+// A tag whose name takes the XML library to check (it is not plain ASCII).
+constexpr const char* TAG_TEMPLATE =
+    "<html><body tag=\"公文\"><p tag=\"标题\">{{ name }}</p></body></html>";
 
 // Runs the binary through env (which sets the variables first) on the
 // template with a small data file.
@@ -102,7 +108,8 @@ class BrokenLibrary : public ::testing::TestWithParam<BrokenCase> {};
 
 // A library of the right name without its functions (a broken or foreign
 // installation) fails the run with the reason in the log: no crash and no
-// output, temporary or final.
+// output, temporary or final. The converter never goes on without what the
+// document asked for.
 TEST_P(BrokenLibrary, FailsTheRunWithoutOutput) {
     const BrokenCase& param = GetParam();
     TempDir dir;
@@ -126,7 +133,13 @@ INSTANTIATE_TEST_SUITE_P(
                                  "zip_error_init\n"},
                       BrokenCase{"zint", BARCODE_TEMPLATE,
                                  "[LOG_ERROR] barcodes cannot be drawn: libzint.so.2.11 has no "
-                                 "ZBarcode_Create\n"}),
+                                 "ZBarcode_Create\n"},
+                      BrokenCase{"libxml2_svg", SVG_TEMPLATE,
+                                 "[LOG_ERROR] inline svg cannot be drawn: no XML parser: "
+                                 "libxml2.so.2 has no xmlInitParser\n"},
+                      BrokenCase{"libxml2_tag", TAG_TEMPLATE,
+                                 "[LOG_ERROR] tags cannot be written: no XML library to check the "
+                                 "name '公文': libxml2.so.2 has no xmlInitParser\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

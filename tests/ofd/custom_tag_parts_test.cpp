@@ -1,5 +1,5 @@
 // The custom-tag parts: the index, the tag document with its references, and
-// trees of any depth and width.
+// trees of any size, nested no deeper than a reader takes.
 #include <gtest/gtest.h>
 
 #include "ofd/attachment.h"
@@ -135,6 +135,8 @@ TEST(CustomTagParts, PagesFoundAtWritingForRepeatedAndScrolledObjects) {
     EXPECT_EQ(ofdtest::countOf(tagDoc, "<ofd:ObjectRef"), 2) << tagDoc;
 }
 
+// A chain of records nested in each other lies MAX_TAG_LEVELS deep at most:
+// the records past that level follow the deepest one as its siblings.
 TEST(CustomTagParts, DeepAndWideTreesAreWrittenAndFreedWithoutRecursion) {
     constexpr int COUNT = 200000;
     TempDir dir;
@@ -150,7 +152,9 @@ TEST(CustomTagParts, DeepAndWideTreesAreWrittenAndFreedWithoutRecursion) {
     ASSERT_EQ(ofdtest::writeWholePackage(std::move(root), path), 0);
     const std::string tagDoc = ofdtest::readEntries(path).at("Doc_0/Tags/Tag_Doc.xml");
     EXPECT_EQ(ofdtest::countOf(tagDoc, "<od:item/>"), COUNT);
-    EXPECT_EQ(ofdtest::countOf(tagDoc, "<od:chain>"), COUNT - 1);  // the innermost is empty
+    // Every record nested in another up to the deepest level, the rest empty.
+    EXPECT_EQ(ofdtest::countOf(tagDoc, "<od:chain>"), MAX_TAG_LEVELS - 1);
+    EXPECT_EQ(ofdtest::countOf(tagDoc, "<od:chain/>"), COUNT - (MAX_TAG_LEVELS - 1));
 }
 
 TEST(CustomTagParts, DocumentNamesItsRecordsInTheSchemaOrder) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ofd/document.h"
+#include "ofd/path_object.h"
 #include "ofd_test_support.h"
 
 using ofdtest::Tree;
@@ -267,6 +268,55 @@ TEST(BaseObjectWrite, NonFiniteNumbersLeaveTheObjectOut) {
     });
     EXPECT_NE(log.find("[LOG_ERROR] image object 4 has a number that is not finite; left out"),
               std::string::npos)
+        << log;
+}
+
+// A page object one of whose values is too long for a reader would draw
+// something else without it: nothing of it is written. Inside a scroll block
+// only that object goes, the block and its other objects stay.
+TEST(PageObjectWrite, ObjectWithAValueTooLongForAReaderIsLeftOutWhole) {
+    const std::string log = ofdtest::logOf([] {
+        Document document;
+        const auto longPath = [] {
+            auto* path = new PathObject(nullptr);
+            for (int i = 0; path->commandBytes() <= MAX_XML_VALUE_BYTES; ++i) {
+                path->lineTo({static_cast<float>(i), 1});
+            }
+            return path;
+        };
+        ScrollObject block(nullptr);
+        block.document = &document;
+        block.id = document.maxUnitId++;
+        block.addChild(1, longPath());
+        auto* shortPath = new PathObject(nullptr);
+        shortPath->line(0, 0, 1, 1);
+        block.addChild(2, shortPath);
+        std::unique_ptr<PathObject> alone(longPath());
+        alone->id = 7;
+        ImageObject after(nullptr);
+        after.id = 9;
+        XmlPart part;
+        writePageObject(part.root, block, nullptr);
+        writePageObject(part.root, *alone, nullptr);
+        writePageObject(part.root, after, nullptr);
+        const std::string written = part.children();
+        return written.starts_with("<ofd:PageBlock ID=\"1\"><ofd:PathObject ID=\"3\"") &&
+               written.find("ID=\"2\"") == std::string::npos &&
+               written.find("ID=\"7\"") == std::string::npos &&
+               written.ends_with(
+                   "</ofd:PageBlock><ofd:ImageObject ID=\"9\" Boundary=\"0 0 0 0\" "
+                   "ResourceID=\"0\"/>");
+    });
+    for (const char* id : {"2", "7"}) {
+        EXPECT_NE(log.find(std::string("[LOG_ERROR] page object ") + id +
+                           " is left out: a value of it is too long for a reader\n"),
+                  std::string::npos)
+            << log;
+    }
+    EXPECT_EQ(ofdtest::countOf(log,
+                               "[LOG_ERROR] XML part ofd:Page: the text of "
+                               "ofd:AbbreviatedData is 8000"),
+              2)
         << log;
 }
 

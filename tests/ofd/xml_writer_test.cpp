@@ -332,4 +332,180 @@ TEST(CreateChild, TextAndAttributeValuesLoseWhatXmlForbids) {
     EXPECT_NE(log.find("Invalid arguments to add property: Empty"), std::string::npos) << log;
 }
 
+// Readers parse the parts with libxml2's default limits. What the writer is
+// given past its bounds never reaches a part: elements nested too deeply fail
+// the part, over-long values are left out (a required attribute is written
+// empty), over-long names are left out like invalid ones.
+TEST(XmlWriter, ElementsNestedPastTheBoundFailThePart) {
+    const auto nest = [](XmlWriter& writer, size_t levels) {
+        XmlElement element = writer.root();
+        for (size_t level = 1; level < levels; ++level) element = createChild(element, "L", "");
+        return element;
+    };
+    XmlWriter deepest("Page");
+    ASSERT_NE(nest(deepest, MAX_XML_DEPTH), nullptr);
+    std::string text;
+    EXPECT_TRUE(deepest.finish(text));
+    EXPECT_EQ(ofdtest::countOf(text, "<ofd:L>"), static_cast<int>(MAX_XML_DEPTH) - 2);
+
+    const std::string log = logOf([&nest] {
+        XmlWriter writer("Page");
+        const XmlElement element = nest(writer, MAX_XML_DEPTH);
+        std::string refused = "untouched";
+        return createChild(element, "Deeper", "") == nullptr && writer.failed() &&
+               !writer.finish(refused) && refused.empty();
+    });
+    EXPECT_NE(log.find("[LOG_ERROR] XML part ofd:Page: element 'Deeper' would lie deeper than 200 "
+                       "levels; the part is not written\n"),
+              std::string::npos)
+        << log;
+}
+
+TEST(XmlWriter, ValuesLongerThanTheBoundAreLeftOut) {
+    const std::string longest(MAX_XML_VALUE_BYTES, 'v');
+    const std::string over = longest + "v";
+    // One byte escaped as five: the bound counts what is written.
+    const std::string escaped(MAX_XML_VALUE_BYTES / 5 + 1, '&');
+    const struct {
+        const char* name;
+        void (*write)(XmlElement, const std::string&);
+        const std::string* value;
+        std::string element;  // as written
+        const char* logged;   // "" when nothing is
+    } cases[] = {
+        {"the longest text", [](XmlElement e, const std::string& v) { createChild(e, "T", v); },
+         &longest, "<ofd:T>" + longest + "</ofd:T>", ""},
+        {"a longer text", [](XmlElement e, const std::string& v) { createChild(e, "T", v); }, &over,
+         "<ofd:T/>", "the text of ofd:T is 8000001 bytes long"},
+        {"a text long once escaped",
+         [](XmlElement e, const std::string& v) { createChild(e, "T", v); }, &escaped, "<ofd:T/>",
+         "the text of ofd:T is 8000005 bytes long"},
+        {"a text appended",
+         [](XmlElement e, const std::string& v) {
+             createChild(e, "T", [&v](std::string& out) { out += v; });
+         },
+         &over, "<ofd:T/>", "the text of ofd:T is 8000001 bytes long"},
+        {"the longest attribute",
+         [](XmlElement e, const std::string& v) { addProperty(createChild(e, "A", ""), "V", v); },
+         &longest, "<ofd:A V=\"" + longest + "\"/>", ""},
+        {"a longer attribute",
+         [](XmlElement e, const std::string& v) { addProperty(createChild(e, "A", ""), "V", v); },
+         &over, "<ofd:A/>",
+         "attribute V of ofd:A is 8000001 bytes long, more than the 8000000 bytes a reader "
+         "takes; left out"},
+        {"an attribute appended",
+         [](XmlElement e, const std::string& v) {
+             addProperty(createChild(e, "A", ""), "V", [&v](std::string& out) { out += v; });
+         },
+         &escaped, "<ofd:A/>", "attribute V of ofd:A is 8000005 bytes long"},
+        {"a required attribute",
+         [](XmlElement e, const std::string& v) {
+             addRequiredProperty(createChild(e, "A", ""), "Title", v);
+         },
+         &over, "<ofd:A Title=\"\"/>",
+         "attribute Title of ofd:A is 8000001 bytes long, more than the 8000000 bytes a reader "
+         "takes; written empty"},
+    };
+    for (const auto& c : cases) {
+        const std::string log = logOf([&c] {
+            XmlPart part;
+            c.write(part.root, *c.value);
+            addProperty(createChild(part.root, "After", ""), "ID", "1");
+            const std::string& text = part.text();
+            return text.find("\n  " + c.element + "\n  <ofd:After ID=\"1\"/>\n") !=
+                   std::string::npos;
+        });
+        if (*c.logged == 0) {
+            EXPECT_EQ(log.find("[LOG_ERROR]"), std::string::npos) << c.name << ": " << log;
+        } else {
+            EXPECT_NE(log.find(std::string("[LOG_ERROR] XML part ofd:Page: ") + c.logged),
+                      std::string::npos)
+                << c.name << ": " << log;
+        }
+    }
+}
+
+TEST(CreateChild, NameLongerThanTheBoundIsLeftOut) {
+    const std::string log = logOf([] {
+        XmlPart part;
+        const std::string longest(MAX_XML_NAME_BYTES, 'n');
+        return createChild(part.root, longest + "n", "") == nullptr &&
+               createChild(part.root, longest, "") != nullptr &&
+               part.children() == "<ofd:" + longest + "/>";
+    });
+    EXPECT_NE(log.find("[LOG_WARN] element name of 1001 bytes is longer than the 1000 bytes a "
+                       "reader takes; element left out\n"),
+              std::string::npos)
+        << log;
+}
+
+// A large part read from memory: libxml2 stops at a long start tag near its
+// end unless something short follows it.
+TEST(XmlWriter, LargePartsEndInBlanksThatLibxml2ReadsPast) {
+    const std::string value(1000, 'v');
+    XmlWriter writer("Page");
+    const XmlElement layer = createChild(writer.root(), "Layer", "");
+    while (true) {
+        addProperty(createChild(layer, "Item", ""), "Value", value);
+        if (writer.mark(layer).size > 10500000) break;
+    }
+    std::string text;
+    ASSERT_TRUE(writer.finish(text));
+    EXPECT_TRUE(
+        text.ends_with("/>\n  </ofd:Layer>\n" + std::string(1024, ' ') + "\n</ofd:Page>\n"));
+    xmlDoc* doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    EXPECT_NE(doc, nullptr) << "libxml2 cannot read the part";
+    xmlFreeDoc(doc);
+
+    XmlPart small;
+    addProperty(createChild(small.root, "Item", ""), "Value", value);
+    EXPECT_TRUE(small.text().ends_with("\"/>\n</ofd:Page>\n"));
+}
+
+// Whatever is written under an element after a mark can be taken back: the
+// part is then what it would have been without it.
+TEST(XmlWriter, RollBackLeavesThePartAsIfNothingFollowedTheMark) {
+    const auto build = [](bool extra) {
+        XmlPart part;
+        const XmlElement layer = createChild(part.root, "Layer", "");
+        addProperty(layer, "ID", "1");
+        XmlWriter& writer = *part.root.writer;
+        for (int i = 0; i < 3; ++i) {
+            const XmlWriter::Mark place = writer.mark(layer);
+            const XmlElement object = createChild(layer, "Object", "");
+            addProperty(object, "ID", std::to_string(i));
+            if (i != 1) continue;
+            // Inside it, a mark of its own: an over-long value is taken back
+            // at the inner mark only.
+            const XmlWriter::Mark inner = writer.mark(object);
+            createChild(object, "Data", std::string(MAX_XML_VALUE_BYTES + 1, 'd'));
+            createChild(object, "Closed", "");
+            if (writer.overlongSince(inner)) writer.rollBack(inner);
+            createChild(createChild(object, "Child", ""), "Grandchild", "text");
+            EXPECT_FALSE(writer.overlongSince(place));
+            if (!extra) writer.rollBack(place);
+        }
+        createChild(part.root, "After", "");
+        return part.text();
+    };
+    const std::string without = build(false);
+    EXPECT_EQ(ofdtest::countOf(without, "<ofd:Object"), 2) << without;
+    EXPECT_EQ(without.find("Grandchild"), std::string::npos) << without;
+    const std::string with = build(true);
+    EXPECT_NE(with.find("<ofd:Object ID=\"1\">\n      <ofd:Child>\n        <ofd:Grandchild>text"),
+              std::string::npos)
+        << with;
+
+    const std::string log = logOf([] {
+        XmlPart part;
+        const XmlElement first = createChild(part.root, "First", "");
+        const XmlWriter::Mark place = part.root.writer->mark(first);
+        createChild(part.root, "Second", "");
+        part.root.writer->rollBack(place);
+        return part.root.writer->failed();
+    });
+    EXPECT_NE(log.find("is out of order; the part is not written"), std::string::npos) << log;
+}
+
 }  // namespace

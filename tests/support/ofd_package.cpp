@@ -218,6 +218,63 @@ std::optional<OfdPackage> OfdPackage::open(const std::string& path, std::string*
     return package;
 }
 
+namespace {
+
+// A part handed to the parser in pieces, as from a file or a stream.
+struct Pieces {
+    const std::string* bytes;
+    size_t at = 0;
+};
+
+int readPiece(void* context, char* buffer, int length) {
+    auto* pieces = static_cast<Pieces*>(context);
+    const size_t n = std::min(static_cast<size_t>(length), pieces->bytes->size() - pieces->at);
+    std::memcpy(buffer, pieces->bytes->data() + pieces->at, n);
+    pieces->at += n;
+    return static_cast<int>(n);
+}
+
+// Why libxml2 with its default options (apart from silence and no network:
+// XML_PARSE_HUGE in particular is not given) cannot read the part, held in
+// memory or read in pieces; "" when it can. The two ways meet different
+// limits: a text node, for one, is measured only as it grows piece by piece.
+std::string whyUnreadable(const std::string& name, const std::string& bytes, bool inPieces) {
+    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(xmlNewParserCtxt(),
+                                                                         &xmlFreeParserCtxt);
+    if (!context) return "no parser";
+    constexpr int OPTIONS = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    Pieces pieces{&bytes};
+    const XmlDoc doc(
+        inPieces ? xmlCtxtReadIO(context.get(), readPiece, nullptr, &pieces, name.c_str(), nullptr,
+                                 OPTIONS)
+                 : xmlCtxtReadMemory(context.get(), bytes.data(), static_cast<int>(bytes.size()),
+                                     name.c_str(), nullptr, OPTIONS),
+        &xmlFreeDoc);
+    if (doc && context->wellFormed) return "";
+    const xmlError* error = xmlCtxtGetLastError(context.get());
+    std::string message = error != nullptr && error->message != nullptr
+                              ? std::string(error->message)
+                              : std::string("not well-formed");
+    while (!message.empty() && message.back() == '\n') message.pop_back();
+    return message;
+}
+
+}  // namespace
+
+std::string OfdPackage::unreadableParts() const {
+    std::string report;
+    for (const auto& [name, bytes] : entries) {
+        if (!name.ends_with(".xml")) continue;
+        for (const bool inPieces : {false, true}) {
+            const std::string why = whyUnreadable(name, bytes, inPieces);
+            if (!why.empty()) {
+                report += name + (inPieces ? " (read in pieces): " : ": ") + why + "\n";
+            }
+        }
+    }
+    return report;
+}
+
 std::vector<std::string> OfdPackage::entryNames() const {
     std::vector<std::string> names;
     for (const auto& [name, bytes] : entries) names.push_back(name);

@@ -66,6 +66,14 @@ class OfdPackage {
     // The texts of a page in reading order (top to bottom, then left to right).
     std::vector<std::string> textsInReadingOrder(size_t page) const;
 
+    // Every XML part (an entry whose name ends in ".xml") that libxml2 cannot
+    // read with its default options, as a reader opens it (no limits lifted:
+    // it refuses elements nested deeper than 256, texts and attribute values
+    // longer than 10,000,000 bytes, ...), from memory or read in pieces, with
+    // the parser's message, one "entry: message" per line; empty when every
+    // part reads both ways.
+    std::string unreadableParts() const;
+
     std::map<std::string, std::string> entries;  // name -> bytes
     int maxUnitId = 0;
     double pageWidth = 0, pageHeight = 0;

@@ -8,6 +8,7 @@
 #include "ofd/custom_tag.h"
 #include "ofd/page_info_object.h"
 #include "ofd/text_object.h"
+#include "ofd/xml_writer.h"
 #include "render/render_fixture.h"
 
 using rendertest::logHas;
@@ -93,6 +94,64 @@ TEST(CustomTagBuilder, TreesOfTaggedElements) {
     EXPECT_TRUE(
         logHas("[LOG_WARN] tag 'second' lies outside the tagged element 'first'; its records are "
                "filed under it"));
+}
+
+// A reader takes a tag document nested no deeper than 256 elements and names
+// of limited size: records past 100 levels below the root follow the deepest
+// one, and a name longer than 1,000 bytes makes no record.
+TEST(CustomTagBuilder, NestingAndNamesStayWithinWhatAReaderTakes) {
+    std::string html = "<html><body>";
+    for (int i = 0; i < 300; ++i) {
+        html += "<div tag=\"T" + std::to_string(i) + "\">x" + std::to_string(i);
+    }
+    for (int i = 1; i < 300; ++i) html += "</div>";
+    // Inside the root's element, after the others.
+    const std::string longest = "L" + std::string(MAX_XML_NAME_BYTES - 1, 'n');
+    html += "<div tag=\"" + longest + "n\">too long</div><div tag=\"" + longest +
+            "\">longest</div></div></body></html>";
+    const auto r = render(html);
+    const CustomTagNode* root = r.document().customTags.get();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->name, "T0");
+    // T1 to T100 each in the one before; T101 to T299 after T100, in T99.
+    const CustomTagNode* record = root;
+    for (int level = 1; level <= MAX_TAG_LEVELS; ++level) {
+        record = record->firstChild;
+        ASSERT_NE(record, nullptr) << level;
+        EXPECT_EQ(record->name, "T" + std::to_string(level));
+        EXPECT_EQ(record->level, level);
+    }
+    EXPECT_EQ(record->firstChild, nullptr);
+    int next = MAX_TAG_LEVELS;
+    for (const CustomTagNode* sibling = record; sibling != nullptr;
+         sibling = sibling->nextSibling) {
+        EXPECT_EQ(sibling->name, "T" + std::to_string(next++));
+        EXPECT_EQ(sibling->level, MAX_TAG_LEVELS);
+        EXPECT_EQ(sibling->refs.size(), 1u);
+    }
+    EXPECT_EQ(next, 300);
+    // The two long names: the text of the one refused goes to the root.
+    const CustomTagNode* last = root->lastChild;
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->name, longest);
+    EXPECT_EQ(root->refs.size(), 2u);
+    EXPECT_TRUE(
+        logHas("[LOG_WARN] tag 'T101' lies deeper than 100 levels below the root tag: it "
+               "and every tag deeper are placed at that depth\n"));
+    EXPECT_TRUE(logHas("[LOG_WARN] tag 'L" + std::string(39, 'n') +
+                       "...' is 1001 bytes long, more than the 1000 bytes a reader takes in a "
+                       "name; no tag record is made for it\n"));
+}
+
+// A reader keeps each distinct element name once, in a table of bounded
+// size: the names of one document's records stay within 8,000,000 bytes.
+TEST(TagNameTally, DistinctNamesStayWithinTheBound) {
+    TagNameTally tally;
+    const std::string block(1000000, 'a');
+    for (char c = 'a'; c < 'a' + 8; ++c) EXPECT_TRUE(tally.admit(c + block.substr(1))) << c;
+    EXPECT_FALSE(tally.admit("z"));
+    EXPECT_TRUE(tally.admit(block));  // taken before
+    EXPECT_TRUE(tally.admit("b" + block.substr(1)));
 }
 
 TEST(CustomTagBuilder, ReferencesNameTheTextObjectsOnTheirPages) {

@@ -172,6 +172,41 @@ TEST(Outline, OutlinesFollowPagesInTheDocumentPart) {
     EXPECT_EQ(attr(dest->parent->parent, "Event"), "CLICK");
 }
 
+// A reader takes a Document part nested no deeper than 256 elements: items
+// past 100 levels follow the deepest one, in document order, and the first of
+// them is named in a warning.
+TEST(Outline, ItemsPastTheDeepestLevelFollowTheDeepestOne) {
+    std::string body;
+    for (int i = 0; i < 300; ++i) body += "<div outline=\"L" + std::to_string(i) + "\">";
+    for (int i = 0; i < 300; ++i) body += "</div>";
+    const auto r = render(html(body));
+    ASSERT_EQ(r.document().outlines.size(), 1u);
+    // L0 to L99 each in the one before; L100 to L299 after L99, in L98.
+    const OutlineObject* item = r.document().outlines[0].get();
+    for (int level = 1; level < MAX_OUTLINE_LEVELS; ++level) {
+        EXPECT_EQ(item->title, "L" + std::to_string(level - 1));
+        EXPECT_EQ(item->level, level);
+        item = item->firstChild;
+        ASSERT_NE(item, nullptr);
+    }
+    int next = MAX_OUTLINE_LEVELS - 1;
+    for (; item != nullptr; item = item->nextSibling) {
+        EXPECT_EQ(item->title, "L" + std::to_string(next++));
+        EXPECT_EQ(item->level, MAX_OUTLINE_LEVELS);
+        EXPECT_EQ(item->firstChild, nullptr);
+        EXPECT_NE(item->pageId, 0);
+    }
+    EXPECT_EQ(next, 300);
+    EXPECT_TRUE(
+        rendertest::logHas("[LOG_WARN] outline item \"L100\" lies deeper than 100 levels: "
+                           "it and every item deeper are placed at that depth\n"));
+
+    OutlineObject top;
+    auto* nested = new OutlineObject();
+    EXPECT_TRUE(appendOutlineChild(&top, nested));
+    EXPECT_EQ(nested->level, 2);
+}
+
 // Data-driven outlines: tens of thousands of items, appended, written and
 // freed in linear time and without deep recursion.
 TEST(Outline, LargeTreesAreBuiltWrittenAndFreed) {

@@ -3,6 +3,7 @@
 // paginated on its own, and nested blocks nest.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "layout/dom.h"
@@ -39,6 +40,14 @@ Placed findText(const Document& document, const std::string& text) {
                 }
             }
         }
+    }
+    return {};
+}
+
+// The text object in any block, however deep.
+Placed findTextAnywhere(const Document& document, const std::string& text) {
+    for (const TextObject* candidate : objectsOf<TextObject>(document)) {
+        if (candidate->line.text == text) return {candidate, 0};
     }
     return {};
 }
@@ -137,6 +146,49 @@ TEST(ScrollBuilder, ABlockInsideABlockIsItsChild) {
     EXPECT_NE(xml.find("<PageBlock ID=\"" + std::to_string(inner->id) + "\"><TextObject"),
               std::string::npos)
         << xml;
+}
+
+// A reader takes a page part nested no deeper than 256 elements: blocks past
+// 100 levels lie beside the deepest one, in the block above it, and their
+// content stays where it was.
+TEST(ScrollBuilder, BlocksPastTheDeepestLevelLieBesideTheDeepestOne) {
+    const auto nested = [](const std::string& style) {
+        std::string html = "<html><body style=\"font-size: 0.5mm\">";
+        for (int i = 0; i < 300; ++i) {
+            html += "<div id=\"s" + std::to_string(i) + "\" style=\"" + style + "\">x" +
+                    std::to_string(i);
+        }
+        for (int i = 0; i < 300; ++i) html += "</div>";
+        return html + "</body></html>";
+    };
+    const auto r = render(nested("overflow: hidden"));
+    const auto blocks = objectsOf<ScrollObject>(r.document());
+    ASSERT_EQ(blocks.size(), 300u);
+    int deepest = 0;
+    int atDeepest = 0;
+    for (const ScrollObject* block : blocks) {
+        deepest = std::max(deepest, block->level);
+        if (block->level == MAX_SCROLL_LEVELS) {
+            ++atDeepest;
+            EXPECT_EQ(block->outer->level, MAX_SCROLL_LEVELS - 1);
+        }
+    }
+    EXPECT_EQ(deepest, MAX_SCROLL_LEVELS);
+    EXPECT_EQ(atDeepest, 300 - MAX_SCROLL_LEVELS + 1);
+    const auto plain = render(nested(""));
+    const auto texts = objectsOf<TextObject>(plain.document());
+    ASSERT_EQ(texts.size(), 300u);
+    for (const TextObject* text : texts) {
+        const Placed scrolled = findTextAnywhere(r.document(), text->line.text);
+        ASSERT_NE(scrolled.text, nullptr) << text->line.text;
+        EXPECT_TRUE(rendertest::boxIs(scrolled.text->boundary, text->boundary.x, text->boundary.y,
+                                      text->boundary.width, text->boundary.height))
+            << text->line.text;
+    }
+    EXPECT_TRUE(
+        rendertest::logHas("[LOG_WARN] scroll block <div id=\"s100\"> lies deeper than "
+                           "100 blocks: it and every block deeper are placed at that "
+                           "depth\n"));
 }
 
 }  // namespace

@@ -142,4 +142,26 @@ TEST(SvgBuilder, TextThatIsNotSvgIsLoggedAndMakesNothing) {
     EXPECT_TRUE(rendertest::logHas("[LOG_ERROR] inline svg cannot be read, nothing drawn:"));
 }
 
+// A reader takes no value longer than 10,000,000 bytes: a shape whose path
+// data passes 8,000,000 is left out with an error, the others are drawn.
+TEST(SvgBuilder, VectorShapeWithPathDataTooLongForAReaderIsLeftOut) {
+    std::string points;
+    for (int i = 0; i < 250000; ++i) {
+        points += std::to_string(i % 1000) + "," + std::to_string((i * 7) % 997) + " ";
+    }
+    const auto r =
+        render(page("width: 40mm; height: 40mm",
+                    "<svg type=\"vector\" width=\"1000\" height=\"1000\">"
+                    "<polyline id=\"trace\" fill=\"none\" stroke=\"black\" points=\"" +
+                        points + "\"/><rect width=\"10\" height=\"10\" fill=\"red\"/></svg>"));
+    const auto paths = objectsOf<PathObject>(r.document());
+    ASSERT_EQ(paths.size(), 2u);  // the area and the rectangle
+    EXPECT_TRUE(paths[0]->commands().empty());
+    EXPECT_EQ(paths[1]->fillColor, (Color{255, 0, 0, 255}));
+    EXPECT_TRUE(rendertest::logHas(
+        "[LOG_ERROR] inline svg shape 1 (id \"trace\") is left out: its path data is longer than "
+        "the 8000000 bytes a reader takes; without type=\"vector\" the svg is drawn as a "
+        "picture\n"));
+}
+
 }  // namespace
