@@ -239,4 +239,21 @@ TEST(TemplateGuide, LogExcerptsAreWhatTheRunLogs) {
     }
 }
 
+// Each HTML snippet of the layout guide, converted as it stands (with no
+// data), writes a package that passes every check.
+TEST(LayoutGuide, EverySnippetConverts) {
+    int snippets = 0;
+    for (const Block& block : fencedBlocks(readGuide("layout.md"))) {
+        if (block.language != "html") continue;
+        ++snippets;
+        SCOPED_TRACE("docs/layout.md:" + std::to_string(block.line));
+        TempDir dir;
+        const auto c =
+            e2e::convert(dir, dir.write("page.html", block.body), dir.write("data.json", "{}"));
+        ASSERT_EQ(c.process.exitStatus, 0) << c.log;
+        e2e::checkedPackage(c.output);
+    }
+    EXPECT_GT(snippets, 0);
+}
+
 }  // namespace
