@@ -72,26 +72,20 @@ class OfficialNotice : public ::testing::Test {
   protected:
     struct Converted {
         TempDir dir;
-        e2e::Conversion conversion;
-        testsupport::OfdPackage package;
+        e2e::Converted run;
     };
 
     static void SetUpTestSuite() {
         converted = new Converted;
-        converted->conversion = e2e::convert(converted->dir, templateFile("official.html"),
-                                             templateFile("official.json"));
-        if (converted->conversion.process.exitStatus == 0)
-            converted->package = e2e::checkedPackage(converted->conversion.output);
+        converted->run = e2e::convertOk(converted->dir, templateFile("official.html"),
+                                        templateFile("official.json"), {.pages = 1});
     }
     static void TearDownTestSuite() {
         delete converted;
         converted = nullptr;
     }
 
-    void SetUp() override {
-        ASSERT_EQ(converted->conversion.process.exitStatus, 0) << converted->conversion.log;
-        ASSERT_EQ(package.pages.size(), 1u);
-    }
+    void SetUp() override { ASSERT_TRUE(converted->run.ok); }
 
     const std::string& part(const std::string& name) {
         EXPECT_TRUE(package.has(name)) << name;
@@ -100,7 +94,7 @@ class OfficialNotice : public ::testing::Test {
     }
 
     static Converted* converted;
-    const testsupport::OfdPackage& package = converted->package;
+    const testsupport::OfdPackage& package = converted->run.package;
 };
 OfficialNotice::Converted* OfficialNotice::converted = nullptr;
 
@@ -280,9 +274,9 @@ TEST(Attachments, FilesThatCannotBeFetchedAreLeftOutWithTheirLinks) {
                   "<a href=\"#snd\"><span>c</span></a><a href=\"#model\"><span>d</span></a>"
                   "<a href=\"#cam\"><span>e</span></a><a href=\"#hand\"><span>f</span></a>"
                   "</body></html>");
-    const auto c = e2e::convert(dir, templ, dir.write("d.json", "{}"));
-    ASSERT_EQ(c.process.exitStatus, 0) << c.log;
-    const auto package = e2e::checkedPackage(c.output);
+    const auto c = e2e::convertOk(dir, templ, dir.write("d.json", "{}"));
+    ASSERT_TRUE(c.ok);
+    const auto& package = c.package;
     EXPECT_NE(c.log.find("[LOG_WARN] embed src 'gone.csv' could not be fetched; attachment"),
               std::string::npos)
         << c.log;
@@ -317,9 +311,9 @@ TEST(Attachments, FilesThatCannotBeFetchedAreLeftOutWithTheirLinks) {
 
 TEST(Attachments, InvoiceCarriesItsOwnDataFile) {
     TempDir dir;
-    const auto c = e2e::convertExample(dir, "invoice");
-    ASSERT_EQ(c.process.exitStatus, 0) << c.log;
-    const auto package = e2e::checkedPackage(c.output);
+    const auto c = e2e::convertExampleOk(dir, "invoice");
+    ASSERT_TRUE(c.ok);
+    const auto& package = c.package;
     const XmlDoc attachments = parse(package.part("Doc_0/Attachs/Attachments.xml"));
     ASSERT_TRUE(attachments);
     const auto list = elements(attachments, "Attachment");

@@ -91,12 +91,11 @@ std::string decodedPage(const TempDir& dir, const std::string& package, int dpi)
 
 TEST(Barcodes, SymbolsFromDataLieInTheirBoxesAndScanBackToTheData) {
     TempDir dir;
-    const auto c =
-        e2e::convert(dir, e2e::templatePath("barcodes.html"), e2e::templatePath("barcodes.json"));
-    ASSERT_EQ(c.process.exitStatus, 0) << c.log;
+    const auto c = e2e::convertOk(dir, e2e::templatePath("barcodes.html"),
+                                  e2e::templatePath("barcodes.json"), {.pages = 1});
+    ASSERT_TRUE(c.ok);
     EXPECT_EQ(c.log.find("[LOG_ERROR]"), std::string::npos) << c.log;
-    const auto package = e2e::checkedPackage(c.output);
-    ASSERT_EQ(package.pages.size(), 1u);
+    const auto& package = c.package;
 
     // In document order: QR code, EAN-13, Code 128, PDF417, Data Matrix, at
     // the boxes the template gives them (page margins of 10).
@@ -136,10 +135,9 @@ TEST(Barcodes, SymbolsFromDataLieInTheirBoxesAndScanBackToTheData) {
 
 TEST(Barcodes, BundledInvoiceCarriesAQrCodeThatScans) {
     TempDir dir;
-    const auto c = e2e::convertExample(dir, "invoice");
-    ASSERT_EQ(c.process.exitStatus, 0) << c.log;
-    const auto package = e2e::checkedPackage(c.output);
-    ASSERT_EQ(package.pages.size(), 1u);
+    const auto c = e2e::convertExampleOk(dir, "invoice", {.pages = 1});
+    ASSERT_TRUE(c.ok);
+    const auto& package = c.package;
     // The seller's seal is drawn with path objects that have a CTM too: the
     // QR code is the one at the top left, inside the page margins (14 and 12).
     std::vector<DrawnSymbol> symbols;

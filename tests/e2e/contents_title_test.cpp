@@ -48,12 +48,12 @@ TEST(ContentsTitle, AnEntryWithoutTitleIsLoggedAndKeepsItsDotsAndNumber) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const auto conversion = e2e::convert(dir, dir.write("t.html", chapters(c.titles, c.nav)),
-                                             dir.write("d.json", "{}"));
-        ASSERT_EQ(conversion.process.exitStatus, 0) << conversion.log;
+        const auto conversion =
+            e2e::convertOk(dir, dir.write("t.html", chapters(c.titles, c.nav)),
+                           dir.write("d.json", "{}"), {.pages = c.titles.size() + 1});
+        ASSERT_TRUE(conversion.ok);
         EXPECT_EQ(countOf(conversion.log, NO_TITLE + "\n"), c.warnings) << conversion.log;
-        const auto package = e2e::checkedPackage(conversion.output);
-        ASSERT_EQ(package.pages.size(), c.titles.size() + 1);
+        const auto& package = conversion.package;
         if (!c.nav) continue;
         // One line per entry on the contents page: its title, the dots, and
         // the page of its chapter, and a link there.

@@ -24,11 +24,10 @@ const testsupport::TextItem* findText(const testsupport::PageView& page, const s
 
 TEST(Conversion, BundledInvoiceExample) {
     TempDir dir;
-    const auto c = e2e::convertExample(dir, "invoice");
-    ASSERT_EQ(c.process.exitStatus, 0) << c.log;
+    const auto c = e2e::convertExampleOk(dir, "invoice", {.pages = 1});
+    ASSERT_TRUE(c.ok);
     EXPECT_NE(c.log.find("[LOG_INFO] Total time spent: "), std::string::npos) << c.log;
-    const auto package = e2e::checkedPackage(c.output);
-    ASSERT_EQ(package.pages.size(), 1u);
+    const auto& package = c.package;
     EXPECT_EQ(package.pageWidth, 210);
     EXPECT_EQ(package.pageHeight, 297);
 
@@ -73,9 +72,9 @@ TEST(Conversion, BundledInvoiceExample) {
 TEST(Conversion, ReportRunsOverPagesAndBreaksBeforeChapters) {
     TempDir dir;
     const auto c =
-        e2e::convert(dir, e2e::templatePath("report.html"), e2e::templatePath("report.json"));
-    ASSERT_EQ(c.process.exitStatus, 0) << c.log;
-    const auto package = e2e::checkedPackage(c.output);
+        e2e::convertOk(dir, e2e::templatePath("report.html"), e2e::templatePath("report.json"));
+    ASSERT_TRUE(c.ok);
+    const auto& package = c.package;
     ASSERT_GE(package.pages.size(), 5u);
 
     // The cover stands alone; each chapter starts at the top of a new page.
@@ -114,11 +113,10 @@ TEST(Conversion, ReportRunsOverPagesAndBreaksBeforeChapters) {
 
 TEST(Conversion, NestedFlexBoxesLandWhereFlexboxPutsThem) {
     TempDir dir;
-    const auto c =
-        e2e::convert(dir, e2e::templatePath("flex.html"), e2e::templatePath("flex.json"));
-    ASSERT_EQ(c.process.exitStatus, 0) << c.log;
-    const auto package = e2e::checkedPackage(c.output);
-    ASSERT_EQ(package.pages.size(), 1u);
+    const auto c = e2e::convertOk(dir, e2e::templatePath("flex.html"),
+                                  e2e::templatePath("flex.json"), {.pages = 1});
+    ASSERT_TRUE(c.ok);
+    const auto& package = c.package;
     const auto& page = package.pages[0];
     struct Expected {
         const char* text;
@@ -147,11 +145,10 @@ TEST(Conversion, NestedFlexBoxesLandWhereFlexboxPutsThem) {
 
 TEST(Conversion, AlignedAndMixedScriptText) {
     TempDir dir;
-    const auto c =
-        e2e::convert(dir, e2e::templatePath("align.html"), e2e::templatePath("align.json"));
-    ASSERT_EQ(c.process.exitStatus, 0) << c.log;
-    const auto package = e2e::checkedPackage(c.output);
-    ASSERT_EQ(package.pages.size(), 1u);
+    const auto c = e2e::convertOk(dir, e2e::templatePath("align.html"),
+                                  e2e::templatePath("align.json"), {.pages = 1});
+    ASSERT_TRUE(c.ok);
+    const auto& package = c.package;
     const auto& page = package.pages[0];
 
     const auto* right = findText(page, "Total 100");
@@ -186,9 +183,9 @@ TEST(Conversion, SubsetFontsAreEmbedded) {
         dir.write("t.html",
                   "<html style=\"subfonts: true\"><body><span>嵌入字体 subset</span>"
                   "<span style=\"font-family: 'Unlisted Family'\">fallback</span></body></html>");
-    const auto c = e2e::convert(dir, templ, dir.write("d.json", "{}"));
-    ASSERT_EQ(c.process.exitStatus, 0) << c.log;
-    const auto package = e2e::checkedPackage(c.output);
+    const auto c = e2e::convertOk(dir, templ, dir.write("d.json", "{}"));
+    ASSERT_TRUE(c.ok);
+    const auto& package = c.package;
     const std::string& res = package.part("Doc_0/PublicRes.xml");
     // One font resource (the unknown family falls back to the default one).
     const size_t at = res.find("<ofd:FontFile>font_");
@@ -208,9 +205,9 @@ TEST(Conversion, SubsetFontsAreEmbedded) {
 TEST(Conversion, WithoutSubfontsFontsAreNamedOnly) {
     TempDir dir;
     const std::string templ = dir.write("t.html", "<html><body><span>名字</span></body></html>");
-    const auto c = e2e::convert(dir, templ, dir.write("d.json", "{}"));
-    ASSERT_EQ(c.process.exitStatus, 0) << c.log;
-    const auto package = e2e::checkedPackage(c.output);
+    const auto c = e2e::convertOk(dir, templ, dir.write("d.json", "{}"));
+    ASSERT_TRUE(c.ok);
+    const auto& package = c.package;
     const std::string& res = package.part("Doc_0/PublicRes.xml");
     EXPECT_NE(res.find("FontName=\"WenQuanYi Zen Hei\""), std::string::npos) << res;
     EXPECT_EQ(res.find("FontFile"), std::string::npos);
@@ -224,11 +221,11 @@ namespace {
 
 TEST(Conversion, HeaderAndFooterRepeatOnEveryPageWithFreshIds) {
     TempDir dir;
-    const auto c = e2e::convert(dir, e2e::templatePath("header_footer.html"),
-                                e2e::templatePath("header_footer.json"));
-    ASSERT_EQ(c.process.exitStatus, 0) << c.log;
-    const auto package = e2e::checkedPackage(c.output);  // IDs unique across the copies
-    ASSERT_EQ(package.pages.size(), 3u);
+    // Opening the package checks its IDs unique across the copies.
+    const auto c = e2e::convertOk(dir, e2e::templatePath("header_footer.html"),
+                                  e2e::templatePath("header_footer.json"), {.pages = 3});
+    ASSERT_TRUE(c.ok);
+    const auto& package = c.package;
     EXPECT_EQ(package.pageWidth, 148);
     const std::string header = "Quarterly report — confidential";
     for (size_t p = 0; p < package.pages.size(); ++p) {
@@ -280,11 +277,11 @@ TEST(Conversion, OneThreadOrSeveralGiveTheSamePackage) {
     for (const char* threads : {"1", "6"}) {
         SCOPED_TRACE(std::string("threads ") + threads);
         TempDir runDir;
-        const auto c =
-            e2e::convert(runDir, templ, dataPath,
-                         configWithLimits(runDir, std::string("{\"threads\": ") + threads + "}"));
-        ASSERT_EQ(c.process.exitStatus, 0) << c.log;
-        packages.push_back(e2e::checkedPackage(c.output));
+        const auto c = e2e::convertOk(
+            runDir, templ, dataPath,
+            {.config = configWithLimits(runDir, std::string("{\"threads\": ") + threads + "}")});
+        ASSERT_TRUE(c.ok);
+        packages.push_back(c.package);
     }
     ASSERT_GT(packages[0].pages.size(), 20u);
     ASSERT_EQ(packages[0].entryNames(), packages[1].entryNames());

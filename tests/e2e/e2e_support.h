@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "support/ofd_package.h"
 #include "support/process.h"
@@ -39,32 +41,29 @@ inline Conversion convert(const testsupport::TempDir& dir, const std::string& te
 }
 
 // Converts a bundled example, examples/<name>/<name>.html with its data.
-inline Conversion convertExample(const testsupport::TempDir& dir, const std::string& name) {
+inline Conversion convertExample(const testsupport::TempDir& dir, const std::string& name,
+                                 const std::string& config = defaultConfig()) {
     const std::string folder = std::string(PAGINOR_SOURCE_DIR) + "/examples/" + name + "/";
-    return convert(dir, folder + name + ".html", folder + name + ".json");
+    return convert(dir, folder + name + ".html", folder + name + ".json", config);
 }
 
-// Opens a written package and checks what every package must satisfy: every
-// XML part reads with libxml2's default limits, as readers open it, it passes
-// ofd-check (when the workplace folder is there), every ID is unique and
-// below MaxUnitID, and every box lies inside its page.
-inline testsupport::OfdPackage checkedPackage(const std::string& path) {
-    std::string why;
-    auto package = testsupport::OfdPackage::open(path, &why);
-    EXPECT_TRUE(package.has_value()) << why;
-    if (!package) return {};
-    EXPECT_EQ(package->unreadableParts(), "") << path;
+// Checks what every package must satisfy: every XML part reads with
+// libxml2's default limits, as readers open it, it passes ofd-check (when the
+// workplace folder is there), every ID is unique and below MaxUnitID, and
+// every box lies inside its page.
+inline void expectSoundPackage(const testsupport::OfdPackage& package, const std::string& path) {
+    EXPECT_EQ(package.unreadableParts(), "") << path;
     if (!testsupport::sharedDir().empty()) {
         const auto check = testsupport::runOfdCheck(path);
         EXPECT_EQ(check.exitStatus, 0) << check.out << check.err;
     }
     std::set<int> seen;
-    for (int id : package->ids) {
+    for (int id : package.ids) {
         EXPECT_TRUE(seen.insert(id).second) << "duplicate ID " << id;
-        EXPECT_LT(id, package->maxUnitId);
+        EXPECT_LT(id, package.maxUnitId);
         EXPECT_GT(id, 0);
     }
-    for (const auto& page : package->pages) {
+    for (const auto& page : package.pages) {
         for (const auto& box : page.boundaries) {
             if (box.size() != 4) {
                 ADD_FAILURE() << "malformed Boundary";
@@ -72,11 +71,89 @@ inline testsupport::OfdPackage checkedPackage(const std::string& path) {
             }
             EXPECT_GE(box[0], -0.01);
             EXPECT_GE(box[1], -0.01);
-            EXPECT_LE(box[0] + box[2], package->pageWidth + 0.01) << page.baseLoc;
-            EXPECT_LE(box[1] + box[3], package->pageHeight + 0.01) << page.baseLoc;
+            EXPECT_LE(box[0] + box[2], package.pageWidth + 0.01) << page.baseLoc;
+            EXPECT_LE(box[1] + box[3], package.pageHeight + 0.01) << page.baseLoc;
         }
     }
-    return *package;
+}
+
+// Opens a written package and checks it (expectSoundPackage); an empty
+// package, after a failure, when it does not open.
+inline testsupport::OfdPackage checkedPackage(const std::string& path) {
+    std::string why;
+    auto package = testsupport::OfdPackage::open(path, &why);
+    EXPECT_TRUE(package.has_value()) << why;
+    if (!package) return {};
+    expectSoundPackage(*package, path);
+    return std::move(*package);
+}
+
+// A text short enough for a failure message: a long one keeps its start and
+// its end, where a run's log says what it met first and why it stopped.
+inline std::string excerpt(const std::string& text, size_t keep = 3000) {
+    if (text.size() <= 2 * keep) return text;
+    return text.substr(0, keep) + "\n[... " + std::to_string(text.size() - 2 * keep) +
+           " bytes left out ...]\n" + text.substr(text.size() - keep);
+}
+
+// A conversion that should succeed, with the package it wrote.
+struct Converted : Conversion {
+    testsupport::OfdPackage package;  // empty unless the run wrote one that opens
+    // Holds when the run ended with status 0 and wrote a package that opens,
+    // with the page count asked for; otherwise says what failed, with the log.
+    ::testing::AssertionResult ok = ::testing::AssertionSuccess();
+};
+
+// Opens and checks the package of a run that should have succeeded, however
+// the binary was run. The package's own faults are recorded as they are
+// found (expectSoundPackage) and leave ok as it is, so that a test goes on to
+// what a reader would see; a test stops on a failed ok with ASSERT_TRUE(run.ok).
+inline Converted openOk(Conversion conversion, std::optional<size_t> pages = std::nullopt) {
+    Converted run{std::move(conversion)};
+    const auto details = [&run] {
+        std::string text = "\nthe log:\n" + excerpt(run.log);
+        if (!run.process.err.empty()) text += "\nstandard error:\n" + excerpt(run.process.err);
+        return text;
+    };
+    if (run.process.exitStatus != 0) {
+        run.ok = ::testing::AssertionFailure()
+                 << "the run ended with status " << run.process.exitStatus
+                 << (run.process.timedOut ? " (killed at its time limit)" : "") << details();
+        return run;
+    }
+    std::string why;
+    auto package = testsupport::OfdPackage::open(run.output, &why);
+    if (!package) {
+        run.ok = ::testing::AssertionFailure()
+                 << "the package " << run.output << " does not open: " << why << details();
+        return run;
+    }
+    expectSoundPackage(*package, run.output);
+    run.package = std::move(*package);
+    if (pages && run.package.pages.size() != *pages) {
+        run.ok = ::testing::AssertionFailure() << "the package has " << run.package.pages.size()
+                                               << " page(s), not " << *pages << details();
+    }
+    return run;
+}
+
+struct RunOptions {
+    std::optional<size_t> pages;  // the page count the package must have, when it matters
+    std::string config = defaultConfig();
+};
+
+// Converts through the binary and opens the package (openOk):
+//   const auto run = e2e::convertOk(dir, templ, data, {.pages = 1});
+//   ASSERT_TRUE(run.ok);
+inline Converted convertOk(const testsupport::TempDir& dir, const std::string& templ,
+                           const std::string& data, const RunOptions& options = {}) {
+    return openOk(convert(dir, templ, data, options.config), options.pages);
+}
+
+// As convertOk, for a bundled example (convertExample).
+inline Converted convertExampleOk(const testsupport::TempDir& dir, const std::string& name,
+                                  const RunOptions& options = {}) {
+    return openOk(convertExample(dir, name, options.config), options.pages);
 }
 
 inline bool contains(const std::vector<std::string>& texts, const std::string& text) {

@@ -156,12 +156,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(GoodInputEdges, MissingDataFileRendersWithAnEmptyObjectAndWarns) {
     TempDir dir;
     const std::string templ = dir.write("t.html", "<html><body><span>static</span></body></html>");
-    const auto c = e2e::convert(dir, templ, dir.file("missing.json"));
-    EXPECT_EQ(c.process.exitStatus, 0) << c.log;
+    const auto c = e2e::convertOk(dir, templ, dir.file("missing.json"), {.pages = 1});
+    ASSERT_TRUE(c.ok);
     EXPECT_NE(c.log.find("[LOG_WARN] "), std::string::npos);
     EXPECT_NE(c.log.find(dir.file("missing.json")), std::string::npos) << c.log;
-    const auto package = e2e::checkedPackage(c.output);
-    ASSERT_EQ(package.pages.size(), 1u);
+    const auto& package = c.package;
     EXPECT_EQ(package.textsInReadingOrder(0), std::vector<std::string>{"static"});
 }
 
@@ -169,28 +168,28 @@ TEST(GoodInputEdges, DataAfterTheFirstValueIsIgnored) {
     TempDir dir;
     const std::string templ = dir.write("t.html", SIMPLE_TEMPLATE);
     const std::string data = dir.write("d.json", "{\"name\":\"first\"} trailing {\"name\":2}");
-    const auto c = e2e::convert(dir, templ, data);
-    EXPECT_EQ(c.process.exitStatus, 0) << c.log;
-    const auto package = e2e::checkedPackage(c.output);
+    const auto c = e2e::convertOk(dir, templ, data);
+    ASSERT_TRUE(c.ok);
+    const auto& package = c.package;
     EXPECT_EQ(package.textsInReadingOrder(0), std::vector<std::string>{"first"});
 }
 
 TEST(GoodInputEdges, EmptyDocumentHasOneBlankPage) {
     TempDir dir;
     const std::string templ = dir.write("t.html", "<html><body></body></html>");
-    const auto c = e2e::convert(dir, templ, dir.write("d.json", "{}"));
-    EXPECT_EQ(c.process.exitStatus, 0) << c.log;
-    const auto package = e2e::checkedPackage(c.output);
-    ASSERT_EQ(package.pages.size(), 1u);
+    const auto c = e2e::convertOk(dir, templ, dir.write("d.json", "{}"), {.pages = 1});
+    ASSERT_TRUE(c.ok);
+    const auto& package = c.package;
     EXPECT_TRUE(package.pages[0].texts.empty());
 }
 
 TEST(GoodInputEdges, TextAfterANulCharacterIsKept) {
     TempDir dir;
     const std::string templ = dir.write("t.html", SIMPLE_TEMPLATE);
-    const auto c = e2e::convert(dir, templ, dir.write("d.json", R"({"name":"before\u0000after"})"));
-    EXPECT_EQ(c.process.exitStatus, 0) << c.log;
-    const auto package = e2e::checkedPackage(c.output);
+    const auto c =
+        e2e::convertOk(dir, templ, dir.write("d.json", R"({"name":"before\u0000after"})"));
+    ASSERT_TRUE(c.ok);
+    const auto& package = c.package;
     const auto texts = package.textsInReadingOrder(0);
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_TRUE(texts[0].starts_with("before")) << texts[0];
@@ -225,10 +224,9 @@ TEST(GoodInputEdges, HtmlNested100000DeepConvertsCorrectly) {
     html += "<span>after</span></body></html>";
     expected.insert(expected.end(), {"deep", "after"});
     const std::string templ = dir.write("t.html", html);
-    const auto c = e2e::convert(dir, templ, dir.write("d.json", "{}"));
-    ASSERT_EQ(c.process.exitStatus, 0) << c.log.substr(0, 2000);
-    const auto package = e2e::checkedPackage(c.output);
-    ASSERT_EQ(package.pages.size(), 1u);
+    const auto c = e2e::convertOk(dir, templ, dir.write("d.json", "{}"), {.pages = 1});
+    ASSERT_TRUE(c.ok);
+    const auto& package = c.package;
     EXPECT_EQ(package.textsInReadingOrder(0), expected);
 }
 
@@ -246,9 +244,9 @@ TEST(GoodInputEdges, HtmlNestedDeepWithTextAtEveryLevelKeepsItsOrderOverPages) {
     for (int i = 0; i < levels; ++i) html += "</div>";
     html += "</body></html>";
     const std::string templ = dir.write("t.html", html);
-    const auto c = e2e::convert(dir, templ, dir.write("d.json", "{}"));
-    ASSERT_EQ(c.process.exitStatus, 0) << c.log.substr(0, 2000);
-    const auto package = e2e::checkedPackage(c.output);
+    const auto c = e2e::convertOk(dir, templ, dir.write("d.json", "{}"));
+    ASSERT_TRUE(c.ok);
+    const auto& package = c.package;
     EXPECT_GT(package.pages.size(), 10u);
     std::vector<std::string> texts;
     for (size_t page = 0; page < package.pages.size(); ++page) {

@@ -249,9 +249,8 @@ TEST(LayoutGuide, EverySnippetConverts) {
         SCOPED_TRACE("docs/layout.md:" + std::to_string(block.line));
         TempDir dir;
         const auto c =
-            e2e::convert(dir, dir.write("page.html", block.body), dir.write("data.json", "{}"));
-        ASSERT_EQ(c.process.exitStatus, 0) << c.log;
-        e2e::checkedPackage(c.output);
+            e2e::convertOk(dir, dir.write("page.html", block.body), dir.write("data.json", "{}"));
+        ASSERT_TRUE(c.ok);
     }
     EXPECT_GT(snippets, 0);
 }

@@ -121,10 +121,9 @@ TEST(Images, LocalRemoteAndInlinePicturesAreEmbeddedAndUnfetchableOnesLeftOut) {
                                      img(remote, 10) + img("img/missing.png", 10) +
                                      img("../secret.png", 10) + img(brokenWithSecrets, 10) +
                                      img("img/logo.png", 15) + "<p>end</p></body></html>");
-    const auto c = e2e::convert(dir, templ, dir.write("d.json", "{}"));
-    ASSERT_EQ(c.process.exitStatus, 0) << c.log;
-    const auto package = e2e::checkedPackage(c.output);
-    ASSERT_EQ(package.pages.size(), 1u);
+    const auto c = e2e::convertOk(dir, templ, dir.write("d.json", "{}"), {.pages = 1});
+    ASSERT_TRUE(c.ok);
+    const auto& package = c.package;
 
     // One resource per fetched source, each in the format its source names,
     // with the bytes of its source.
@@ -170,9 +169,9 @@ TEST(Images, WhenNoPictureCanBeFetchedThePackageHasNoResourcePart) {
         "<img src=\"none.png\" style=\"width: 5mm; height: 5mm\">"
         "<div style=\"height: 20mm; overflow: hidden\"><img src=\"block.png\" style=\"width: "
         "5mm; height: 5mm\"></div><p>text</p></body></html>");
-    const auto c = e2e::convert(dir, templ, dir.write("d.json", "{}"));
-    ASSERT_EQ(c.process.exitStatus, 0) << c.log;
-    const auto package = e2e::checkedPackage(c.output);
+    const auto c = e2e::convertOk(dir, templ, dir.write("d.json", "{}"));
+    ASSERT_TRUE(c.ok);
+    const auto& package = c.package;
     EXPECT_FALSE(package.has("Doc_0/DocumentRes.xml"));
     EXPECT_EQ(package.part("Doc_0/Document.xml").find("DocumentRes"), std::string::npos);
     ASSERT_EQ(package.pages.size(), 1u);
@@ -201,9 +200,9 @@ TEST(Images, InlineSvgAsPictureAndAsPaths) {
                               "height: 40mm\">") +
                       raster + "</div><div style=\"width: 40mm; height: 40mm\">" + vector +
                       "</div></body></html>");
-    const auto c = e2e::convert(dir, templ, dir.write("d.json", "{}"));
-    ASSERT_EQ(c.process.exitStatus, 0) << c.log;
-    const auto package = e2e::checkedPackage(c.output);
+    const auto c = e2e::convertOk(dir, templ, dir.write("d.json", "{}"));
+    ASSERT_TRUE(c.ok);
+    const auto& package = c.package;
     const auto medias = multiMedias(package);
     ASSERT_EQ(medias.size(), 1u);
     EXPECT_EQ(medias[0].file, "img_" + medias[0].id + ".png");
@@ -218,9 +217,9 @@ TEST(Images, InlineSvgAsPictureAndAsPaths) {
 
 TEST(Images, BundledInvoiceShowsTheLogoAndTheRedSeal) {
     TempDir dir;
-    const auto c = e2e::convertExample(dir, "invoice");
-    ASSERT_EQ(c.process.exitStatus, 0) << c.log;
-    const auto package = e2e::checkedPackage(c.output);
+    const auto c = e2e::convertExampleOk(dir, "invoice");
+    ASSERT_TRUE(c.ok);
+    const auto& package = c.package;
     const auto medias = multiMedias(package);
     ASSERT_EQ(medias.size(), 1u);
     EXPECT_TRUE(

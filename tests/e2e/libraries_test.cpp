@@ -71,10 +71,9 @@ class LibrariesLoadedByARun : public ::testing::TestWithParam<LoadCase> {};
 TEST_P(LibrariesLoadedByARun, AfterStartAndOnlyWhenNeeded) {
     const LoadCase& param = GetParam();
     TempDir dir;
-    const auto c = convertWithEnvironment(dir, param.templateText, {"LD_DEBUG=files"});
-    ASSERT_EQ(c.process.exitStatus, 0) << c.log << c.process.err;
-    const auto package = e2e::checkedPackage(c.output);
-    EXPECT_EQ(package.pages.size(), 1U);
+    const auto c = e2e::openOk(convertWithEnvironment(dir, param.templateText, {"LD_DEBUG=files"}));
+    ASSERT_TRUE(c.ok);
+    EXPECT_EQ(c.package.pages.size(), 1U);
 
     const std::string& loads = c.process.err;
     const size_t started = loads.find("transferring control: ");

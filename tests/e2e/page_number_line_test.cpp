@@ -127,11 +127,10 @@ TEST(PageNumberLine, KeepsItsAlignmentOnEveryPage) {
         SCOPED_TRACE(c.name);
         const double top = std::string(c.element) == "header" ? 8 : 280;
         TempDir dir;
-        const auto conversion =
-            e2e::convert(dir, dir.write("t.html", twelvePages(c, top)), dir.write("d.json", "{}"));
-        ASSERT_EQ(conversion.process.exitStatus, 0) << conversion.log;
-        const auto package = e2e::checkedPackage(conversion.output);
-        ASSERT_EQ(package.pages.size(), 12u);
+        const auto conversion = e2e::convertOk(dir, dir.write("t.html", twelvePages(c, top)),
+                                               dir.write("d.json", "{}"), {.pages = 12});
+        ASSERT_TRUE(conversion.ok);
+        const auto& package = conversion.package;
         // A line at the start stays where it starts on page 1.
         const double start = lineAt(package.pages[0], top).left;
         for (int page : {1, 9, 10, 12}) {
@@ -160,11 +159,10 @@ TEST(PageNumberLine, TextAfterTheNumberStillClosesUp) {
                      "<span>页</span>",
                      Align::Centre};
     TempDir dir;
-    const auto conversion =
-        e2e::convert(dir, dir.write("t.html", twelvePages(c, 8)), dir.write("d.json", "{}"));
-    ASSERT_EQ(conversion.process.exitStatus, 0) << conversion.log;
-    const auto package = e2e::checkedPackage(conversion.output);
-    ASSERT_EQ(package.pages.size(), 12u);
+    const auto conversion = e2e::convertOk(dir, dir.write("t.html", twelvePages(c, 8)),
+                                           dir.write("d.json", "{}"), {.pages = 12});
+    ASSERT_TRUE(conversion.ok);
+    const auto& package = conversion.package;
     for (int page : {1, 12}) {
         std::vector<std::pair<double, double>> spans;
         for (const TextItem& text : package.pages[static_cast<size_t>(page - 1)].texts) {
@@ -183,10 +181,10 @@ TEST(PageNumberLine, TextAfterTheNumberStillClosesUp) {
 TEST(PageNumberLine, OfficialNoticeFooterIsCentredUnderItsText) {
     // "— 1 —" in a footer 156 mm wide at x 28 that centres it.
     TempDir dir;
-    const auto conversion = e2e::convert(dir, e2e::templatePath("official/official.html"),
-                                         e2e::templatePath("official/official.json"));
-    ASSERT_EQ(conversion.process.exitStatus, 0) << conversion.log;
-    const auto package = e2e::checkedPackage(conversion.output);
+    const auto conversion = e2e::convertOk(dir, e2e::templatePath("official/official.html"),
+                                           e2e::templatePath("official/official.json"));
+    ASSERT_TRUE(conversion.ok);
+    const auto& package = conversion.package;
     ASSERT_FALSE(package.pages.empty());
     for (size_t page = 0; page < package.pages.size(); ++page) {
         const Extent line = lineAt(package.pages[page], 276);

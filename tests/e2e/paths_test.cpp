@@ -41,11 +41,10 @@ void expectBox(const PathItem& path, double x, double y, double w, double h) {
 
 TEST(Paths, BackgroundsAndBordersAsAReaderGetsThem) {
     TempDir dir;
-    const auto c =
-        e2e::convert(dir, e2e::templatePath("paths.html"), e2e::templatePath("paths.json"));
-    ASSERT_EQ(c.process.exitStatus, 0) << c.log;
-    const auto package = e2e::checkedPackage(c.output);
-    ASSERT_EQ(package.pages.size(), 1u);
+    const auto c = e2e::convertOk(dir, e2e::templatePath("paths.html"),
+                                  e2e::templatePath("paths.json"), {.pages = 1});
+    ASSERT_TRUE(c.ok);
+    const auto& package = c.package;
     const auto& paths = package.pages[0].paths;
     // The band's fill and outline, the dashed rule, the target's outline; the
     // reset and the image background draw nothing.
@@ -100,11 +99,11 @@ TEST(Paths, BackgroundsAndBordersAsAReaderGetsThem) {
 
 TEST(Paths, BorderedElementTallerThanAPage) {
     TempDir dir;
-    const auto c = e2e::convert(dir, e2e::templatePath("tall_border.html"),
-                                e2e::templatePath("tall_border.json"));
-    ASSERT_EQ(c.process.exitStatus, 0) << c.log;
-    // checkedPackage also holds every boundary within its page.
-    const auto package = e2e::checkedPackage(c.output);
+    // Opening the package also holds every boundary within its page.
+    const auto c = e2e::convertOk(dir, e2e::templatePath("tall_border.html"),
+                                  e2e::templatePath("tall_border.json"));
+    ASSERT_TRUE(c.ok);
+    const auto& package = c.package;
     ASSERT_GE(package.pages.size(), 2u);
 
     // On its first page the box's fill and outline are cut at the usable
@@ -142,10 +141,9 @@ TEST(Paths, BorderedElementTallerThanAPage) {
 
 TEST(Paths, InvoiceExampleDrawsItsGridAndBands) {
     TempDir dir;
-    const auto c = e2e::convertExample(dir, "invoice");
-    ASSERT_EQ(c.process.exitStatus, 0) << c.log;
-    const auto package = e2e::checkedPackage(c.output);
-    ASSERT_EQ(package.pages.size(), 1u);
+    const auto c = e2e::convertExampleOk(dir, "invoice", {.pages = 1});
+    ASSERT_TRUE(c.ok);
+    const auto& package = c.package;
     int frames = 0;  // closed outlines in the invoice's red
     int rules = 0;   // single lines in it
     int bands = 0;   // shaded fills

@@ -17,8 +17,6 @@ using testsupport::TextItem;
 
 namespace {
 
-const std::string EXAMPLE = std::string(PAGINOR_SOURCE_DIR) + "/examples/report/";
-
 // Chapter and section titles as the outline and the contents show them, in
 // document order, with their outline depth.
 struct Heading {
@@ -37,22 +35,15 @@ class Report : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         dir = new TempDir();
-        conversion = new e2e::Conversion(
-            e2e::convert(*dir, EXAMPLE + "report.html", EXAMPLE + "report.json"));
-        if (conversion->process.exitStatus == 0) {
-            package = new testsupport::OfdPackage(e2e::checkedPackage(conversion->output));
-        }
+        run = new e2e::Converted(e2e::convertExampleOk(*dir, "report", {.pages = 7}));
+        package = &run->package;
     }
     static void TearDownTestSuite() {
-        delete package;
-        delete conversion;
+        package = nullptr;
+        delete run;
         delete dir;
     }
-    void SetUp() override {
-        ASSERT_EQ(conversion->process.exitStatus, 0) << conversion->log;
-        ASSERT_NE(package, nullptr);
-        ASSERT_EQ(package->pages.size(), 7u);
-    }
+    void SetUp() override { ASSERT_TRUE(run->ok); }
 
     // The index of the page (after the contents) whose text starts with the
     // heading, and that text.
@@ -72,12 +63,12 @@ class Report : public ::testing::Test {
     }
 
     static TempDir* dir;
-    static e2e::Conversion* conversion;
-    static testsupport::OfdPackage* package;
+    static e2e::Converted* run;
+    static const testsupport::OfdPackage* package;
 };
 TempDir* Report::dir = nullptr;
-e2e::Conversion* Report::conversion = nullptr;
-testsupport::OfdPackage* Report::package = nullptr;
+e2e::Converted* Report::run = nullptr;
+const testsupport::OfdPackage* Report::package = nullptr;
 
 TEST_F(Report, ContentsNumbersAreThePagesWhereChaptersStartAndEntriesJumpThere) {
     const auto& contents = package->pages[CONTENTS_PAGE];

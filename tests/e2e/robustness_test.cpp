@@ -28,14 +28,11 @@ const std::string DEJAVU_SANS = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 // Bitstream Charter in Type 1 (xfonts-scalable).
 const std::string CHARTER_TYPE1 = "/usr/share/fonts/X11/Type1/c0648bt_.pfb";
 
-struct Run {
-    testsupport::ProcessResult process;
-    std::string log;
-};
-
-Run convertWithin(const std::string& templ, const std::string& data, const std::string& output,
-                  const std::string& logPath, const std::string& config) {
-    Run run;
+e2e::Conversion convertWithin(const std::string& templ, const std::string& data,
+                              const std::string& output, const std::string& logPath,
+                              const std::string& config) {
+    e2e::Conversion run;
+    run.output = output;
     run.process = testsupport::runPaginorWithin(
         TIME_LIMIT, {"-t", templ, "-d", data, "-o", output, "-l", logPath, "-c", config});
     EXPECT_FALSE(run.process.timedOut) << "still running after the time limit";
@@ -103,14 +100,15 @@ TEST_P(FontThatCannotBeEmbedded, IsNamedOnlyAndThePackageStaysValid) {
         "<span style=\"font-family: Odd\">Odd text</span></div></body></html>";
     const std::string config = dir.write("config.json", fontConfig("Odd", fontPath));
     const std::string data = dir.write("d.json", "{}");
+    // Opening the package runs ofd-check, which finds every named file (LOC-EXIST).
     const auto embedded =
-        convertWithin(dir.write("t.html", "<html style=\"subfonts: true\">" + body), data,
-                      dir.file("out.ofd"), dir.file("run.log"), config);
-    ASSERT_EQ(embedded.process.exitStatus, 0) << embedded.log;
+        e2e::openOk(convertWithin(dir.write("t.html", "<html style=\"subfonts: true\">" + body),
+                                  data, dir.file("out.ofd"), dir.file("run.log"), config));
+    ASSERT_TRUE(embedded.ok);
     EXPECT_NE(embedded.log.find(std::string("[LOG_ERROR] ") + p.errorLine + fontPath),
               std::string::npos)
         << embedded.log;
-    const auto package = e2e::checkedPackage(dir.file("out.ofd"));  // ofd-check: LOC-EXIST
+    const auto& package = embedded.package;
     const auto files = fontFiles(package);
     ASSERT_EQ(files.count("Odd"), 1u);
     EXPECT_EQ(files.at("Odd"), "");
@@ -122,10 +120,11 @@ TEST_P(FontThatCannotBeEmbedded, IsNamedOnlyAndThePackageStaysValid) {
         }
     }
 
-    const auto named = convertWithin(dir.write("plain.html", "<html>" + body), data,
-                                     dir.file("plain.ofd"), dir.file("plain.log"), config);
-    ASSERT_EQ(named.process.exitStatus, 0) << named.log;
-    const auto plain = e2e::checkedPackage(dir.file("plain.ofd"));
+    const auto named =
+        e2e::openOk(convertWithin(dir.write("plain.html", "<html>" + body), data,
+                                  dir.file("plain.ofd"), dir.file("plain.log"), config));
+    ASSERT_TRUE(named.ok);
+    const auto& plain = named.package;
     EXPECT_EQ(glyphsOf(package, "Odd text"), glyphsOf(plain, "Odd text"));
     EXPECT_FALSE(glyphsOf(package, "Odd text").empty());
 }
@@ -148,16 +147,16 @@ TEST(FontFile, AboveTheSizeCapIsRefusedByName) {
     const std::string path = dir.file("huge.ttf");
     std::filesystem::copy_file(DEJAVU_SANS, path);
     std::filesystem::resize_file(path, (std::uintmax_t{256} << 20) + 1);
-    const auto run = convertWithin(
+    const auto run = e2e::openOk(convertWithin(
         dir.write("t.html",
                   "<html style=\"subfonts: true\"><body><div><span style=\"font-family: "
                   "Odd\">Odd text</span></div></body></html>"),
         dir.write("d.json", "{}"), dir.file("out.ofd"), dir.file("run.log"),
-        dir.write("config.json", fontConfig("Odd", path)));
-    ASSERT_EQ(run.process.exitStatus, 0) << run.log;
+        dir.write("config.json", fontConfig("Odd", path))));
+    ASSERT_TRUE(run.ok);
     EXPECT_NE(run.log.find("[LOG_ERROR] font file too large: " + path), std::string::npos)
         << run.log;
-    const auto package = e2e::checkedPackage(dir.file("out.ofd"));
+    const auto& package = run.package;
     const auto files = fontFiles(package);
     EXPECT_EQ(files.count("Odd"), 0u);
     EXPECT_FALSE(glyphsOf(package, "Odd text").empty());
@@ -243,17 +242,17 @@ TEST_P(TextSize, OutOfRangeIsLeftOutWithOneWarning) {
         dir.write("t.html", std::string("<html><body><div><span>kept</span>"
                                         "<span id=\"big\" style=\"font-size: ") +
                                 p.fontSize + "\">Too big</span></div></body></html>");
-    const auto run = convertWithin(templ, dir.write("d.json", "{}"), dir.file("out.ofd"),
-                                   dir.file("run.log"), e2e::defaultConfig());
-    ASSERT_EQ(run.process.exitStatus, 0) << run.log;
+    const auto run =
+        e2e::openOk(convertWithin(templ, dir.write("d.json", "{}"), dir.file("out.ofd"),
+                                  dir.file("run.log"), e2e::defaultConfig()));
+    ASSERT_TRUE(run.ok);
     const std::string warning = std::string("[LOG_WARN] font size ") + p.warning +
                                 " of <span id=\"big\"> is out of range (0 to 10000): its text "
                                 "\"Too big\" is left out\n";
     const size_t at = run.log.find(warning);
     EXPECT_NE(at, std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("[LOG_WARN] font size", at + 1), std::string::npos) << run.log;
-    const auto package = e2e::checkedPackage(dir.file("out.ofd"));
-    EXPECT_EQ(package.textsInReadingOrder(0), std::vector<std::string>{"kept"});
+    EXPECT_EQ(run.package.textsInReadingOrder(0), std::vector<std::string>{"kept"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextSize,
@@ -325,9 +324,9 @@ TEST(OutputFile, ANewFileFollowsTheUmaskAndAReplacedOneKeepsItsPermissions) {
     ASSERT_EQ(chmod(replaced.c_str(), 0640), 0);
     const mode_t mask = umask(022);
     for (const std::string& output : {dir.file("new.ofd"), replaced}) {
-        const auto run =
-            convertWithin(templ, data, output, dir.file("run.log"), e2e::defaultConfig());
-        EXPECT_EQ(run.process.exitStatus, 0) << run.log;
+        const auto run = e2e::openOk(
+            convertWithin(templ, data, output, dir.file("run.log"), e2e::defaultConfig()));
+        EXPECT_TRUE(run.ok);
     }
     umask(mask);
     struct stat status {};
@@ -335,7 +334,6 @@ TEST(OutputFile, ANewFileFollowsTheUmaskAndAReplacedOneKeepsItsPermissions) {
     EXPECT_EQ(status.st_mode & 07777, 0644u);
     ASSERT_EQ(stat(replaced.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0640u);
-    e2e::checkedPackage(replaced);
 }
 
 }  // namespace

@@ -57,11 +57,11 @@ struct Converted {
 };
 
 Converted convertPage(const TempDir& dir, const std::vector<std::string>& divs) {
-    const auto c = e2e::convert(dir, dir.write("t.html", page(divs)), dir.write("d.json", "{}"),
-                                dir.write("config.json", config()));
-    EXPECT_EQ(c.process.exitStatus, 0) << c.log;
+    const auto c = e2e::convertOk(dir, dir.write("t.html", page(divs)), dir.write("d.json", "{}"),
+                                  {.config = dir.write("config.json", config())});
+    EXPECT_TRUE(c.ok);
     Converted out;
-    out.package = e2e::checkedPackage(c.output);
+    out.package = c.package;
     if (!out.package.pages.empty()) out.texts = out.package.pages[0].texts;
     return out;
 }
