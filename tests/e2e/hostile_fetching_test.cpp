@@ -201,7 +201,7 @@ TEST(HostileFetchingTime, DownloadsThatNeverEndStopAtTheRunsDeadline) {
     dir.write("site/t.html", imagePage(images));
     const Outcome run = convert(files, 60);
     ASSERT_FALSE(run.process.timedOut);
-    EXPECT_EQ(run.process.exitStatus, 0) << run.log.substr(0, 3000);
+    ASSERT_EQ(run.process.exitStatus, 0) << run.log.substr(0, 3000);
     EXPECT_LT(run.took, std::chrono::seconds(3 + 5));
     EXPECT_EQ(count(run.log, "[LOG_ERROR] resource not in the package:"), 40);
     EXPECT_EQ(count(run.log,
@@ -225,7 +225,7 @@ TEST(HostileFetchingTime, DefaultLimitsDropSlowServersAfterTenSeconds) {
                         image(server().url("/trickle/default")) + image(full.url())));
     const Outcome run = convert(files, 90);
     ASSERT_FALSE(run.process.timedOut);
-    EXPECT_EQ(run.process.exitStatus, 0) << run.log.substr(0, 3000);
+    ASSERT_EQ(run.process.exitStatus, 0) << run.log.substr(0, 3000);
     // Two at a time: 10 s, then 10 s more for the third.
     EXPECT_GE(run.took, std::chrono::seconds(19));
     EXPECT_LT(run.took, std::chrono::seconds(40));
