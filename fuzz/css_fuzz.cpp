@@ -14,6 +14,7 @@
 
 #include "htmlcss/css_parser.h"
 #include "htmlcss/document.h"
+#include "htmlcss/properties.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         if (node->isElement()) {
             document.resolveDeclarations(*node, resolved);
             for (const htmlcss::Declaration* declaration : resolved) {
-                if (declaration->pieces.empty() && declaration->property < 103) __builtin_trap();
+                const bool known = !htmlcss::isCustomPropertyNumber(declaration->property);
+                if (known && declaration->pieces.empty()) __builtin_trap();
             }
         }
         for (const htmlcss::Node* child = node->firstChild; child != nullptr;

@@ -53,7 +53,8 @@ enum HtmlTag : uintptr_t {
     TAG_VIDEO = 193,
 };
 
-// Kinds of text node; above 7 means the node is measured.
+// Kinds of text node; TEXT_PLAIN and the kinds above it are measured
+// (isMeasuredText).
 enum TextFlags : int32_t {
     TEXT_TITLE = 0,  // text of a title element, and every element node
     TEXT_PLAIN = 8,
@@ -110,6 +111,13 @@ struct DOMNode {
     // Puts a new attribute at the head of the list; an empty name adds nothing.
     void addAttribute(const char* name, size_t nameLength, const char* value, size_t valueLength);
 };
+
+// True for a text node that Yoga measures and whose text is drawn: plain text,
+// page numbers and counts, table of contents entries; not a title's text, nor
+// an element.
+inline bool isMeasuredText(const DOMNode* node) {
+    return node->textFlags >= TEXT_PLAIN;
+}
 
 // A new node of the given type, every other field empty; null (logged) when
 // memory cannot be had.

@@ -385,7 +385,7 @@ void bindFrom(DOMNode* node, YGNodeRef yogaNode, uint32_t depth) {
     while (node != nullptr && yogaNode != nullptr) {
         YGNodeSetContext(yogaNode, node);
         if (node->styles != nullptr) applyStyles(node->styles, yogaNode);
-        const bool measured = node->textFlags > 7;
+        const bool measured = isMeasuredText(node);
         if (measured) YGNodeSetMeasureFunc(yogaNode, &measureText);
         // Yoga refuses children under a measured node (it aborts); text nodes
         // have none, and nothing below one could be laid out anyway.

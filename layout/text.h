@@ -26,7 +26,7 @@ inline bool isMeasurableFontSize(float size) {
 // token, 0 when it does not start with one.
 float textFontSize(const TokenList* fontSize);
 
-// The Yoga measure function of every measured text node (textFlags above 7).
+// The Yoga measure function of every measured text node (isMeasuredText).
 // Replaces the node's lines, records the glyphs used in the font record, and
 // returns the size of the text block. Main thread only: the font faces are
 // shared by every node and resized on each call.

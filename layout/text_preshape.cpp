@@ -86,7 +86,7 @@ ShapingAhead::ShapingAhead(YGNodeRef root, WorkerPool* pool) : helpers(pool) {
         YGNodeRef yogaNode = stack.back();
         stack.pop_back();
         auto* node = static_cast<DOMNode*>(YGNodeGetContext(yogaNode));
-        if (node != nullptr && node->textFlags > 7 && YGNodeHasMeasureFunc(yogaNode)) {
+        if (node != nullptr && isMeasuredText(node) && YGNodeHasMeasureFunc(yogaNode)) {
             keyNode(yogaNode, node, keyed, bytes);
             continue;
         }

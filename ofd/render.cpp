@@ -336,7 +336,7 @@ void dumpLayoutTree(YGNodeRef node, int depth) {
         }
         line += "]";
     }
-    if (dom->textFlags > 7 && dom->text != nullptr) line += std::string(" text:") + dom->text;
+    if (isMeasuredText(dom) && dom->text != nullptr) line += std::string(" text:") + dom->text;
     for (const DOMAttribute* a = dom->attributes; a != nullptr; a = a->next) {
         line += std::string(" ") + a->name + "='" + a->value + "'";
     }

@@ -46,7 +46,7 @@ std::string describeElement(const DOMNode* node) {
 // Measuring gives no lines to text whose size is out of range: it is left
 // out, and said so once, here, where every text element is visited once.
 void warnIfSizeOutOfRange(const DOMNode* node) {
-    if (node->text == nullptr || node->text[0] == 0 || node->textFlags < TEXT_PLAIN) return;
+    if (node->text == nullptr || node->text[0] == 0 || !isMeasuredText(node)) return;
     constexpr uint32_t properties[] = {CSS_FONT_SIZE};
     TokenList* found[1];
     findInheritedStyles(node, properties, found, 1);

@@ -1,124 +1,69 @@
 #include "htmlcss/properties.h"
 
-#include <array>
+#include <algorithm>
+#include <iterator>
 
 namespace htmlcss {
 
 namespace {
 
-// Known property names in the order of their numbers, from PROPERTY_FIRST_KNOWN
-// on. Other code compares these numbers: never reorder.
-constexpr std::array KNOWN_PROPERTIES = {
-    "align-content",
-    "align-items",
-    "align-self",
-    "alignment-baseline",
-    "background-color",
-    "baseline-shift",
-    "baseline-source",
-    "border",
-    "border-bottom",
-    "border-bottom-color",
-    "border-left",
-    "border-left-color",
-    "border-right",
-    "border-right-color",
-    "border-top",
-    "border-top-color",
-    "bottom",
-    "box-sizing",
-    "clear",
-    "color",
-    "direction",
-    "display",
-    "dominant-baseline",
-    "flex",
-    "flex-basis",
-    "flex-direction",
-    "flex-flow",
-    "flex-grow",
-    "flex-shrink",
-    "flex-wrap",
-    "float",
-    "float-defer",
-    "float-offset",
-    "float-reference",
-    "font-family",
-    "font-size",
-    "font-stretch",
-    "font-style",
-    "font-weight",
-    "hanging-punctuation",
-    "height",
-    "hyphens",
-    "inset-block-end",
-    "inset-block-start",
-    "inset-inline-end",
-    "inset-inline-start",
-    "justify-content",
-    "left",
-    "letter-spacing",
-    "line-break",
-    "line-height",
-    "margin",
-    "margin-bottom",
-    "margin-left",
-    "margin-right",
-    "margin-top",
-    "max-height",
-    "max-width",
-    "min-height",
-    "min-width",
-    "opacity",
-    "order",
-    "overflow-block",
-    "overflow-inline",
-    "overflow-wrap",
-    "overflow-x",
-    "overflow-y",
-    "padding",
-    "padding-bottom",
-    "padding-left",
-    "padding-right",
-    "padding-top",
-    "position",
-    "right",
-    "tab-size",
-    "text-align",
-    "text-align-all",
-    "text-align-last",
-    "text-combine-upright",
-    "text-decoration",
-    "text-decoration-color",
-    "text-decoration-line",
-    "text-decoration-style",
-    "text-indent",
-    "text-justify",
-    "text-orientation",
-    "text-overflow",
-    "text-transform",
-    "top",
-    "unicode-bidi",
-    "vertical-align",
-    "visibility",
-    "white-space",
-    "width",
-    "word-break",
-    "word-spacing",
-    "word-wrap",
-    "wrap-flow",
-    "wrap-through",
-    "writing-mode",
-    "z-index",
+struct KnownEntry {
+    uint32_t number;
+    std::string_view constant;
+    std::string_view name;
 };
-static_assert(PROPERTY_FIRST_KNOWN + KNOWN_PROPERTIES.size() == PROPERTY_FIRST_CUSTOM_NAME);
+
+constexpr KnownEntry KNOWN_ENTRIES[] = {
+#define HTMLCSS_PROPERTY(number, constant, name, grammar) {number, #constant, name},
+#include "htmlcss/property_table.inc"
+#undef HTMLCSS_PROPERTY
+};
+
+// The numbers run one by one from PROPERTY_FIRST_KNOWN to the last before
+// PROPERTY_FIRST_CUSTOM_NAME, so that a number is its entry's place.
+constexpr bool numbersRunOneByOne() {
+    uint32_t expected = PROPERTY_FIRST_KNOWN;
+    for (const KnownEntry& entry : KNOWN_ENTRIES) {
+        if (entry.number != expected++) return false;
+    }
+    return expected == PROPERTY_FIRST_CUSTOM_NAME;
+}
+static_assert(numbersRunOneByOne(), "property numbers must run one by one, ending at 102");
+
+// Each constant is "CSS_" and its name in upper case with "_" for "-"; a
+// lookup takes the name in lower case.
+constexpr bool constantSpellsName(const KnownEntry& entry) {
+    constexpr std::string_view prefix = "CSS_";
+    if (!entry.constant.starts_with(prefix) || entry.name.empty()) return false;
+    const std::string_view rest = entry.constant.substr(prefix.size());
+    if (rest.size() != entry.name.size()) return false;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        const char c = entry.name[i];
+        if (!((c >= 'a' && c <= 'z') || c == '-')) return false;
+        if (rest[i] != (c == '-' ? '_' : static_cast<char>(c - 'a' + 'A'))) return false;
+    }
+    return true;
+}
+
+constexpr bool constantsSpellNames() {
+    return std::all_of(std::begin(KNOWN_ENTRIES), std::end(KNOWN_ENTRIES), constantSpellsName);
+}
+static_assert(constantsSpellNames(), "a property's constant must spell its lower-case name");
+
+constexpr bool namesUnique() {
+    for (size_t i = 0; i < std::size(KNOWN_ENTRIES); ++i) {
+        for (size_t j = 0; j < i; ++j) {
+            if (KNOWN_ENTRIES[i].name == KNOWN_ENTRIES[j].name) return false;
+        }
+    }
+    return true;
+}
+static_assert(namesUnique(), "property names must be unique");
 
 const std::unordered_map<std::string_view, uint32_t>& knownNumbers() {
     static const std::unordered_map<std::string_view, uint32_t> numbers = [] {
         std::unordered_map<std::string_view, uint32_t> map;
-        for (size_t i = 0; i < KNOWN_PROPERTIES.size(); ++i) {
-            map.emplace(KNOWN_PROPERTIES[i], PROPERTY_FIRST_KNOWN + static_cast<uint32_t>(i));
-        }
+        for (const KnownEntry& entry : KNOWN_ENTRIES) map.emplace(entry.name, entry.number);
         return map;
     }();
     return numbers;
@@ -133,7 +78,7 @@ uint32_t knownPropertyNumber(std::string_view lowerName) {
 
 std::string_view knownPropertyName(uint32_t number) {
     if (number < PROPERTY_FIRST_KNOWN || number >= PROPERTY_FIRST_CUSTOM_NAME) return {};
-    return KNOWN_PROPERTIES[number - PROPERTY_FIRST_KNOWN];
+    return KNOWN_ENTRIES[number - PROPERTY_FIRST_KNOWN].name;
 }
 
 uint32_t PropertyRegistry::numberOf(std::string_view name) {

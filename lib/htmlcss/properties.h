@@ -1,7 +1,8 @@
-// CSS property numbers. Every property this library knows has a fixed number;
-// every other property is custom. Custom property names are numbered within
-// one document, from PROPERTY_FIRST_CUSTOM_NAME upward in the order they are
-// first met, so that they sort after every known property.
+// CSS property numbers. Every property this library knows has a fixed number
+// (property_table.inc lists them); every other property is custom. Custom
+// property names are numbered within one document, from
+// PROPERTY_FIRST_CUSTOM_NAME upward in the order they are first met, so that
+// they sort after every known property.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,14 @@ inline constexpr uint32_t PROPERTY_NONE = 0;
 inline constexpr uint32_t PROPERTY_CUSTOM = 1;
 inline constexpr uint32_t PROPERTY_FIRST_KNOWN = 2;
 inline constexpr uint32_t PROPERTY_FIRST_CUSTOM_NAME = 103;
+
+// The numbers of the known properties, named after them: CSS_WIDTH for
+// "width", CSS_Z_INDEX for "z-index".
+enum KnownProperty : uint32_t {
+#define HTMLCSS_PROPERTY(number, constant, name, grammar) constant = number,
+#include "htmlcss/property_table.inc"
+#undef HTMLCSS_PROPERTY
+};
 
 // Number of a known property (lower-case name), or PROPERTY_NONE.
 uint32_t knownPropertyNumber(std::string_view lowerName);

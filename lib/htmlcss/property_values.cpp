@@ -569,235 +569,37 @@ Component textDecorationStyle() {
     return keyword({"solid", "double", "dotted", "dashed", "wavy"});
 }
 
-// The grammar of each known property.
-Component grammarOf(uint32_t property) {
-    const Sign any = Sign::Any;
-    const Sign nonNegative = Sign::NonNegative;
-    switch (property) {
-        case 2:  // align-content
-            return anyOf({keyword({"normal"}), baselinePosition(), keyword(CONTENT_DISTRIBUTIONS),
-                          overflowPosition(CONTENT_POSITIONS)});
-        case 3:  // align-items
-            return anyOf({keyword({"normal", "stretch"}), baselinePosition(),
-                          overflowPosition(SELF_POSITIONS)});
-        case 4:  // align-self
-            return anyOf({keyword({"auto", "normal", "stretch"}), baselinePosition(),
-                          overflowPosition(SELF_POSITIONS)});
-        case 5:  // alignment-baseline
-            return keyword({"auto", "baseline", "text-bottom", "alphabetic", "ideographic",
-                            "middle", "central", "mathematical", "text-top", "before-edge",
-                            "after-edge", "hanging", "text-before-edge", "text-after-edge"});
-        case 6:   // background-color
-        case 11:  // border-bottom-color
-        case 13:  // border-left-color
-        case 15:  // border-right-color
-        case 17:  // border-top-color
-        case 21:  // color
-        case 82:  // text-decoration-color
-            return color;
-        case 7:  // baseline-shift
-            return anyOf({lengthPercentage(),
-                          keyword({"sub", "super", "top", "center", "bottom", "baseline"})});
-        case 8:  // baseline-source
-            return keyword({"auto", "first", "last"});
-        case 9:   // border
-        case 10:  // border-bottom
-        case 12:  // border-left
-        case 14:  // border-right
-        case 16:  // border-top
-            return border();
-        case 18:  // bottom
-        case 44:  // inset-block-end
-        case 45:  // inset-block-start
-        case 46:  // inset-inline-end
-        case 47:  // inset-inline-start
-        case 49:  // left
-        case 75:  // right
-        case 90:  // top
-            return insetValue();
-        case 19:  // box-sizing
-            return keyword({"content-box", "border-box"});
-        case 20:  // clear
-            return keyword({"none", "left", "right", "both", "inline-start", "inline-end",
-                            "block-start", "block-end", "top", "bottom", "all"});
-        case 22:  // direction
-            return keyword({"ltr", "rtl"});
-        case 23:  // display
-            return display;
-        case 24:  // dominant-baseline
-            return keyword({"auto", "text-bottom", "alphabetic", "ideographic", "middle", "central",
-                            "mathematical", "hanging", "text-top"});
-        case 25:  // flex
-            return flexValue();
-        case 26:  // flex-basis
-            return anyOf({keyword({"content"}), sizeValue("auto")});
-        case 27:  // flex-direction
-            return keyword({"row", "row-reverse", "column", "column-reverse"});
-        case 28:  // flex-flow
-            return anyOrder({keyword({"row", "row-reverse", "column", "column-reverse"}),
-                             keyword({"nowrap", "wrap", "wrap-reverse"})});
-        case 29:  // flex-grow
-        case 30:  // flex-shrink
-            return number(nonNegative);
-        case 31:  // flex-wrap
-            return keyword({"nowrap", "wrap", "wrap-reverse"});
-        case 32:  // float
-            return keyword({"none", "left", "right", "top", "bottom", "block-start", "block-end",
-                            "inline-start", "inline-end", "snap-block", "snap-inline"});
-        case 33:  // float-defer
-            return anyOf({number(any, true), keyword({"last", "none"})});
-        case 34:  // float-offset
-            return lengthPercentage();
-        case 35:  // float-reference
-            return keyword({"inline", "column", "region", "page"});
-        case 36:  // font-family
-            return fontFamily;
-        case 37:  // font-size
-            return fontSize();
-        case 38:  // font-stretch
-            return anyOf({keyword({"normal", "ultra-condensed", "extra-condensed", "condensed",
-                                   "semi-condensed", "semi-expanded", "expanded", "extra-expanded",
-                                   "ultra-expanded"}),
-                          percentage(nonNegative)});
-        case 39:  // font-style
-            return fontStyle();
-        case 40:  // font-weight
-            return fontWeight();
-        case 41:  // hanging-punctuation
-            return anyOf({keyword({"none"}),
-                          anyOrder({keyword({"first"}), keyword({"force-end", "allow-end"}),
-                                    keyword({"last"})})});
-        case 42:  // height
-        case 95:  // width
-            return sizeValue("auto");
-        case 43:  // hyphens
-            return keyword({"none", "manual", "auto"});
-        case 48:  // justify-content
-            return anyOf({keyword({"normal"}), keyword(CONTENT_DISTRIBUTIONS),
-                          overflowPosition(CONTENT_POSITIONS)});
-        case 50:  // letter-spacing
-        case 97:  // word-spacing
-            return anyOf({keyword({"normal"}), lengthPercentage()});
-        case 51:  // line-break
-            return keyword({"auto", "loose", "normal", "strict", "anywhere"});
-        case 52:  // line-height
-            return anyOf({keyword({"normal"}), number(nonNegative), lengthPercentage(nonNegative)});
-        case 53:  // margin
-            return repeated(anyOf({lengthPercentage(), keyword({"auto"})}), 1, 4);
-        case 54:  // margin-bottom
-        case 55:  // margin-left
-        case 56:  // margin-right
-        case 57:  // margin-top
-            return anyOf({lengthPercentage(), keyword({"auto"})});
-        case 58:  // max-height
-        case 59:  // max-width
-            return sizeValue("none");
-        case 60:  // min-height
-        case 61:  // min-width
-            return sizeValue("auto");
-        case 62:  // opacity
-            return anyOf({number(any), percentage(any)});
-        case 63:  // order
-            return number(any, true);
-        case 64:  // overflow-block
-        case 65:  // overflow-inline
-        case 67:  // overflow-x
-        case 68:  // overflow-y
-            return keyword({"visible", "hidden", "clip", "scroll", "auto"});
-        case 66:  // overflow-wrap
-        case 98:  // word-wrap
-            return keyword({"normal", "break-word", "anywhere"});
-        case 69:  // padding
-            return repeated(lengthPercentage(nonNegative), 1, 4);
-        case 70:  // padding-bottom
-        case 71:  // padding-left
-        case 72:  // padding-right
-        case 73:  // padding-top
-            return lengthPercentage(nonNegative);
-        case 74:  // position
-            return keyword({"static", "relative", "absolute", "sticky", "fixed"});
-        case 76:  // tab-size
-            return anyOf({number(nonNegative), length(nonNegative, false)});
-        case 77:  // text-align
-            return keyword({"start", "end", "left", "right", "center", "justify", "match-parent",
-                            "justify-all"});
-        case 78:  // text-align-all
-            return keyword({"start", "end", "left", "right", "center", "justify", "match-parent"});
-        case 79:  // text-align-last
-            return keyword(
-                {"auto", "start", "end", "left", "right", "center", "justify", "match-parent"});
-        case 80:  // text-combine-upright
-            return [](Reader& r, Pieces& pieces) {
-                if (attempt(r, pieces, keyword({"none", "all"}))) return true;
-                if (!attempt(r, pieces, keyword({"digits"}))) return false;
-                Pieces digits;
-                if (attempt(r, digits, number(Sign::NonNegative, true, 2, 4))) {
-                    pieces.push_back(SPACE);
-                    pieces.insert(pieces.end(), digits.begin(), digits.end());
-                }
-                return true;
-            };
-        case 81:  // text-decoration
-            return anyOrder({textDecorationLine(), textDecorationStyle(), Component(color)});
-        case 83:  // text-decoration-line
-            return textDecorationLine();
-        case 84:  // text-decoration-style
-            return textDecorationStyle();
-        case 85:  // text-indent
-            return anyOrder({lengthPercentage(), keyword({"hanging"}), keyword({"each-line"})});
-        case 86:  // text-justify
-            return keyword({"auto", "none", "inter-word", "inter-character", "distribute"});
-        case 87:  // text-orientation
-            return keyword({"mixed", "upright", "sideways", "sideways-right"});
-        case 88:  // text-overflow
-            return repeated(
-                [](Reader& r, Pieces& pieces) {
-                    const Token* token = r.peek();
-                    if (token != nullptr && token->type == TokenType::String) {
-                        pieces.push_back(token->text);
-                        r.advance();
-                        return true;
-                    }
-                    return attempt(r, pieces, keyword({"clip", "ellipsis"}));
-                },
-                1, 2);
-        case 89:  // text-transform
-            return anyOf({keyword({"none"}),
-                          anyOrder({keyword({"capitalize", "uppercase", "lowercase"}),
-                                    keyword({"full-width"}), keyword({"full-size-kana"})})});
-        case 91:  // unicode-bidi
-            return keyword(
-                {"normal", "embed", "isolate", "bidi-override", "isolate-override", "plaintext"});
-        case 92:  // vertical-align
-            return anyOf({keyword({"baseline", "sub", "super", "text-top", "text-bottom", "middle",
-                                   "top", "bottom"}),
-                          lengthPercentage()});
-        case 93:  // visibility
-            return keyword({"visible", "hidden", "collapse"});
-        case 94:  // white-space
-            return keyword({"normal", "pre", "nowrap", "pre-wrap", "break-spaces", "pre-line"});
-        case 96:  // word-break
-            return keyword({"normal", "keep-all", "break-all", "break-word"});
-        case 99:  // wrap-flow
-            return keyword({"auto", "both", "start", "end", "minimum", "maximum", "clear"});
-        case 100:  // wrap-through
-            return keyword({"wrap", "none"});
-        case 101:  // writing-mode
-            return keyword({"horizontal-tb", "vertical-rl", "vertical-lr", "sideways-rl",
-                            "sideways-lr", "lr", "lr-tb", "rl", "rl-tb", "tb", "tb-rl"});
-        case 102:  // z-index
-            return anyOf({keyword({"auto"}), number(any, true)});
-        default:
-            return nullptr;
+// "none", "all", or "digits" with an optional count of 2 to 4.
+bool textCombineUpright(Reader& r, Pieces& pieces) {
+    if (attempt(r, pieces, keyword({"none", "all"}))) return true;
+    if (!attempt(r, pieces, keyword({"digits"}))) return false;
+    Pieces digits;
+    if (attempt(r, digits, number(Sign::NonNegative, true, 2, 4))) {
+        pieces.push_back(SPACE);
+        pieces.insert(pieces.end(), digits.begin(), digits.end());
     }
+    return true;
 }
 
+// One end of text-overflow: a string (written without its quotes), "clip" or
+// "ellipsis".
+bool textOverflowSide(Reader& r, Pieces& pieces) {
+    const Token* token = r.peek();
+    if (token != nullptr && token->type == TokenType::String) {
+        pieces.push_back(token->text);
+        r.advance();
+        return true;
+    }
+    return attempt(r, pieces, keyword({"clip", "ellipsis"}));
+}
+
+// Each known property's grammar, at its number; empty below the first.
 const std::vector<Component>& grammars() {
     static const std::vector<Component> table = [] {
         std::vector<Component> all(PROPERTY_FIRST_CUSTOM_NAME);
-        for (uint32_t p = PROPERTY_FIRST_KNOWN; p < PROPERTY_FIRST_CUSTOM_NAME; ++p) {
-            all[p] = grammarOf(p);
-        }
+#define HTMLCSS_PROPERTY(number, constant, name, grammar) all[number] = grammar;
+#include "htmlcss/property_table.inc"
+#undef HTMLCSS_PROPERTY
         return all;
     }();
     return table;

@@ -304,7 +304,7 @@ TEST(BindLayout, MirrorsTheTreeInDocumentOrder) {
     for (size_t i = 0; i < children.size(); ++i) {
         YGNodeRef child = YGNodeGetChild(bodyYoga, i);
         EXPECT_EQ(YGNodeGetContext(child), children[i]) << i;
-        EXPECT_EQ(YGNodeHasMeasureFunc(child), children[i]->textFlags > 7) << i;
+        EXPECT_EQ(YGNodeHasMeasureFunc(child), isMeasuredText(children[i])) << i;
         EXPECT_EQ(children[i]->layout, html->layout) << i;
     }
     YGNodeRef innerYoga = YGNodeGetChild(YGNodeGetChild(bodyYoga, 0), 0);
