@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "htmlcss/properties.h"
 #include "template/render.h"
 
 using testsupport::TempDir;
@@ -140,9 +141,8 @@ TEST(GuideCoverage, EveryTemplateFunctionIsInTheTemplateGuide) {
 // style setters' table (layout/style.cpp, what the flexbox layout takes),
 // the property numbers the builders and the text code look up
 // (CSS_FONT_SIZE and the like, named after the property), and the
-// properties they look up by name (findStyleByName). Should the property
-// numbers move into one table of names and numbers, only
-// propertiesLookedUpByNumber needs to follow it.
+// properties they look up by name (findStyleByName). The names of the
+// numbers come from the style engine's own property table.
 
 std::vector<std::string> sourceFilesOf(const std::vector<std::string>& folders) {
     std::vector<std::string> files;
@@ -166,9 +166,12 @@ std::set<std::string> styleSetterProperties() {
 
 // The known property names of the style engine, in the order of their numbers.
 std::vector<std::string> knownProperties() {
-    const std::string table =
-        between(readSource("lib/htmlcss/properties.cpp"), "KNOWN_PROPERTIES = {", "};");
-    return captures(table, R"rx("([a-z-]+)")rx");
+    std::vector<std::string> names;
+    for (uint32_t number = htmlcss::PROPERTY_FIRST_KNOWN;
+         number < htmlcss::PROPERTY_FIRST_CUSTOM_NAME; ++number) {
+        names.emplace_back(htmlcss::knownPropertyName(number));
+    }
+    return names;
 }
 
 std::set<std::string> propertiesLookedUpByNumber() {
@@ -200,7 +203,7 @@ std::set<std::string> propertiesLookedUpByName() {
 
 TEST(GuideCoverage, EveryCssPropertyTheLayoutReadsIsInTheLayoutGuide) {
     const std::vector<std::string> known = knownProperties();
-    ASSERT_GT(known.size(), 50U) << "the property table of lib/htmlcss/properties.cpp is not found";
+    ASSERT_GT(known.size(), 50U);
     const std::set<std::string> setters = styleSetterProperties();
     const std::set<std::string> byNumber = propertiesLookedUpByNumber();
     const std::set<std::string> byName = propertiesLookedUpByName();
