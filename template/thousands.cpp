@@ -14,8 +14,11 @@ std::string formatThousands(double value) {
     const std::string whole = text.substr(0, point);
     const std::string fraction = point == std::string::npos ? "" : text.substr(point);
 
-    const bool negative = !whole.empty() && whole[0] == '-';
-    const std::string digits = negative ? whole.substr(1) : whole;
+    // A negative amount that rounds to nothing is written as zero: "-0.00"
+    // would show a balance that is settled as one still owed.
+    const bool negative =
+        !whole.empty() && whole[0] == '-' && text.find_first_not_of("-0.") != std::string::npos;
+    const std::string digits = !whole.empty() && whole[0] == '-' ? whole.substr(1) : whole;
     std::string grouped;
     for (size_t i = 0; i < digits.size(); ++i) {
         if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';

@@ -236,6 +236,10 @@ TEST(TemplateDgroup, GroupsThousandsWithTwoDecimals) {
         {"dgroup(-123456)", "-123,456.00"},
         {"dgroup(1e20)", "100,000,000,000,000,000,000.00"},
         {"dgroup(12.5 * 3)", "37.50"},
+        // A negative amount that rounds to nothing is no debt.
+        {"dgroup(-0.004)", "0.00"},
+        {"dgroup(-0.0)", "0.00"},
+        {"dgroup(-0.005)", "-0.01"},
     });
 }
 
