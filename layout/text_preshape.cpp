@@ -83,8 +83,10 @@ void shapeOrEmpty(GlyphRun& run, hb_font_t* font, hb_buffer_t* buffer) {
 class SharedRuns {
   public:
     explicit SharedRuns(std::vector<KeyedRun> runs) : runs(std::move(runs)) {}
+    bool empty() const { return runs.empty(); }
 
     void shapeSome() {
+        if (runs.empty()) return;
         hb_buffer_t* buffer = hb_buffer_create();
         const bool haveBuffer = hb_buffer_allocation_successful(buffer) != 0;
         for (;;) {
@@ -127,25 +129,22 @@ void shapeTextsAhead(YGNodeRef root, WorkerPool* pool) {
         }
     }
 
-    ShapingBuffer buffer;
     const bool parallel = pool != nullptr && pool->size() > 1 && bytes >= PARALLEL_TEXT_BYTES &&
                           !speedPieceOff(SpeedPiece::ParallelShaping);
     std::vector<KeyedRun> shared;
-    for (const KeyedRun& k : keyed) {
-        if (parallel && k.anyThread) {
-            shared.push_back(k);
-        } else {
-            shapeOrEmpty(*k.run, k.font, buffer.get());
-        }
-    }
-    if (shared.empty()) return;
-    // HarfBuzz makes its default language (from the locale) when a text is
-    // first shaped, and publishes it in a way a thread checker cannot
-    // follow. Made here, it is there before any worker is handed a text.
-    hb_language_get_default();
+    std::vector<KeyedRun> here;  // shaped on this thread alone
+    for (const KeyedRun& k : keyed) (parallel && k.anyThread ? shared : here).push_back(k);
     SharedRuns runs(std::move(shared));
     WorkGroup helpers(pool);
-    for (unsigned i = 1; i < pool->size(); ++i) helpers.post([&runs] { runs.shapeSome(); });
+    if (!runs.empty()) {
+        // HarfBuzz makes its default language (from the locale) when a text
+        // is first shaped, and publishes it in a way a thread checker cannot
+        // follow. Made here, it is there before any worker is handed a text.
+        hb_language_get_default();
+        for (unsigned i = 1; i < pool->size(); ++i) helpers.post([&runs] { runs.shapeSome(); });
+    }
+    ShapingBuffer buffer;
+    for (const KeyedRun& k : here) shapeOrEmpty(*k.run, k.font, buffer.get());
     runs.shapeSome();
     helpers.runAndWait();
 }
