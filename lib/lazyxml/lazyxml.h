@@ -1,10 +1,11 @@
 // libxml2, opened the first time something needs it.
 //
 // Linking the library loads it and ICU, its largest dependency, into every
-// process, and their loading and relocation take a third of the start-up
-// time of a program that links what a document converter needs. Most
-// documents parse no XML at all, so the library is opened with dlopen on
-// first use and its functions are called through the table below.
+// process, and setting them up adds about 2 MiB to the peak memory of a
+// program that converts documents. Most documents parse no XML at all, so
+// the library is opened with dlopen on first use and its functions are
+// called through the table below, each declared as the library's header
+// declares it.
 #pragma once
 
 #include <libxml/parser.h>
