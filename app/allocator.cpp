@@ -9,14 +9,18 @@
 // 2 MiB pages, would raise the peak memory for nothing.
 //
 // jemalloc reads this before the first allocation; the environment
-// (MALLOC_CONF) still overrides it. The data segment (sbrk) is never used:
-// the merge hook below relies on it.
+// (MALLOC_CONF) still overrides it. The data segment (sbrk) is not used: the
+// merge hook below relies on it, and is only installed when that holds.
+// PAGINOR_NO_HUGE_EXTENTS=1 (any value but "" and "0") leaves jemalloc's own
+// extent hooks in place, for diagnosis.
 #include <jemalloc/jemalloc.h>
 #include <sys/mman.h>
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 extern "C" {
 // NOLINTNEXTLINE: the name and type are jemalloc's.
@@ -91,8 +95,9 @@ void* allocExtent(extent_hooks_t* hooks, void* newAddr, std::size_t size, std::s
 // inside the merge, and completing it allocates while jemalloc holds the
 // lock the allocation needs: the thread hangs for good. On this system the
 // default hook always allows the merge when no extent comes from the data
-// segment, which the configuration above rules out; so does this one,
-// without the lookup.
+// segment; so does this one, without the lookup, and it is installed only
+// when the data segment is off (usesDataSegment). Leaving merges out instead
+// (no merge hook) raised a 100-page report's peak memory by a sixth.
 bool mergeExtents(extent_hooks_t* /*hooks*/, void* /*addrA*/, std::size_t /*sizeA*/,
                   void* /*addrB*/, std::size_t /*sizeB*/, bool /*committed*/,
                   unsigned /*arenaIndex*/) {
@@ -103,9 +108,24 @@ bool mergeExtents(extent_hooks_t* /*hooks*/, void* /*addrA*/, std::size_t /*size
 // replaced.
 extent_hooks_t alignedHooks;
 
+// Whether jemalloc may take memory from the data segment (its "dss" setting
+// is other than "disabled", as MALLOC_CONF can make it); true when unknown.
+bool usesDataSegment() {
+    const char* dss = nullptr;
+    std::size_t length = sizeof(dss);
+    if (mallctl("opt.dss", &dss, &length, nullptr, 0) != 0 || dss == nullptr) return true;
+    return std::strcmp(dss, "disabled") != 0;
+}
+
+bool turnedOff() {
+    const char* value = std::getenv("PAGINOR_NO_HUGE_EXTENTS");
+    return value != nullptr && value[0] != 0 && std::strcmp(value, "0") != 0;
+}
+
 // Runs before main and before most static objects allocate; what the arena
 // mapped before this point keeps its default placement.
 __attribute__((constructor(101))) void installAlignedExtents() {
+    if (turnedOff() || usesDataSegment()) return;
     extent_hooks_t* current = nullptr;
     std::size_t length = sizeof(current);
     if (mallctl("arena.0.extent_hooks", &current, &length, nullptr, 0) != 0 || current == nullptr)

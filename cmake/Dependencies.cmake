@@ -51,3 +51,22 @@ file(GLOB_RECURSE YOGA_SOURCES CONFIGURE_DEPENDS "${PAGINOR_YOGA_DIR}/yoga/*.cpp
 add_library(yoga STATIC ${YOGA_SOURCES})
 target_include_directories(yoga SYSTEM PUBLIC "${PAGINOR_YOGA_DIR}")
 target_compile_options(yoga PRIVATE -w)
+
+# libxml2 and libcurl are opened with dlopen when first needed (lib/lazyxml,
+# ofd/curl_library.cpp), by the run-time name (SONAME) of the very file found
+# here: a library whose name changes with an upgrade then changes the build,
+# instead of failing the first run that needs it.
+function(paginor_soname variable library)
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${library}
+                  OUTPUT_VARIABLE dump RESULT_VARIABLE failed ERROR_QUIET)
+  string(REGEX MATCH "SONAME[ \t]+([^ \t\r\n]+)" found "${dump}")
+  if(failed OR NOT found)
+    message(FATAL_ERROR "cannot read the run-time name of ${library} (with ${CMAKE_OBJDUMP})")
+  endif()
+  set(${variable} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
+list(GET LIBXML2_LINK_LIBRARIES 0 LIBXML2_FILE)
+list(GET LIBCURL_LINK_LIBRARIES 0 LIBCURL_FILE)
+paginor_soname(LIBXML2_SONAME ${LIBXML2_FILE})
+paginor_soname(LIBCURL_SONAME ${LIBCURL_FILE})
+message(STATUS "Opened on first use: ${LIBXML2_SONAME} ${LIBCURL_SONAME}")

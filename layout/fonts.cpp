@@ -108,23 +108,16 @@ std::string readFontSection(nlohmann::json& data, std::vector<std::string>& conf
 
 }  // namespace
 
-FontRecord* createFontManager(FontRecord* openedAhead) {
+FontRecord* createFontManager() {
     const Config* config = Config::getInstance();
     if (config == nullptr) {
-        releaseFonts(openedAhead);
         logMessage(LOG_ERROR, CONFIG_NOT_INITIALIZED);
         return nullptr;
     }
-    return createFontManager(config->data, openedAhead);
+    return createFontManager(config->data);
 }
 
 FontRecord* createFontManager(nlohmann::json configData) {
-    return createFontManager(std::move(configData), nullptr);
-}
-
-FontRecord* createFontManager(nlohmann::json configData, FontRecord* openedAhead) {
-    // Released on every way out unless it becomes the head.
-    std::unique_ptr<FontRecord, decltype(&releaseFonts)> head(openedAhead, &releaseFonts);
     std::vector<std::string> configured;
     const std::string defaultFamily = readFontSection(configData, configured);
     const auto mapped = fontFiles.find(defaultFamily);
@@ -138,59 +131,24 @@ FontRecord* createFontManager(nlohmann::json configData, FontRecord* openedAhead
         logErrorFormat("Failed to load root font file: %s", path.c_str());
         return nullptr;
     }
-    if (head == nullptr || head->path != path) {
-        HeadFailure failure = HeadFailure::None;
-        head.reset(openHead(path, failure));
-        switch (failure) {
-            case HeadFailure::None:
-                break;
-            case HeadFailure::Library:
-                logMessage(LOG_ERROR, "Failed to initialize FreeType library");
-                break;
-            case HeadFailure::Face:
-                logErrorFormat("Failed to load root font file: %s", path.c_str());
-                break;
-            case HeadFailure::Shaping:
-                logMessage(LOG_ERROR, "Failed to create HarfBuzz font");
-                break;
-        }
-        if (head == nullptr) return nullptr;
+    HeadFailure failure = HeadFailure::None;
+    FontRecord* head = openHead(path, failure);
+    switch (failure) {
+        case HeadFailure::None:
+            break;
+        case HeadFailure::Library:
+            logMessage(LOG_ERROR, "Failed to initialize FreeType library");
+            break;
+        case HeadFailure::Face:
+            logErrorFormat("Failed to load root font file: %s", path.c_str());
+            break;
+        case HeadFailure::Shaping:
+            logMessage(LOG_ERROR, "Failed to create HarfBuzz font");
+            break;
     }
+    if (head == nullptr) return nullptr;
     head->name = defaultFamily;
-    return head.release();
-}
-
-FontRecord* openDefaultFont(const nlohmann::json& fontSection) {
-    if (!fontSection.is_object()) return nullptr;
-    const auto family = fontSection.find("default");
-    if (family == fontSection.end() || !family->is_string()) return nullptr;
-    const std::string& name = family->get_ref<const std::string&>();
-    // The path createFontManager will find: the first one the process was
-    // given for the family, else the first in this section's list.
-    std::string path;
-    if (const auto known = fontFiles.find(name); known != fontFiles.end()) {
-        path = known->second;
-    } else if (const auto list = fontSection.find("list"); list != fontSection.end()) {
-        for (const nlohmann::json& element : *list) {
-            if (!element.is_object()) return nullptr;
-            const auto listed = element.find("name");
-            const auto file = element.find("path");
-            if (listed == element.end() || file == element.end() || !listed->is_string() ||
-                !file->is_string())
-                return nullptr;
-            if (listed->get_ref<const std::string&>() == name) {
-                path = file->get_ref<const std::string&>();
-                break;
-            }
-        }
-    }
-    // Nothing that is not a regular file of a sane size is opened.
-    if (path.empty() || checkRegularFile(path, MAX_FONT_FILE_BYTES) != FileReadResult::Ok)
-        return nullptr;
-    HeadFailure ignored = HeadFailure::None;
-    FontRecord* opened = openHead(path, ignored);
-    if (opened != nullptr) opened->name = name;
-    return opened;
+    return head;
 }
 
 FontRecord* findLoadedFont(FontRecord* head, const char* family) {

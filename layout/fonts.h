@@ -37,21 +37,9 @@ extern std::unordered_map<std::string, std::string> fontFiles;
 // Reads the configuration's "font" section and loads the default family.
 // Null (after logging why) when the default font cannot be had. A missing or
 // mistyped entry is a JSON error and goes to the JSON error policy.
-// A record made by openDefaultFont may be handed over, as below.
-FontRecord* createFontManager(FontRecord* openedAhead = nullptr);
+FontRecord* createFontManager();
 // The same from configuration data at hand (the whole file's JSON).
 FontRecord* createFontManager(nlohmann::json configData);
-// The same, taking over a record made by openDefaultFont (or null): it becomes
-// the head when it opened the file the configuration names for the default
-// family, and is released otherwise. Nothing else differs, the log included.
-FontRecord* createFontManager(nlohmann::json configData, FontRecord* openedAhead);
-
-// The default family's font, opened from the configuration's "font" section
-// without a word to the log, so that it can be done ahead on another thread:
-// null when the section is not as createFontManager expects or the font
-// cannot be opened (createFontManager then finds out why, and logs it). It
-// reads fontFiles, so nothing may change that meanwhile.
-FontRecord* openDefaultFont(const nlohmann::json& fontSection);
 
 // The record for a family already loaded (the head for no family), or null.
 FontRecord* findLoadedFont(FontRecord* head, const char* family);

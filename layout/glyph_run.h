@@ -6,7 +6,6 @@
 // breaks lines from the kept glyph run.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -18,15 +17,6 @@ struct DOMNode;
 struct FontRecord;
 struct hb_buffer_t;
 struct hb_font_t;
-
-// A text handed to the workers to be shaped while the layout runs (see
-// layout/text_preshape.h). Whoever takes it first shapes it: a worker, or
-// measuring when it needs the text before any worker has begun it.
-struct ShapingTicket {
-    enum State : uint32_t { Waiting, Shaping, Shaped, Failed };
-    std::atomic<uint32_t> state{Waiting};
-    hb_font_t* font = nullptr;  // the font to shape with
-};
 
 struct GlyphRun {
     // One character of the text, in text order.
@@ -69,10 +59,6 @@ struct GlyphRun {
     // Whether the run's glyphs are in the font's subset list: once it is
     // first measured (a text shaped ahead may never be laid out).
     bool glyphsRecorded = false;
-    // Set while the run waits to be shaped on a worker: its characters and
-    // clusters are not to be read (nor anything of it changed) until the
-    // ticket is settled.
-    ShapingTicket* ahead = nullptr;
 
     std::vector<Char> chars;
     std::vector<Cluster> clusters;

@@ -13,6 +13,7 @@
 
 #include "app/error_policy.h"
 #include "app/logger.h"
+#include "app/speed_switches.h"
 #include "app/utf8.h"
 #include "htmlcss/document.h"
 #include "layout/css_property_ids.h"
@@ -207,7 +208,8 @@ DOMNode* parseHTML(const char* html, size_t length, uint64_t maxElements) {
     document->setLimits(limits);
     // Nothing usable is left after a failed parse: going on would write an
     // empty document as if the run had succeeded.
-    switch (document->parse(std::string_view(html, length), DEFAULT_STYLE_SHEET)) {
+    switch (document->parse(std::string_view(html, length), DEFAULT_STYLE_SHEET,
+                            !speedPieceOff(SpeedPiece::TextTakeOut))) {
         case htmlcss::ParseStatus::Ok:
             break;
         case htmlcss::ParseStatus::ElementLimit:

@@ -13,7 +13,6 @@
 #include "layout/fonts.h"
 #include "layout/glyph_run.h"
 #include "layout/layout_result.h"
-#include "layout/text_preshape.h"
 #include "layout/text_shaping.h"
 
 namespace {
@@ -187,7 +186,6 @@ YGSize measureText(YGNodeConstRef yogaNode, float width, YGMeasureMode widthMode
     // A run checked earlier in this text pass is taken as it is; any other is
     // checked against the node's text and style, and shaped anew if need be.
     GlyphRun* found = layout.glyphRuns.find(node);
-    if (found != nullptr) settleShapingAhead(*found, layout.shapingBuffer.get());
     TextStyle style;
     if (found != nullptr && runCheckedIn(*found, layout.textPass, rightToLeft)) {
         style = checkedRunStyle(*found);

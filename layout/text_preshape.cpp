@@ -6,8 +6,11 @@
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
+#include "app/speed_switches.h"
+#include "app/worker_pool.h"
 #include "layout/dom.h"
 #include "layout/fonts.h"
 #include "layout/glyph_run.h"
@@ -65,9 +68,9 @@ void keyNode(YGNodeRef yogaNode, DOMNode* node, std::vector<KeyedRun>& keyed, si
     if (anyThread) bytes += length;
 }
 
-// Shapes the run here, where running out of memory is handled as anywhere
-// else on this thread: it leaves the run empty, to be shaped when measured.
-void shapeHere(GlyphRun& run, hb_font_t* font, hb_buffer_t* buffer) {
+// Shapes the run; without the memory to, leaves it empty, to be keyed and
+// shaped anew when measured.
+void shapeOrEmpty(GlyphRun& run, hb_font_t* font, hb_buffer_t* buffer) {
     try {
         shapeRun(run, font, buffer);
     } catch (const std::bad_alloc&) {
@@ -75,9 +78,40 @@ void shapeHere(GlyphRun& run, hb_font_t* font, hb_buffer_t* buffer) {
     }
 }
 
+// The runs shared out between threads: each takes the next few until none
+// are left.
+class SharedRuns {
+  public:
+    explicit SharedRuns(std::vector<KeyedRun> runs) : runs(std::move(runs)) {}
+    bool empty() const { return runs.empty(); }
+
+    void shapeSome() {
+        if (runs.empty()) return;
+        hb_buffer_t* buffer = hb_buffer_create();
+        const bool haveBuffer = hb_buffer_allocation_successful(buffer) != 0;
+        for (;;) {
+            const size_t first = next.fetch_add(RUNS_PER_TAKE, std::memory_order_relaxed);
+            if (first >= runs.size()) break;
+            const size_t end = std::min(runs.size(), first + RUNS_PER_TAKE);
+            for (size_t i = first; i < end; ++i) {
+                if (haveBuffer) {
+                    shapeOrEmpty(*runs[i].run, runs[i].font, buffer);
+                } else {
+                    *runs[i].run = GlyphRun();  // shaped when measured
+                }
+            }
+        }
+        hb_buffer_destroy(buffer);
+    }
+
+  private:
+    const std::vector<KeyedRun> runs;
+    std::atomic<size_t> next{0};
+};
+
 }  // namespace
 
-ShapingAhead::ShapingAhead(YGNodeRef root, WorkerPool* pool) : helpers(pool) {
+void shapeTextsAhead(YGNodeRef root, WorkerPool* pool) {
     std::vector<KeyedRun> keyed;
     size_t bytes = 0;
     std::vector<YGNodeRef> stack;
@@ -95,84 +129,22 @@ ShapingAhead::ShapingAhead(YGNodeRef root, WorkerPool* pool) : helpers(pool) {
         }
     }
 
+    const bool parallel = pool != nullptr && pool->size() > 1 && bytes >= PARALLEL_TEXT_BYTES &&
+                          !speedPieceOff(SpeedPiece::ParallelShaping);
+    std::vector<KeyedRun> shared;
+    std::vector<KeyedRun> here;  // shaped on this thread alone
+    for (const KeyedRun& k : keyed) (parallel && k.anyThread ? shared : here).push_back(k);
+    SharedRuns runs(std::move(shared));
+    WorkGroup helpers(pool);
+    if (!runs.empty()) {
+        // HarfBuzz makes its default language (from the locale) when a text
+        // is first shaped, and publishes it in a way a thread checker cannot
+        // follow. Made here, it is there before any worker is handed a text.
+        hb_language_get_default();
+        for (unsigned i = 1; i < pool->size(); ++i) helpers.post([&runs] { runs.shapeSome(); });
+    }
     ShapingBuffer buffer;
-    const bool ahead = pool != nullptr && pool->size() > 1 && bytes >= PARALLEL_TEXT_BYTES;
-    for (const KeyedRun& k : keyed) {
-        if (ahead && k.anyThread) {
-            Job& job = jobs.emplace_back();
-            job.run = k.run;
-            job.ticket.font = k.font;
-            k.run->ahead = &job.ticket;
-        } else {
-            shapeHere(*k.run, k.font, buffer.get());
-        }
-    }
-    if (jobs.empty()) return;
-    // HarfBuzz makes its default language (from the locale) when a text is
-    // first shaped, and publishes it in a way a thread checker cannot
-    // follow. Made here, it is there before any worker is handed a text.
-    hb_language_get_default();
-    for (unsigned i = 1; i < pool->size(); ++i) helpers.post([this] { shapeOnWorker(); });
-}
-
-ShapingAhead::~ShapingAhead() {
-    stopping.store(true, std::memory_order_relaxed);
-    helpers.cancelAndWait();
-    // Texts measuring has not settled go back to being shaped when measured.
-    for (Job& job : jobs) {
-        if (job.run->ahead != &job.ticket) continue;
-        job.run->ahead = nullptr;
-        if (job.ticket.state.load(std::memory_order_relaxed) != ShapingTicket::Shaped) {
-            *job.run = GlyphRun();
-        }
-    }
-}
-
-// Takes the texts in document order, a few at a time, and shapes those that
-// measuring has not taken meanwhile; stops early once the layout is done.
-void ShapingAhead::shapeOnWorker() {
-    hb_buffer_t* buffer = hb_buffer_create();
-    const bool haveBuffer = hb_buffer_allocation_successful(buffer) != 0;
-    while (!stopping.load(std::memory_order_relaxed)) {
-        const size_t first = next.fetch_add(RUNS_PER_TAKE, std::memory_order_relaxed);
-        if (first >= jobs.size()) break;
-        const size_t end = std::min(jobs.size(), first + RUNS_PER_TAKE);
-        for (size_t i = first; i < end; ++i) {
-            ShapingTicket& ticket = jobs[i].ticket;
-            uint32_t expected = ShapingTicket::Waiting;
-            if (!ticket.state.compare_exchange_strong(expected, ShapingTicket::Shaping,
-                                                      std::memory_order_acquire)) {
-                continue;  // measuring took it
-            }
-            uint32_t outcome = ShapingTicket::Shaped;
-            try {
-                if (!haveBuffer) throw std::bad_alloc();
-                shapeRun(*jobs[i].run, ticket.font, buffer);
-            } catch (const std::bad_alloc&) {
-                outcome = ShapingTicket::Failed;  // measuring empties and reshapes it
-            }
-            ticket.state.store(outcome, std::memory_order_release);
-            ticket.state.notify_all();
-        }
-    }
-    hb_buffer_destroy(buffer);
-}
-
-void settleShapingAhead(GlyphRun& run, hb_buffer_t* buffer) {
-    ShapingTicket* ticket = run.ahead;
-    if (ticket == nullptr) return;
-    uint32_t state = ShapingTicket::Waiting;
-    if (ticket->state.compare_exchange_strong(state, ShapingTicket::Shaping,
-                                              std::memory_order_acquire)) {
-        run.ahead = nullptr;
-        shapeRun(run, ticket->font, buffer);  // out of memory: handled as anywhere here
-        ticket->state.store(ShapingTicket::Shaped, std::memory_order_relaxed);
-        return;
-    }
-    while (state == ShapingTicket::Shaping) {
-        ticket->state.wait(ShapingTicket::Shaping, std::memory_order_acquire);
-        state = ticket->state.load(std::memory_order_acquire);
-    }
-    run.ahead = nullptr;
-    if (state == ShapingTicket::Failed) run = GlyphRun();
+    for (const KeyedRun& k : here) shapeOrEmpty(*k.run, k.font, buffer.get());
+    runs.shapeSome();
+    helpers.runAndWait();
 }

@@ -1,6 +1,7 @@
 // Shaping a text node's text into its glyph run: the text's style, the font it
 // is shaped with, and the run itself. Text measuring breaks lines from the run;
-// the shaping pass before layout fills runs ahead, on several threads.
+// the shaping pass before layout (text_preshape.h) fills runs ahead, on several
+// threads.
 #pragma once
 
 #include <cstddef>

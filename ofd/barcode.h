@@ -1,7 +1,6 @@
 // Barcodes drawn with zint: the symbology names that an element's "type"
 // attribute may use, encoding a text into a symbol of vector shapes, and
-// those shapes as the commands of one path. zint is opened when the first
-// barcode is encoded (lazyzint).
+// those shapes as the commands of one path.
 #pragma once
 
 #include <zint.h>
@@ -20,20 +19,17 @@ std::map<std::string, int> initBarcodeTypes();
 inline constexpr int DEFAULT_BARCODE_TYPE = BARCODE_QRCODE;
 inline constexpr const char* DEFAULT_BARCODE_TYPE_NAME = "QRCODE";
 
-// Frees a symbol through the library that made it (only zint's own symbols
-// come here, so the library is open).
 struct ZintSymbolDeleter {
-    void operator()(zint_symbol* symbol) const;
+    void operator()(zint_symbol* symbol) const { ZBarcode_Delete(symbol); }
 };
 using ZintSymbol = std::unique_ptr<zint_symbol, ZintSymbolDeleter>;
 
 enum class BarcodeStatus {
-    ENCODED,          // the symbol has vector shapes and a size above 0
-    LIBRARY_MISSING,  // zint cannot be opened (the message says why)
-    CREATE_FAILED,    // zint could not make a symbol
-    ENCODE_FAILED,    // zint refused the text (an error, not a warning)
-    VECTOR_FAILED,    // zint could not lay the symbol out as vectors
-    VECTOR_EMPTY,     // no vector output, or one without a size
+    ENCODED,        // the symbol has vector shapes and a size above 0
+    CREATE_FAILED,  // zint could not make a symbol
+    ENCODE_FAILED,  // zint refused the text (an error, not a warning)
+    VECTOR_FAILED,  // zint could not lay the symbol out as vectors
+    VECTOR_EMPTY,   // no vector output, or one without a size
 };
 
 struct EncodedBarcode {

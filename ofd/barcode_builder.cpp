@@ -43,12 +43,6 @@ void buildBarcode(DOMNode* node, OFDRoot* root, PlacementInfo& placement) {
 
     const EncodedBarcode encoded = encodeBarcode(text, symbology);
     switch (encoded.status) {
-        case BarcodeStatus::LIBRARY_MISSING:
-            // An installation without the barcode library: the document
-            // would lack what it was made for, so none is written.
-            logMessage(LOG_ERROR, "barcodes cannot be drawn: " + encoded.message);
-            root->failed = true;
-            return;
         case BarcodeStatus::CREATE_FAILED:
             logMessage(LOG_ERROR, "Failed to create Zint symbol.");
             return;

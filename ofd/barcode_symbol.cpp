@@ -1,7 +1,6 @@
 // Driving zint: one text into one symbol of vector shapes, or the reason why not.
 #include <cstring>
 
-#include "lazyzint/lazyzint.h"
 #include "ofd/barcode.h"
 
 namespace {
@@ -16,19 +15,9 @@ std::string zintText(const zint_symbol& symbol) {
 
 }  // namespace
 
-void ZintSymbolDeleter::operator()(zint_symbol* symbol) const {
-    if (const lazyzint::Library* zint = lazyzint::library()) zint->destroy(symbol);
-}
-
 EncodedBarcode encodeBarcode(const char* text, int symbology) {
     EncodedBarcode result;
-    const lazyzint::Library* zint = lazyzint::library();
-    if (zint == nullptr) {
-        result.status = BarcodeStatus::LIBRARY_MISSING;
-        result.message = lazyzint::openError();
-        return result;
-    }
-    result.symbol.reset(zint->create());
+    result.symbol.reset(ZBarcode_Create());
     if (result.symbol == nullptr) return result;
     zint_symbol& symbol = *result.symbol;
     symbol.symbology = symbology;
@@ -37,7 +26,7 @@ EncodedBarcode encodeBarcode(const char* text, int symbology) {
     // its height to the symbol's.
     symbol.show_hrt = 0;
 
-    const int encoded = zint->encode(&symbol, reinterpret_cast<const unsigned char*>(text), 0);
+    const int encoded = ZBarcode_Encode(&symbol, reinterpret_cast<const unsigned char*>(text), 0);
     if (encoded >= FIRST_ZINT_ERROR) {
         result.status = BarcodeStatus::ENCODE_FAILED;
         result.message = zintText(symbol);
@@ -45,7 +34,7 @@ EncodedBarcode encodeBarcode(const char* text, int symbology) {
     }
     if (encoded != 0) result.message = zintText(symbol);
 
-    const int laidOut = zint->bufferVector(&symbol, 0);
+    const int laidOut = ZBarcode_Buffer_Vector(&symbol, 0);
     if (laidOut >= FIRST_ZINT_ERROR) {
         result.status = BarcodeStatus::VECTOR_FAILED;
         result.message = zintText(symbol);

@@ -1,7 +1,6 @@
 #include "ofd/container.h"
 
 #include "app/logger.h"
-#include "lazyzip/lazyzip.h"
 #include "ofd/layout_pipeline.h"
 #include "ofd/output_archive.h"
 
@@ -16,7 +15,7 @@ OFDContainer::~OFDContainer() {
     destroyLayoutResult(layoutResult);
     // Stops the loader's workers (letting them finish) before the archive goes.
     root.reset();
-    if (ownsArchive && zip != nullptr) lazyzip::library()->discard(zip);
+    if (ownsArchive && zip != nullptr) zip_discard(zip);
 }
 
 zip_t* OFDContainer::archive() {

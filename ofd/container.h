@@ -1,9 +1,8 @@
 // The conversion job: one instance turns one template and one data file into
 // one OFD package. It owns the output archive, the mutex that guards it while
 // the loader's workers add to it, the package record and the layout result.
-// The archive is made on first need: by a loader thread once the document is
-// parsed (libzip is opened then, beside the layout), or when something is
-// stored in it; a run that fails before that never opens libzip.
+// The archive is made on first need, when something is stored in it: a run
+// that fails before that leaves no file behind.
 // The part writers are its operations; each builds one XML part from the
 // document model and stores it in the archive it is given.
 #pragma once

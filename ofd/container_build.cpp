@@ -13,14 +13,14 @@
 #include "app/json_input.h"
 #include "app/logger.h"
 #include "app/run_limits.h"
+#include "app/speed_switches.h"
 #include "app/utf8.h"
 #include "app/worker_pool.h"
 #include "layout/fonts.h"
-#include "layout/fonts_ahead.h"
 #include "lazyxml/lazyxml.h"
-#include "lazyzip/lazyzip.h"
 #include "ofd/attachment.h"
 #include "ofd/container.h"
+#include "ofd/curl_library.h"
 #include "ofd/document.h"
 #include "ofd/engineering_object.h"
 #include "ofd/layout_pipeline.h"
@@ -62,8 +62,7 @@ void dropMissingFontFiles(zip_t* archive, Document& document) {
     for (const auto& font : document.fonts) {
         if (font->fontFile.empty()) continue;
         const std::string entry = "Doc_0/Res/" + font->fontFile;
-        if (archive != nullptr && lazyzip::library()->nameLocate(archive, entry.c_str(), 0) >= 0)
-            continue;
+        if (archive != nullptr && zip_name_locate(archive, entry.c_str(), 0) >= 0) continue;
         logWarnFormat("font %s is not embedded, readers find it by its name",
                       font->fontName.c_str());
         font->fontFile.clear();
@@ -89,10 +88,12 @@ int OFDContainer::run(bool useTemplateEngine) {
     root->maxElements = limits.elements;
     root->workThreads = workThreads(limits);
     // Started now, in the background, so that they are there when the texts
-    // are shaped; the first of them opens the default font meanwhile.
-    root->fontsAhead = std::make_unique<FontsAhead>(root->workerPool());
-    // Its threads make the archive once the document is parsed (see
-    // runLayoutPipeline).
+    // are shaped.
+    root->workerPool();
+    if (speedPieceOff(SpeedPiece::LazyLibraries)) {
+        lazyxml::library();
+        curlLibrary();
+    }
     LoaderSettings fetching;
     // Past a day it makes no difference; the clock's arithmetic stays in range.
     fetching.downloadTime = std::chrono::seconds(std::min<uint64_t>(limits.downloadSeconds, 86400));
@@ -195,25 +196,14 @@ int OFDContainer::build(std::string_view html) {
     dropUnfetchedAttachments(*root->document, missing);
     dropUnfetchedEngineeringObjects(*root->document, missing);
 
-    int failures = 0;
-    {
-        // The package record now holds everything the parts are written
-        // from: the node and flexbox trees and the fonts are freed by a
-        // worker while the parts are written.
-        WorkGroup release(root->workerPool());
-        LayoutResult* layout = std::exchange(layoutResult, nullptr);
-        release.post([layout] { destroyLayoutResult(layout); });
-        failures = writeParts();
-        release.runAndWait();
-    }
-    // Every part is made, so nothing reads the package record any more: a
-    // worker frees it while the archive is closed. The workers end meanwhile;
-    // then libxml2, if an SVG or an element name needed it, is cleaned up.
+    // The package record now holds everything the parts are written from.
+    destroyLayoutResult(std::exchange(layoutResult, nullptr));
+    const int failures = writeParts();
+    // Every part is made: the workers end while the archive is closed; then
+    // libxml2, if an SVG needed it, is cleaned up.
     deflater.reset();
+    root->document.reset();
     const int result = [this, failures] {
-        WorkGroup release(root->workerPool());
-        auto record = std::make_shared<std::unique_ptr<Document>>(std::move(root->document));
-        release.post([record] { record->reset(); });
         root->stopWorkers();
         if (failures != 0) {
             // A package missing some of its parts is no document: write none.
@@ -221,10 +211,9 @@ int OFDContainer::build(std::string_view html) {
             return failures;
         }
         zip_t* const output = archive();
-        const lazyzip::Library* libzip = lazyzip::library();
-        if (output == nullptr || libzip->close(output) < 0) {
+        if (output == nullptr || zip_close(output) < 0) {
             logErrorFormat("finalizing ZIP file: %s", output != nullptr
-                                                          ? libzip->strerror(output)
+                                                          ? zip_strerror(output)
                                                           : "the archive could not be created");
             return 1;
         }

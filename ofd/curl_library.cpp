@@ -5,17 +5,19 @@
 
 namespace {
 
-// The library's run-time name (its ABI version is in the name).
-constexpr const char* CURL_LIBRARY_NAME = "libcurl.so.4";
+// The run-time name of the library the build found (its ABI version is in
+// the name).
+constexpr const char* CURL_LIBRARY_NAME = LIBCURL_FILE;
 
 // Binds the functions and sets the library up once, before any transfer.
 bool bindCurl(lazylib::Binder& bind, CurlLibrary& curl) {
-    const bool complete =
-        bind("curl_global_init", curl.globalInit) && bind("curl_easy_init", curl.easyInit) &&
-        bind("curl_easy_setopt", curl.easySetopt) && bind("curl_easy_perform", curl.easyPerform) &&
-        bind("curl_easy_getinfo", curl.easyGetinfo) &&
-        bind("curl_easy_cleanup", curl.easyCleanup) &&
-        bind("curl_easy_strerror", curl.easyStrerror);
+    const bool complete = LAZYLIB_BIND(bind, curl.globalInit, curl_global_init) &&
+                          LAZYLIB_BIND(bind, curl.easyInit, curl_easy_init) &&
+                          LAZYLIB_BIND(bind, curl.easySetopt, curl_easy_setopt) &&
+                          LAZYLIB_BIND(bind, curl.easyPerform, curl_easy_perform) &&
+                          LAZYLIB_BIND(bind, curl.easyGetinfo, curl_easy_getinfo) &&
+                          LAZYLIB_BIND(bind, curl.easyCleanup, curl_easy_cleanup) &&
+                          LAZYLIB_BIND(bind, curl.easyStrerror, curl_easy_strerror);
     if (!complete) {
         logErrorFormat("%s", bind.failure().c_str());
         return false;

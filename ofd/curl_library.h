@@ -8,14 +8,15 @@
 
 #include <curl/curl.h>
 
+// Each member has the type of the library's own declaration.
 struct CurlLibrary {
-    CURLcode (*globalInit)(long flags) = nullptr;
-    CURL* (*easyInit)() = nullptr;
-    CURLcode (*easySetopt)(CURL* handle, CURLoption option, ...) = nullptr;
-    CURLcode (*easyPerform)(CURL* handle) = nullptr;
-    CURLcode (*easyGetinfo)(CURL* handle, CURLINFO info, ...) = nullptr;
-    void (*easyCleanup)(CURL* handle) = nullptr;
-    const char* (*easyStrerror)(CURLcode code) = nullptr;
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_easy_init) easyInit = nullptr;
+    decltype(&curl_easy_setopt) easySetopt = nullptr;
+    decltype(&curl_easy_perform) easyPerform = nullptr;
+    decltype(&curl_easy_getinfo) easyGetinfo = nullptr;
+    decltype(&curl_easy_cleanup) easyCleanup = nullptr;
+    decltype(&curl_easy_strerror) easyStrerror = nullptr;
 };
 
 // The library, opened and set up for the process on the first call (from

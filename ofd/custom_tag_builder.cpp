@@ -3,7 +3,6 @@
 
 #include "app/logger.h"
 #include "layout/dom.h"
-#include "lazyxml/lazyxml.h"
 #include "ofd/builders.h"
 #include "ofd/custom_tag.h"
 #include "ofd/log_excerpt.h"
@@ -36,16 +35,7 @@ void makeRecord(DOMNode* node, OFDRoot* root) {
             logExcerpt(name).c_str(), name.size(), MAX_XML_NAME_BYTES);
         return;
     }
-    const XmlNameCheck check = checkXmlName(name);
-    if (check == XmlNameCheck::Unchecked) {
-        // An installation without the XML library: the document would lack
-        // its tags, so none is written.
-        logErrorFormat("tags cannot be written: no XML library to check the name '%s': %s",
-                       logExcerpt(name).c_str(), lazyxml::openError().c_str());
-        root->failed = true;
-        return;
-    }
-    if (check == XmlNameCheck::Invalid) {
+    if (!isValidXmlName(name)) {
         logWarnFormat("tag '%s' is not a valid XML name; no tag record is made for it", tag);
         return;
     }

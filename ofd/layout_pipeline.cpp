@@ -10,7 +10,6 @@
 #include "layout/css_property_ids.h"
 #include "layout/dom.h"
 #include "layout/fonts.h"
-#include "layout/fonts_ahead.h"
 #include "layout/html_parser.h"
 #include "layout/layout_budget.h"
 #include "layout/style.h"
@@ -75,16 +74,9 @@ LayoutResult* runLayoutPipeline(std::string_view html, OFDRoot* root) {
         return nullptr;
     }
     logMessage(LOG_INFO, "calculation dom tree is complete");
-    // The archive is made now, on a loader thread, while this thread lays the
-    // document out: opening libzip holds the dynamic loader's lock for a few
-    // milliseconds, which the parse (its first use of thread-local state)
-    // and the making of threads would wait for, and which the layout does
-    // not need.
-    if (root->loader != nullptr) root->loader->makeArchiveAhead();
     result->dom->layout = result.get();
 
-    result->fonts = root->fontsAhead != nullptr ? root->fontsAhead->take() : createFontManager();
-    root->fontsAhead.reset();
+    result->fonts = createFontManager();
     if (result->fonts == nullptr) return nullptr;  // logged by the font manager
 
     buildToc(result->dom);
@@ -119,8 +111,7 @@ LayoutResult* runLayoutPipeline(std::string_view html, OFDRoot* root) {
         // Nothing changes the tree's texts or styles from here to the end
         // of the layout.
         const TextPass pass(*result);
-        // The texts are shaped on the workers while the tree is laid out.
-        const ShapingAhead shaping(result->yoga, root->workerPool());
+        shapeTextsAhead(result->yoga, root->workerPool());
         laidOut = budget.run([&] {
             YGNodeCalculateLayout(result->yoga, width, NAN, YGDirectionLTR);
             result->capped.finish();

@@ -14,7 +14,6 @@
 #include "app/logger.h"
 #include "app/paths.h"
 #include "app/utf8.h"
-#include "lazyzip/lazyzip.h"
 #include "ofd/base64.h"
 #include "ofd/download.h"
 
@@ -54,17 +53,16 @@ bool addBufferToZip(zip_t* zip, const std::string& entryName, void* buffer, size
         return false;
     }
     // An archive exists, so its library is open.
-    const lazyzip::Library& libzip = *lazyzip::library();
     // From here the archive owns the buffer (freep = 1), once a source exists.
-    zip_source_t* source = libzip.sourceBuffer(zip, buffer, *size, 1);
+    zip_source_t* source = zip_source_buffer(zip, buffer, *size, 1);
     if (source == nullptr) {
         logErrorFormat("adding file to ZIP:%s", entryName.c_str());
         std::free(buffer);
         return false;
     }
-    if (libzip.fileAdd(zip, entryName.c_str(), source, ZIP_FL_OVERWRITE) < 0) {
+    if (zip_file_add(zip, entryName.c_str(), source, ZIP_FL_OVERWRITE) < 0) {
         logErrorFormat("adding file to ZIP:%s", entryName.c_str());
-        libzip.sourceFree(source);
+        zip_source_free(source);
         return false;
     }
     return true;
@@ -179,32 +177,13 @@ void Loader::run() {
         std::optional<Task> task;
         {
             std::unique_lock<std::mutex> lock(queueMutex);
-            queueCondition.wait(
-                lock, [this] { return stopping.load() || archiveAhead || !tasks.empty(); });
-            if (archiveAhead) {
-                archiveAhead = false;
-                lock.unlock();
-                try {
-                    archive();
-                } catch (...) {
-                    // Out of memory: asked for again when the loader stops.
-                }
-                continue;
-            }
+            queueCondition.wait(lock, [this] { return stopping.load() || !tasks.empty(); });
             if (tasks.empty()) return;  // stopping, and nothing left to do
             task.emplace(std::move(tasks.front()));
             tasks.pop_front();
         }
         processGuarded(*task);
     }
-}
-
-void Loader::makeArchiveAhead() {
-    if (!archive) return;
-    std::lock_guard<std::mutex> lock(queueMutex);
-    if (workers.empty() || stopping.load()) return;
-    archiveAhead = true;
-    queueCondition.notify_one();
 }
 
 std::set<std::string> Loader::missingEntries() const {

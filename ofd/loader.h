@@ -61,8 +61,7 @@ struct LoaderSettings {
 class Loader {
   public:
     // Gives the archive, making it on the first call; null when it cannot be
-    // made. Called on a worker (makeArchiveAhead) and on the thread that
-    // stops the loader, so it must be safe to call from two threads at once.
+    // made. Called on the thread that stops the loader.
     using ArchiveSource = std::function<zip_t*()>;
 
     // Starts workerCount threads that wait for tasks. The fetched files are
@@ -83,10 +82,6 @@ class Loader {
     // LocalFolder::resolve): one file has one path however it is spelled.
     // "" when it cannot be opened there.
     std::string resolveLocal(const std::string& source) const;
-    // Has a worker ask for the archive now, so that it is made (and the
-    // library that makes it opened) beside the caller's work instead of when
-    // the loader stops. Without workers it is made then.
-    void makeArchiveAhead();
     // Lets the workers finish every queued task, joins them, then adds the
     // fetched files to the archive in task order. Idempotent.
     void stop();
@@ -125,7 +120,6 @@ class Loader {
     std::mutex* zipMutex;
     std::condition_variable queueCondition;
     std::atomic<bool> stopping{false};
-    bool archiveAhead = false;  // guarded by queueMutex
     const LoaderSettings settings;
     // Opened before the workers start; read-only afterwards.
     const LocalFolder folder;

@@ -5,7 +5,6 @@
 
 #include "app/logger.h"
 #include "layout/dom.h"
-#include "layout/fonts_ahead.h"
 #include "ofd/attachment.h"
 #include "ofd/custom_tag.h"
 #include "ofd/xml_helpers.h"
@@ -19,8 +18,6 @@ WorkerPool* OFDRoot::workerPool() {
 }
 
 void OFDRoot::endWorkers() {
-    // The font opened ahead is a task of the workers: it goes first.
-    fontsAhead.reset();
     workers.reset();
 }
 

@@ -23,7 +23,6 @@
 
 struct Attachment;
 struct DOMNode;
-class FontsAhead;
 
 // Draw orders: objects are written in ascending order, equal values in the
 // order they were handed over.
@@ -153,9 +152,6 @@ class OFDRoot {
     // Stops the workers and waits for them to end (a later workerPool starts
     // new ones).
     void endWorkers();
-    // The default font, opened on a worker from the start of a conversion
-    // until the layout takes the font manager; null otherwise.
-    std::unique_ptr<FontsAhead> fontsAhead;
 
   private:
     std::unique_ptr<WorkerPool> workers;

@@ -13,20 +13,18 @@
 
 #include "app/interrupt.h"
 #include "app/logger.h"
-#include "lazyzip/lazyzip.h"
 
 namespace {
 
 // The state of the libzip source that stands for the output file.
 class OutputFile {
   public:
-    OutputFile(const lazyzip::Library& libzip, std::string finalPath)
-        : libzip(libzip), finalPath(std::move(finalPath)) {
-        libzip.errorInit(&error);
+    explicit OutputFile(std::string finalPath) : finalPath(std::move(finalPath)) {
+        zip_error_init(&error);
     }
     ~OutputFile() {
         discard();
-        libzip.errorFini(&error);
+        zip_error_fini(&error);
     }
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -35,7 +33,7 @@ class OutputFile {
 
   private:
     zip_int64_t fail(int zipError, int systemError) {
-        libzip.errorSet(&error, zipError, systemError);
+        zip_error_set(&error, zipError, systemError);
         return -1;
     }
     zip_int64_t begin();
@@ -50,7 +48,6 @@ class OutputFile {
     bool flush();
     bool writeAt(const char* bytes, size_t length, zip_uint64_t offset);
 
-    const lazyzip::Library& libzip;
     std::string finalPath;
     std::string temporaryPath;
     int fd = -1;
@@ -74,7 +71,7 @@ constexpr size_t OUTPUT_BUFFER_SIZE = 1 << 20;
 zip_int64_t OutputFile::handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
     switch (command) {
         case ZIP_SOURCE_SUPPORTS:
-            return libzip.sourceMakeCommandBitmap(
+            return zip_source_make_command_bitmap(
                 ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                 ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
                 ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_WRITE,
@@ -84,7 +81,7 @@ zip_int64_t OutputFile::handle(void* data, zip_uint64_t length, zip_source_cmd_t
             // The archive is always made anew: to libzip there is none yet.
             return fail(ZIP_ER_READ, ENOENT);
         case ZIP_SOURCE_ERROR:
-            return libzip.errorToData(&error, data, length);
+            return zip_error_to_data(&error, data, length);
         case ZIP_SOURCE_BEGIN_WRITE:
             return begin();
         case ZIP_SOURCE_WRITE:
@@ -236,8 +233,7 @@ zip_int64_t OutputFile::write(const void* data, zip_uint64_t length) {
 }
 
 zip_int64_t OutputFile::seek(void* data, zip_uint64_t length) {
-    const auto* args =
-        lazyzip::sourceArguments<zip_source_args_seek_t>(libzip, data, length, &error);
+    const auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &error);
     if (args == nullptr) return -1;
     zip_int64_t base = 0;
     switch (args->whence) {
@@ -331,26 +327,21 @@ std::optional<std::string> outputPathRefusal(const std::string& outputPath) {
 }
 
 zip_t* openOutputArchive(const std::string& outputPath, std::string& why) {
-    const lazyzip::Library* libzip = lazyzip::library();
-    if (libzip == nullptr) {
-        why = lazyzip::openError();
-        return nullptr;
-    }
     zip_error_t error;
-    libzip->errorInit(&error);
+    zip_error_init(&error);
     zip_t* archive = nullptr;
-    if (auto* file = new (std::nothrow) OutputFile(*libzip, outputPath)) {
-        if (zip_source_t* source = libzip->sourceFunctionCreate(outputFileCallback, file, &error)) {
+    if (auto* file = new (std::nothrow) OutputFile(outputPath)) {
+        if (zip_source_t* source = zip_source_function_create(outputFileCallback, file, &error)) {
             // From here the source owns the file state (it is freed with the source).
-            archive = libzip->openFromSource(source, ZIP_CREATE | ZIP_TRUNCATE, &error);
-            if (archive == nullptr) libzip->sourceFree(source);
+            archive = zip_open_from_source(source, ZIP_CREATE | ZIP_TRUNCATE, &error);
+            if (archive == nullptr) zip_source_free(source);
         } else {
             delete file;
         }
     } else {
-        libzip->errorSet(&error, ZIP_ER_MEMORY, 0);
+        zip_error_set(&error, ZIP_ER_MEMORY, 0);
     }
-    if (archive == nullptr) why = libzip->errorStrerror(&error);
-    libzip->errorFini(&error);
+    if (archive == nullptr) why = zip_error_strerror(&error);
+    zip_error_fini(&error);
     return archive;
 }

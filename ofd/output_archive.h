@@ -19,7 +19,7 @@ std::optional<std::string> outputPathRefusal(const std::string& outputPath);
 
 // A new, empty archive for the output path; whatever is at the path now is
 // never read, and nothing is written before the archive is closed. Null when
-// libzip cannot be opened or cannot make the archive, with the reason in why.
+// libzip cannot make the archive, with the reason in why.
 // Closing it writes "<output>.part-XXXXXX" in the output's folder (the
 // output's name cut so that the whole name fits the file system) and renames
 // it to the output path, unless the path has meanwhile become something

@@ -1,7 +1,6 @@
 #include <string>
 
 #include "app/logger.h"
-#include "lazyzip/lazyzip.h"
 #include "ofd/container.h"
 #include "ofd/xml_helpers.h"
 #include "ofd/xml_writer.h"
@@ -39,14 +38,13 @@ PartDeflater& OFDContainer::partDeflater() {
 
 int OFDContainer::addPart(zip_t* archive, const char* entryName, zip_source_t* source) {
     // The archive exists, so its library is open.
-    const lazyzip::Library& libzip = *lazyzip::library();
     if (source == nullptr) {
-        logErrorFormat(" adding XML to ZIP:%s", libzip.strerror(archive));
+        logErrorFormat(" adding XML to ZIP:%s", zip_strerror(archive));
         return 1;
     }
-    if (libzip.fileAdd(archive, entryName, source, ZIP_FL_OVERWRITE) < 0) {
-        logErrorFormat(" adding XML to ZIP:%s", libzip.strerror(archive));
-        libzip.sourceFree(source);
+    if (zip_file_add(archive, entryName, source, ZIP_FL_OVERWRITE) < 0) {
+        logErrorFormat(" adding XML to ZIP:%s", zip_strerror(archive));
+        zip_source_free(source);
         return 1;
     }
     return 0;

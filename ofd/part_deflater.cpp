@@ -9,7 +9,6 @@
 #include <system_error>
 
 #include "app/logger.h"
-#include "lazyzip/lazyzip.h"
 
 namespace {
 
@@ -118,14 +117,13 @@ namespace {
 
 // The archive's view of one part: a source that reads the deflated bytes.
 struct PartReader {
-    const lazyzip::Library& libzip;
     std::shared_ptr<DeflatedPart> part;
     time_t created = 0;
     size_t offset = 0;
     zip_error_t error;
 
     zip_int64_t fail(int zipError) {
-        libzip.errorSet(&error, zipError, 0);
+        zip_error_set(&error, zipError, 0);
         return -1;
     }
     const std::string& bytes() const { return part->stored ? part->text : part->deflated; }
@@ -149,10 +147,9 @@ zip_int64_t readPart(void* state, void* data, zip_uint64_t length, zip_source_cm
             return 0;
         case ZIP_SOURCE_STAT: {
             if (!reader->part->wait()) return reader->fail(ZIP_ER_MEMORY);
-            auto* stat =
-                lazyzip::sourceArguments<zip_stat_t>(reader->libzip, data, length, &reader->error);
+            auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &reader->error);
             if (stat == nullptr) return -1;
-            reader->libzip.statInit(stat);
+            zip_stat_init(stat);
             const DeflatedPart& part = *reader->part;
             stat->size = part.size;
             stat->mtime = reader->created;
@@ -167,15 +164,15 @@ zip_int64_t readPart(void* state, void* data, zip_uint64_t length, zip_source_cm
             return sizeof(zip_stat_t);
         }
         case ZIP_SOURCE_ERROR:
-            return reader->libzip.errorToData(&reader->error, data, length);
+            return zip_error_to_data(&reader->error, data, length);
         case ZIP_SOURCE_FREE:
-            reader->libzip.errorFini(&reader->error);
+            zip_error_fini(&reader->error);
             delete reader;
             return 0;
         case ZIP_SOURCE_SUPPORTS:
-            return reader->libzip.sourceMakeCommandBitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
-                                                          ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                                          ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+                                                  ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
         default:
             return reader->fail(ZIP_ER_OPNOTSUPP);
     }
@@ -192,12 +189,11 @@ namespace {
 // A source that reads the part; null when libzip cannot make one.
 zip_source_t* readerSource(zip_t* archive, const std::shared_ptr<DeflatedPart>& part) {
     // The archive exists, so its library is open.
-    const lazyzip::Library& libzip = *lazyzip::library();
-    auto* reader = new PartReader{libzip, part, std::time(nullptr), 0, {}};
-    libzip.errorInit(&reader->error);
-    zip_source_t* source = libzip.sourceFunction(archive, readPart, reader);
+    auto* reader = new PartReader{part, std::time(nullptr), 0, {}};
+    zip_error_init(&reader->error);
+    zip_source_t* source = zip_source_function(archive, readPart, reader);
     if (source == nullptr) {
-        libzip.errorFini(&reader->error);
+        zip_error_fini(&reader->error);
         delete reader;
     }
     return source;

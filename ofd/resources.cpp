@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "lazyzip/lazyzip.h"
 #include "ofd/xml_helpers.h"
 
 int FontRes::write(XmlElement parent) const {
@@ -34,16 +33,15 @@ void MultiMedia::addToZip(zip_t* zip) {
     if (size == 0 || data == nullptr || zip == nullptr) return;
     const std::string entryName = "Doc_0/Res/" + mediaFile;
     // The archive exists, so its library is open.
-    const lazyzip::Library& libzip = *lazyzip::library();
-    zip_source_t* source = libzip.sourceBuffer(zip, data, size, 1);
+    zip_source_t* source = zip_source_buffer(zip, data, size, 1);
     if (source == nullptr) {
         // The bytes stay with the record and go with it.
-        std::fprintf(stderr, "Error adding res to ZIP: %s\n", libzip.strerror(zip));
+        std::fprintf(stderr, "Error adding res to ZIP: %s\n", zip_strerror(zip));
         return;
     }
     data = nullptr;  // the source frees them from now on
-    if (libzip.fileAdd(zip, entryName.c_str(), source, ZIP_FL_OVERWRITE) < 0) {
-        std::fprintf(stderr, "Error adding res to ZIP: %s\n", libzip.strerror(zip));
-        libzip.sourceFree(source);
+    if (zip_file_add(zip, entryName.c_str(), source, ZIP_FL_OVERWRITE) < 0) {
+        std::fprintf(stderr, "Error adding res to ZIP: %s\n", zip_strerror(zip));
+        zip_source_free(source);
     }
 }

@@ -4,9 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "app/logger.h"
-#include "lazyxml/lazyxml.h"
+#include "app/utf8.h"
 
 namespace {
 
@@ -29,6 +30,28 @@ size_t forbiddenAt(std::string_view text, size_t i) {
         return 3;
     }
     return 0;
+}
+
+// Whether the character may start a name (first) or stand in one: XML 1.0's
+// NameStartChar and NameChar, without the colon (a name here has no prefix).
+bool isXmlNameChar(char32_t c, bool first) {
+    if (c < 0x80) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        return letter || (!first && ((c >= '0' && c <= '9') || c == '-' || c == '.'));
+    }
+    struct Range {
+        char32_t low, high;
+    };
+    static constexpr Range START[] = {{0xC0, 0xD6},     {0xD8, 0xF6},     {0xF8, 0x2FF},
+                                      {0x370, 0x37D},   {0x37F, 0x1FFF},  {0x200C, 0x200D},
+                                      {0x2070, 0x218F}, {0x2C00, 0x2FEF}, {0x3001, 0xD7FF},
+                                      {0xF900, 0xFDCF}, {0xFDF0, 0xFFFD}, {0x10000, 0xEFFFF}};
+    static constexpr Range FOLLOWING[] = {{0xB7, 0xB7}, {0x300, 0x36F}, {0x203F, 0x2040}};
+    const auto within = [c](const auto& ranges) {
+        return std::any_of(std::begin(ranges), std::end(ranges),
+                           [c](const Range& r) { return c >= r.low && c <= r.high; });
+    };
+    return within(START) || (!first && within(FOLLOWING));
 }
 
 }  // namespace
@@ -58,32 +81,15 @@ std::string stripXmlForbidden(std::string_view text) {
     return out;
 }
 
-XmlNameCheck checkXmlName(std::string_view name) {
-    if (name.empty() || name.find('\0') != std::string_view::npos) return XmlNameCheck::Invalid;
-    // The names the writers use are ASCII letters, digits and a few marks:
-    // those are settled here, anything else by libxml2's full rules.
-    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    bool plain = letter(name[0]) || name[0] == '_';
-    for (size_t i = 1; plain && i < name.size(); ++i) {
-        const char c = name[i];
-        plain = letter(c) || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
-    }
-    if (plain) return XmlNameCheck::Valid;
-    const lazyxml::Library* xml = lazyxml::library();
-    if (xml == nullptr) return XmlNameCheck::Unchecked;
-    const std::string terminated(name);
-    return xml->validateNCName(reinterpret_cast<const xmlChar*>(terminated.c_str()), 0) == 0
-               ? XmlNameCheck::Valid
-               : XmlNameCheck::Invalid;
-}
-
 bool isValidXmlName(std::string_view name) {
-    const XmlNameCheck check = checkXmlName(name);
-    if (check == XmlNameCheck::Unchecked) {
-        logErrorFormat("the name %.*s cannot be checked: %s", static_cast<int>(name.size()),
-                       name.data(), lazyxml::openError().c_str());
+    if (name.empty()) return false;
+    for (size_t pos = 0; pos < name.size();) {
+        char32_t codePoint = 0;
+        const size_t length = utf8Decode(name.data(), name.size(), pos, &codePoint);
+        if (length == 0 || !isXmlNameChar(codePoint, pos == 0)) return false;
+        pos += length;
     }
-    return check == XmlNameCheck::Valid;
+    return true;
 }
 
 void appendSignificant(std::string& out, double value, int digits) {

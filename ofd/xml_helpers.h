@@ -20,14 +20,9 @@ std::string stripXmlForbidden(std::string_view text);
 // True when stripXmlForbidden would remove something.
 bool hasXmlForbidden(std::string_view text);
 
-// Whether the text can stand as an element name without a prefix (an XML
-// NCName: no blanks, no markup characters, no colon, no leading digit).
-// Names of ASCII letters, digits and "_-." are settled at once, others by
-// libxml2: Unchecked when it cannot be opened (lazyxml::openError says why).
-enum class XmlNameCheck { Valid, Invalid, Unchecked };
-XmlNameCheck checkXmlName(std::string_view name);
-
-// checkXmlName is Valid; an Unchecked name is logged as an error.
+// Whether the text can stand as an element name without a prefix: an XML
+// 1.0 Name without a colon (no blanks, no markup characters, no leading
+// digit), in well-formed UTF-8.
 bool isValidXmlName(std::string_view name);
 
 // The value with the given number of significant digits, as "%.<digits>g"

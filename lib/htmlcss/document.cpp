@@ -18,6 +18,7 @@
 
 #include "htmlcss/css_tokenizer.h"
 #include "htmlcss/nesting_guard.h"
+#include "htmlcss/text_takeout.h"
 
 namespace htmlcss {
 
@@ -285,11 +286,11 @@ struct LimitReached {
 class TreeBuilder {
   public:
     TreeBuilder(Document& document, const GuardedHtml& guarded, const char* text)
-        : doc(document), guarded(guarded), text(text), restored(guarded.texts.size(), false) {}
+        : doc(document), guarded(guarded), text(text), putBack(guarded.texts) {}
 
     // False when a text taken out of the HTML did not come back exactly once,
     // in a text node: the tree is then not the one of the HTML as written.
-    bool textsRestored() const { return marksIntact && restoredCount == guarded.texts.size(); }
+    bool textsRestored() const { return putBack.allRestored(); }
 
     void build(const GumboNode* gumboDocument) {
         struct Frame {
@@ -322,10 +323,10 @@ class TreeBuilder {
                 case GUMBO_NODE_TEXT:
                 case GUMBO_NODE_WHITESPACE:
                 case GUMBO_NODE_CDATA:
-                    restoreTexts(child->v.text.text, addNode(NodeKind::Text, *container).data);
+                    putBack.restore(child->v.text.text, addNode(NodeKind::Text, *container).data);
                     break;
                 case GUMBO_NODE_COMMENT:
-                    checkNoMark(child->v.text.text);
+                    putBack.checkNoMark(child->v.text.text);
                     addNode(NodeKind::Comment, *container).data = child->v.text.text;
                     break;
                 case GUMBO_NODE_DOCUMENT:
@@ -339,50 +340,9 @@ class TreeBuilder {
         }
     }
 
-    // A mark anywhere but in text means the tokenizer did not see its text
-    // as text.
-    void checkNoMark(std::string_view value) {
-        if (!guarded.texts.empty() && value.find(TEXT_MARK_PREFIX) != std::string_view::npos)
-            marksIntact = false;
-    }
+    void checkNoMark(std::string_view value) { putBack.checkNoMark(value); }
 
   private:
-    // Appends the text with every mark replaced by the text it stands for.
-    void restoreTexts(std::string_view value, std::string& into) {
-        if (guarded.texts.empty()) {
-            into.assign(value);
-            return;
-        }
-        for (;;) {
-            const size_t mark = value.find(TEXT_MARK_PREFIX);
-            if (mark == std::string_view::npos) break;
-            into.append(value.substr(0, mark));
-            value.remove_prefix(mark);
-            if (value.substr(0, TEXT_MARK_OPEN.size()) != TEXT_MARK_OPEN) {
-                marksIntact = false;
-                break;
-            }
-            value.remove_prefix(TEXT_MARK_OPEN.size());
-            size_t number = 0;
-            size_t digits = 0;
-            while (digits < value.size() && digits < 16 && value[digits] >= '0' &&
-                   value[digits] <= '9') {
-                number = number * 10 + static_cast<size_t>(value[digits] - '0');
-                ++digits;
-            }
-            if (digits == 0 || number >= restored.size() || restored[number] ||
-                value.substr(digits, TEXT_MARK_CLOSE.size()) != TEXT_MARK_CLOSE) {
-                marksIntact = false;
-                break;
-            }
-            restored[number] = true;
-            ++restoredCount;
-            into.append(guarded.texts[number]);
-            value.remove_prefix(digits + TEXT_MARK_CLOSE.size());
-        }
-        into.append(value);
-    }
-
     Node& addNode(NodeKind kind, Node& parent) {
         Node& node = doc.newNode();
         node.kind = kind;
@@ -540,9 +500,7 @@ class TreeBuilder {
     const GuardedHtml& guarded;
     const char* text;  // the text gumbo parsed, which original_tag points into
     std::unordered_map<uint32_t, uint32_t> typeCounts;
-    std::vector<bool> restored;  // by the number of a text taken out
-    size_t restoredCount = 0;
-    bool marksIntact = true;
+    TextPutBack putBack;
     size_t elements = 0;
     size_t attributeBytes = 0;
 };

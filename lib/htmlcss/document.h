@@ -60,7 +60,7 @@ class Document {
     // Parses the HTML text (UTF-8) once. The built-in sheet is parsed first,
     // so its custom property names are numbered before the document's.
     // Long texts are taken out of the HTML while gumbo parses it (see
-    // nesting_guard.h); takeOutTexts false parses it as written, which gives
+    // text_takeout.h); takeOutTexts false parses it as written, which gives
     // the same tree, more slowly (the tests compare the two).
     ParseStatus parse(std::string_view html, std::string_view builtInSheet,
                       bool takeOutTexts = true);

@@ -185,53 +185,6 @@ char lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// True when the tokenizer passes every character of the text on unchanged
-// as text: printable ASCII other than "<", ">" and "&", tab, line feed and
-// form feed, and well-formed UTF-8 of characters it keeps (not C1 controls,
-// surrogates or noncharacters).
-bool passesThrough(std::string_view text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char* const end = p + text.size();
-    const auto continuation = [&end](const unsigned char* at) {
-        return at < end && (*at & 0xC0) == 0x80;
-    };
-    while (p < end) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            if (c < 0x20) {
-                if (c != '\t' && c != '\n' && c != '\f') return false;
-            } else if (c == '<' || c == '>' || c == '&' || c == 0x7F) {
-                return false;
-            }
-            ++p;
-            continue;
-        }
-        uint32_t cp = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            if (!continuation(p + 1)) return false;
-            cp = (uint32_t{c} & 0x1F) << 6 | (p[1] & 0x3F);
-            if (cp <= 0x9F) return false;  // C1 control
-            p += 2;
-            continue;
-        }
-        if (c >= 0xE0 && c <= 0xEF) {
-            if (!continuation(p + 1) || !continuation(p + 2)) return false;
-            cp = (uint32_t{c} & 0x0F) << 12 | uint32_t{p[1] & 0x3Fu} << 6 | (p[2] & 0x3F);
-            if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            if (!continuation(p + 1) || !continuation(p + 2) || !continuation(p + 3)) return false;
-            cp = (uint32_t{c} & 0x07) << 18 | uint32_t{p[1] & 0x3Fu} << 12 |
-                 uint32_t{p[2] & 0x3Fu} << 6 | (p[3] & 0x3F);
-            if (cp < 0x10000 || cp > 0x10FFFF) return false;
-        } else {
-            return false;
-        }
-        if ((cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE) return false;
-        p += cp < 0x10000 ? 3 : 4;
-    }
-    return true;
-}
-
 struct TagInfo {
     std::string name;
     size_t nameEnd = 0;
@@ -244,17 +197,14 @@ struct TagInfo {
 class Guard {
   public:
     Guard(std::string_view html, size_t limit, size_t attributeLimit, bool takeOutTexts)
-        : s(html),
-          limit(limit),
-          attributeLimit(attributeLimit),
-          takeOutTexts(takeOutTexts && html.find(TEXT_MARK_PREFIX) == std::string_view::npos) {}
+        : s(html), limit(limit), attributeLimit(attributeLimit), takeOut(html, takeOutTexts) {}
 
     GuardedHtml run() {
         const size_t n = s.size();
         while (pos < n) {
             const size_t lt = s.find('<', pos);
             if (lt == std::string_view::npos) break;
-            if (takeOutTexts) takeOutText(pos, lt);
+            if (takeOut.active()) takeOutText(pos, lt);
             pos = lt;
             const char next = at(pos + 1);
             if (next == '!') {
@@ -277,7 +227,7 @@ class Guard {
         }
         GuardedHtml result;
         result.attributes = std::move(takenAttributes);
-        result.texts = std::move(texts);
+        result.texts = std::move(takeOut.texts);
         if (!rewriting) return result;
         copyUpTo(s.size());
         result.text = std::move(out);
@@ -298,22 +248,15 @@ class Guard {
         copied = end;
     }
 
-    // The text between the end of one piece of markup and the next "<",
-    // from its first character other than white space.
+    // Replaces the text between the end of one piece of markup and the next
+    // "<" by its mark when it is taken out.
     void takeOutText(size_t from, size_t to) {
-        while (from < to && isSpace(s[from])) ++from;
-        // A byte order mark may open the document: what follows it is left
-        // to the parser.
-        if (from == 0 || to - from < MIN_TAKEN_TEXT) return;
-        const std::string_view text = s.substr(from, to - from);
-        if (!passesThrough(text)) return;
-        copyUpTo(from);
-        out += TEXT_MARK_OPEN;
-        out += std::to_string(texts.size());
-        out += TEXT_MARK_CLOSE;
+        const std::string_view text = takeOut.stretch(from, to);
+        if (text.empty()) return;
+        copyUpTo(static_cast<size_t>(text.data() - s.data()));
+        takeOut.take(text, out);
         copied = to;
         rewriting = true;
-        texts.push_back(text);
     }
 
     bool inForeignContent() const { return !stack.empty() && stack.back().childrenForeign; }
@@ -595,8 +538,7 @@ class Guard {
     std::string_view s;
     size_t limit;
     size_t attributeLimit;
-    bool takeOutTexts;
-    std::vector<std::string_view> texts;
+    TextTakeOut takeOut;
     std::unordered_map<size_t, std::vector<std::string_view>> takenAttributes;
     size_t pos = 0;
     std::string out;

@@ -19,16 +19,7 @@
 // (the tree builder decodes them in small groups); an end tag simply loses
 // them, as the tree builder would drop them anyway.
 //
-// And it can take long texts out. The tokenizer hands text to the tree builder
-// one character at a time, which made it most of the parse of text-heavy
-// documents. A stretch of text that it would pass on unchanged (no markup or
-// reference characters, no carriage return, none of the characters it
-// replaces) and that starts with a character other than white space is
-// replaced by a short mark of the same kind: TEXT_MARK_OPEN, the stretch's
-// number in decimal, TEXT_MARK_CLOSE. Whatever mode the tree builder is in,
-// such a mark goes where the stretch would have gone. Whoever puts the texts
-// back checks that every mark came back once, in a text node, and otherwise
-// parses the text as it was (a frameset drops text that is not white space).
+// And, as it scans, it can have long texts taken out (text_takeout.h).
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -36,19 +27,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "htmlcss/text_takeout.h"
+
 namespace htmlcss {
 
 // Attributes a start tag may have before they are taken out of the text.
 inline constexpr size_t MAX_TAG_ATTRIBUTES = 256;
-
-// The marks of a text taken out: U+F0000 and U+F0001, from a private-use
-// plane. Texts are taken out only of documents without either character.
-inline constexpr std::string_view TEXT_MARK_OPEN = "\xF3\xB0\x80\x80";
-inline constexpr std::string_view TEXT_MARK_CLOSE = "\xF3\xB0\x80\x81";
-// What the two marks begin with.
-inline constexpr std::string_view TEXT_MARK_PREFIX = "\xF3\xB0\x80";
-// Shorter stretches are left in place: their mark would save little.
-inline constexpr size_t MIN_TAKEN_TEXT = 24;
 
 struct GuardedHtml {
     // The rewritten text, or nullopt when nothing had to change.

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <type_traits>
 
 namespace lazylib {
 
@@ -41,6 +42,20 @@ class Binder {
     const char* library;
     std::string missing;
 };
+
+// Binds a table member to the library's `function` (a function or variable
+// as its header declares it): the symbol looked up is the declared name, and
+// the member must have the declared type, decltype(&function), or the call
+// does not compile. Chain with && as Binder's own call.
+#define LAZYLIB_BIND(bind, member, function) \
+    ::lazylib::bindDeclared<decltype(&function)>(bind, #function, member)
+
+template <typename Declared, typename Member>
+bool bindDeclared(Binder& bind, const char* symbol, Member& member) {
+    static_assert(std::is_same_v<Declared, Member>,
+                  "a table member's type is the library's own declaration: decltype(&function)");
+    return bind(symbol, member);
+}
 
 // Opens `name` for the life of the process, every symbol resolved now and
 // none made visible to other libraries: null when it cannot be opened, with

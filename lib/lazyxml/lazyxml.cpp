@@ -6,10 +6,10 @@ namespace lazyxml {
 namespace {
 
 // Bound with the table, and published with it.
-void (*initParser)() = nullptr;
-void (*cleanupParser)() = nullptr;
+decltype(&xmlInitParser) initParser = nullptr;
+decltype(&xmlCleanupParser) cleanupParser = nullptr;
 // The library's xmlFree: a variable that holds its deallocator.
-xmlFreeFunc* freeVariable = nullptr;
+decltype(&xmlFree) freeVariable = nullptr;
 
 void freeThroughLibrary(void* memory) {
     (*freeVariable)(memory);
@@ -17,15 +17,17 @@ void freeThroughLibrary(void* memory) {
 
 bool bindLibrary(lazylib::Binder& bind, Library& library) {
     const bool complete =
-        bind("xmlInitParser", initParser) && bind("xmlCleanupParser", cleanupParser) &&
-        bind("xmlCreateMemoryParserCtxt", library.createMemoryParserCtxt) &&
-        bind("xmlCtxtUseOptions", library.ctxtUseOptions) &&
-        bind("xmlParseDocument", library.parseDocument) &&
-        bind("xmlCtxtGetLastError", library.ctxtGetLastError) &&
-        bind("xmlDocGetRootElement", library.docGetRootElement) &&
-        bind("xmlFreeDoc", library.freeDoc) && bind("xmlFreeParserCtxt", library.freeParserCtxt) &&
-        bind("xmlNodeListGetString", library.nodeListGetString) &&
-        bind("xmlValidateNCName", library.validateNCName) && bind("xmlFree", freeVariable);
+        LAZYLIB_BIND(bind, initParser, xmlInitParser) &&
+        LAZYLIB_BIND(bind, cleanupParser, xmlCleanupParser) &&
+        LAZYLIB_BIND(bind, library.createMemoryParserCtxt, xmlCreateMemoryParserCtxt) &&
+        LAZYLIB_BIND(bind, library.ctxtUseOptions, xmlCtxtUseOptions) &&
+        LAZYLIB_BIND(bind, library.parseDocument, xmlParseDocument) &&
+        LAZYLIB_BIND(bind, library.ctxtGetLastError, xmlCtxtGetLastError) &&
+        LAZYLIB_BIND(bind, library.docGetRootElement, xmlDocGetRootElement) &&
+        LAZYLIB_BIND(bind, library.freeDoc, xmlFreeDoc) &&
+        LAZYLIB_BIND(bind, library.freeParserCtxt, xmlFreeParserCtxt) &&
+        LAZYLIB_BIND(bind, library.nodeListGetString, xmlNodeListGetString) &&
+        LAZYLIB_BIND(bind, freeVariable, xmlFree);
     if (!complete) {
         cleanupParser = nullptr;
         return false;
@@ -34,9 +36,10 @@ bool bindLibrary(lazylib::Binder& bind, Library& library) {
     return true;
 }
 
-// Opened by its run-time name (the ABI version is in it), and kept open for
+// Opened by the run-time name of the library the build found (the ABI
+// version is in it), and kept open for
 // the life of the process: documents may be parsed on any thread.
-lazylib::Opener<Library> opener("libxml2.so.2", bindLibrary);
+lazylib::Opener<Library> opener(LIBRARY_FILE, bindLibrary);
 
 }  // namespace
 

@@ -1,13 +1,15 @@
 // libxml2, opened the first time something needs it.
 //
 // Linking the library loads it and ICU, its largest dependency, into every
-// process, and their loading and relocation take a third of the start-up
-// time of a program that links what a document converter needs. Most
-// documents parse no XML at all, so the library is opened with dlopen on
-// first use and its functions are called through the table below.
+// process, and setting them up adds about 2 MiB to the peak memory of a
+// program that converts documents. Most documents parse no XML at all, so
+// the library is opened with dlopen on first use and its functions are
+// called through the table below, each declared as the library's header
+// declares it.
 #pragma once
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
@@ -15,16 +17,16 @@
 
 namespace lazyxml {
 
+// Each member has the type of the library's own declaration.
 struct Library {
-    xmlParserCtxtPtr (*createMemoryParserCtxt)(const char* buffer, int size) = nullptr;
-    int (*ctxtUseOptions)(xmlParserCtxtPtr context, int options) = nullptr;
-    int (*parseDocument)(xmlParserCtxtPtr context) = nullptr;
-    xmlErrorPtr (*ctxtGetLastError)(void* context) = nullptr;
-    xmlNodePtr (*docGetRootElement)(const xmlDoc* doc) = nullptr;
-    void (*freeDoc)(xmlDocPtr doc) = nullptr;
-    void (*freeParserCtxt)(xmlParserCtxtPtr context) = nullptr;
-    xmlChar* (*nodeListGetString)(xmlDocPtr doc, const xmlNode* list, int inLine) = nullptr;
-    int (*validateNCName)(const xmlChar* value, int space) = nullptr;
+    decltype(&xmlCreateMemoryParserCtxt) createMemoryParserCtxt = nullptr;
+    decltype(&xmlCtxtUseOptions) ctxtUseOptions = nullptr;
+    decltype(&xmlParseDocument) parseDocument = nullptr;
+    decltype(&xmlCtxtGetLastError) ctxtGetLastError = nullptr;
+    decltype(&xmlDocGetRootElement) docGetRootElement = nullptr;
+    decltype(&xmlFreeDoc) freeDoc = nullptr;
+    decltype(&xmlFreeParserCtxt) freeParserCtxt = nullptr;
+    decltype(&xmlNodeListGetString) nodeListGetString = nullptr;
     // Frees what the library's functions return (its xmlFree).
     void (*free)(void* memory) = nullptr;
 };

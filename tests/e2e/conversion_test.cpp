@@ -295,9 +295,8 @@ TEST(Conversion, OneThreadOrSeveralGiveTheSamePackage) {
 
 namespace {
 
-// The XML library (with ICU) is a third of what loading the shared libraries
-// costs at start-up, and most documents parse no XML: the converter opens it
-// when an SVG or an unusual element name needs it, and does not load it at
+// The XML library (with ICU) raises a run's memory, and most documents parse
+// no XML: the converter opens it when an SVG needs it, and does not load it at
 // start. The dynamic loader lists what a program loads at start.
 TEST(Conversion, TheXmlLibraryIsNotLoadedAtStart) {
     const testsupport::ProcessResult listed =

@@ -1,7 +1,7 @@
-// The shared libraries a run loads, and when. Loading and relocating them is
-// most of what a one-page conversion costs, so libzip (with libcrypto and
-// libbz2) is opened as the run begins, beside the conversion's own work, and
-// zint only when a barcode is drawn. The dynamic loader tells what it loads:
+// The shared libraries a run loads, and when. libxml2 (with ICU) and the
+// transfer library are opened when first needed, not linked: loading the
+// transfer library at start costs a quarter of a one-page conversion, and
+// libxml2 raises the peak memory. The dynamic loader tells what it loads:
 // LD_TRACE_LOADED_OBJECTS lists what a program needs at start, and
 // LD_DEBUG=files reports each library as it is loaded, start or dlopen.
 #include <algorithm>
@@ -22,7 +22,7 @@ constexpr const char* BARCODE_TEMPLATE =
 constexpr const char* SVG_TEMPLATE =
     "<html><body><p>{{ name }}</p><div style=\"width: 30mm; height: 30mm\">"
     "<svg width=\"10\" height=\"10\"><rect width=\"5\" height=\"5\"/></svg></div></body></html>";
-// A tag whose name takes the XML library to check (it is not plain ASCII).
+// Tags whose names are not plain ASCII.
 constexpr const char* TAG_TEMPLATE =
     "<html><body tag=\"公文\"><p tag=\"标题\">{{ name }}</p></body></html>";
 
@@ -47,13 +47,15 @@ e2e::Conversion convertWithEnvironment(const TempDir& dir, const std::string& te
     return c;
 }
 
-TEST(Libraries, NoArchiveOrBarcodeLibraryIsLinked) {
+// The XML and transfer libraries are not linked: the dynamic loader lists
+// what a program needs at start.
+TEST(Libraries, TheXmlAndTransferLibrariesAreNotLinked) {
     const testsupport::ProcessResult listed =
         testsupport::runProcess("/usr/bin/env", {"LD_TRACE_LOADED_OBJECTS=1", PAGINOR_BINARY});
     ASSERT_EQ(listed.exitStatus, 0) << listed.err;
     // What the converter does need, so that the list is known to be real.
     EXPECT_NE(listed.out.find("libharfbuzz.so"), std::string::npos) << listed.out;
-    for (const char* library : {"libzip.so", "libcrypto.so", "libbz2.so", "libzint.so"}) {
+    for (const char* library : {LIBXML2_FILE, LIBCURL_FILE}) {
         EXPECT_EQ(listed.out.find(library), std::string::npos) << library << "\n" << listed.out;
     }
 }
@@ -61,14 +63,14 @@ TEST(Libraries, NoArchiveOrBarcodeLibraryIsLinked) {
 struct LoadCase {
     const char* name;
     const char* templateText;
-    bool barcode;
+    bool xml;
 };
 
 class LibrariesLoadedByARun : public ::testing::TestWithParam<LoadCase> {};
 
-// libzip and what it needs are loaded once the program runs; zint only for a
-// template that draws a barcode.
-TEST_P(LibrariesLoadedByARun, AfterStartAndOnlyWhenNeeded) {
+// libxml2 is loaded by a template with an SVG, after the program started,
+// and by no other: tag names are checked without it.
+TEST_P(LibrariesLoadedByARun, TheXmlLibraryOnlyForSvg) {
     const LoadCase& param = GetParam();
     TempDir dir;
     const auto c = e2e::openOk(convertWithEnvironment(dir, param.templateText, {"LD_DEBUG=files"}));
@@ -78,23 +80,20 @@ TEST_P(LibrariesLoadedByARun, AfterStartAndOnlyWhenNeeded) {
     const std::string& loads = c.process.err;
     const size_t started = loads.find("transferring control: ");
     ASSERT_NE(started, std::string::npos) << loads;
-    for (const char* library : {"file=libzip.so.4 ", "file=libcrypto.so.3 ", "file=libbz2.so"}) {
-        const size_t loaded = loads.find(library);
-        ASSERT_NE(loaded, std::string::npos) << library << "\n" << loads;
-        EXPECT_GT(loaded, started) << library << "\n" << loads;
-    }
-    const size_t zint = loads.find("file=libzint.so");
-    if (param.barcode) {
-        ASSERT_NE(zint, std::string::npos) << loads;
-        EXPECT_GT(zint, started) << loads;
+    const size_t xml = loads.find("file=" LIBXML2_FILE " ");
+    if (param.xml) {
+        ASSERT_NE(xml, std::string::npos) << loads;
+        EXPECT_GT(xml, started) << loads;
     } else {
-        EXPECT_EQ(zint, std::string::npos) << loads;
+        EXPECT_EQ(xml, std::string::npos) << loads;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Templates, LibrariesLoadedByARun,
                          ::testing::Values(LoadCase{"plain", PLAIN_TEMPLATE, false},
-                                           LoadCase{"barcode", BARCODE_TEMPLATE, true}),
+                                           LoadCase{"barcode", BARCODE_TEMPLATE, false},
+                                           LoadCase{"tags", TAG_TEMPLATE, false},
+                                           LoadCase{"svg", SVG_TEMPLATE, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct BrokenCase {
@@ -125,20 +124,25 @@ TEST_P(BrokenLibrary, FailsTheRunWithoutOutput) {
     EXPECT_EQ(left, (std::vector<std::string>{"d.json", "run.log", "t.html"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Libraries, BrokenLibrary,
-    ::testing::Values(BrokenCase{"libzip", PLAIN_TEMPLATE,
-                                 "[LOG_ERROR] Error creating ZIP file: libzip.so.4 has no "
-                                 "zip_error_init\n"},
-                      BrokenCase{"zint", BARCODE_TEMPLATE,
-                                 "[LOG_ERROR] barcodes cannot be drawn: libzint.so.2.11 has no "
-                                 "ZBarcode_Create\n"},
-                      BrokenCase{"libxml2_svg", SVG_TEMPLATE,
-                                 "[LOG_ERROR] inline svg cannot be drawn: no XML parser: "
-                                 "libxml2.so.2 has no xmlInitParser\n"},
-                      BrokenCase{"libxml2_tag", TAG_TEMPLATE,
-                                 "[LOG_ERROR] tags cannot be written: no XML library to check the "
-                                 "name '公文': libxml2.so.2 has no xmlInitParser\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Libraries, BrokenLibrary,
+                         ::testing::Values(BrokenCase{
+                             "libxml2_svg", SVG_TEMPLATE,
+                             "[LOG_ERROR] inline svg cannot be drawn: no XML parser: " LIBXML2_FILE
+                             " has no xmlInitParser\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Tag names are checked without the XML library: a broken one on the path is
+// never opened, and the tags are written.
+TEST(Libraries, TagsAreWrittenWithoutTheXmlLibrary) {
+    TempDir dir;
+    const auto c = convertWithEnvironment(
+        dir, TAG_TEMPLATE, {std::string("LD_LIBRARY_PATH=") + FAKE_LIBRARY_DIR, "LD_DEBUG=files"});
+    ASSERT_EQ(c.process.exitStatus, 0) << c.log << c.process.err;
+    EXPECT_EQ(c.process.err.find("file=" LIBXML2_FILE), std::string::npos) << c.process.err;
+    const auto package = e2e::checkedPackage(c.output);
+    const std::string tags = package.part("Doc_0/Tags/Tag_Doc.xml");
+    EXPECT_NE(tags.find("公文"), std::string::npos) << tags;
+    EXPECT_NE(tags.find("标题"), std::string::npos) << tags;
+}
 
 }  // namespace

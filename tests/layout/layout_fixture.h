@@ -4,7 +4,6 @@
 #include <yoga/Yoga.h>
 
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,12 +96,10 @@ class Document {
     // Binds and lays out the tree as the pipeline does: a root with the
     // pipeline's configuration; the html element (the root's first child)
     // gets the page size. With shapingThreads above 0 the texts are shaped
-    // ahead on that many threads while the tree is laid out, as the pipeline
-    // shapes them; with stopShapingFirst the shaping is stopped before the
-    // layout begins (what it did not shape is shaped when measured).
+    // ahead on that many threads before the tree is laid out, as the pipeline
+    // shapes them; otherwise each is shaped when it is measured.
     void layOut(float pageWidth = 210, float pageHeight = 297,
-                YGDirection direction = YGDirectionLTR, unsigned shapingThreads = 0,
-                bool stopShapingFirst = false) {
+                YGDirection direction = YGDirectionLTR, unsigned shapingThreads = 0) {
         config = newRootConfig();
         result.yoga = YGNodeNewWithConfig(config);
         bindLayout(result.dom, result.yoga);
@@ -112,16 +109,12 @@ class Document {
             YGNodeStyleSetHeight(html, pageHeight);
         }
         const TextPass pass(result);
-        std::optional<WorkerPool> pool;
-        std::optional<ShapingAhead> shaping;
         if (shapingThreads > 0) {
-            pool.emplace(shapingThreads > 1 ? shapingThreads : 0);
-            shaping.emplace(result.yoga, &*pool);
-            if (stopShapingFirst) shaping.reset();
+            WorkerPool pool(shapingThreads > 1 ? shapingThreads : 0);
+            shapeTextsAhead(result.yoga, &pool);
         }
         YGNodeCalculateLayout(result.yoga, pageWidth, YGUndefined, direction);
         result.capped.finish();
-        shaping.reset();
     }
     YGNodeRef yoga() { return result.yoga; }
 

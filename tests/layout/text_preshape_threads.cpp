@@ -1,4 +1,4 @@
-// Texts shaped ahead on one thread or several while the layout runs lay out
+// Texts shaped ahead on one thread or several before the layout lay out
 // exactly as texts shaped when they are first measured.
 #include <gtest/gtest.h>
 
@@ -44,10 +44,10 @@ struct TextLayout {
     std::vector<std::set<int>> glyphs;     // each font record's, in chain order
 };
 
-TextLayout layOut(unsigned shapingThreads, bool stopShapingFirst = false) {
+TextLayout layOut(unsigned shapingThreads) {
     Document doc;
     doc.parse(documentHtml());
-    doc.layOut(210, 297, YGDirectionLTR, shapingThreads, stopShapingFirst);
+    doc.layOut(210, 297, YGDirectionLTR, shapingThreads);
     TextLayout out;
     std::vector<const DOMNode*> pending{doc.root()};
     while (!pending.empty()) {
@@ -100,22 +100,6 @@ TEST(PreshapeTexts, LaysOutAsTextsShapedWhenMeasuredWithOneThreadOrSeveral) {
     for (const unsigned threads : {1U, 2U, 4U}) {
         SCOPED_TRACE(std::to_string(threads) + " threads");
         const TextLayout shaped = layOut(threads);
-        ASSERT_EQ(shaped.lines.size(), measured.lines.size());
-        for (size_t i = 0; i < shaped.lines.size(); ++i) {
-            SCOPED_TRACE("text " + std::to_string(i));
-            expectSameLines(shaped.lines[i], measured.lines[i]);
-        }
-        EXPECT_EQ(shaped.glyphs, measured.glyphs);
-    }
-}
-
-// Shaping stopped before the layout (as when a layout ends early) leaves
-// some texts shaped and the others to measuring, and every text still lays
-// out as when shaped where it is measured.
-TEST(PreshapeTexts, TextsLeftUnshapedWhenShapingStopsAreShapedWhenMeasured) {
-    const TextLayout measured = layOut(0);
-    for (int round = 0; round < 3; ++round) {
-        const TextLayout shaped = layOut(4, true);
         ASSERT_EQ(shaped.lines.size(), measured.lines.size());
         for (size_t i = 0; i < shaped.lines.size(); ++i) {
             SCOPED_TRACE("text " + std::to_string(i));

@@ -96,13 +96,50 @@ TEST(FormatBox, FourNumbersWithoutTrailingZeros) {
     EXPECT_EQ(formatBox(Box{0, 0, 148.5f, 210}), "0 0 148.5 210");
 }
 
-TEST(XmlNames, OnlyNamesThatCannotInjectMarkupAreValid) {
-    for (const char* name : {"Rotate", "a", "_x", "x-1.y", "\xe6\x97\x8b\xe8\xbd\xac"}) {
-        EXPECT_TRUE(isValidXmlName(name)) << name;
-    }
-    for (const char* name : {"", "1abc", "a b", "a>b", "x/><y", "a:b", "a\"b", "-x"}) {
-        EXPECT_FALSE(isValidXmlName(name)) << name;
-    }
+// Names as XML 1.0 defines them (NameStartChar, then NameChar), without a
+// colon, in well-formed UTF-8: nothing that could break out of a tag.
+TEST(XmlNames, TheNameProductionWithoutAColon) {
+    using namespace std::string_literals;
+    const struct {
+        std::string name;
+        bool valid;
+    } cases[] = {
+        {"Rotate", true},
+        {"a", true},
+        {"_x", true},
+        {"x-1.y", true},
+        {"\u65cb\u8f6c", true},   // CJK ideographs
+        {"\u00e9t\u00e9", true},  // Latin-1 letters
+        {"\u03a9mega", true},     // Greek
+        {"\u2c00x", true},        // Glagolitic, from U+2C00
+        {"\U00020000", true},     // a supplementary ideograph
+        {"a\u200c", true},        // zero width non-joiner
+        {"x\u00b7y", true},       // middle dot after the first
+        {"a\u0301", true},        // a combining mark after the first
+        {"x\u203fy", true},       // undertie after the first
+        {"", false},
+        {"1abc", false},
+        {"-x", false},
+        {".x", false},
+        {"\u00b7x", false},  // middle dot first
+        {"\u0301a", false},  // combining mark first
+        {"a b", false},
+        {"a>b", false},
+        {"x/><y", false},
+        {"a\"b", false},
+        {"a:b", false},            // a prefix is not a plain name
+        {"a\u00d7b", false},       // multiplication sign
+        {"a\u00f7", false},        // division sign
+        {"a\u037e", false},        // Greek question mark
+        {"a\u2000", false},        // en quad
+        {"a\u3000", false},        // ideographic space
+        {"a\U000F0000", false},    // beyond the name planes
+        {"a\xEF\xBF\xBE", false},  // U+FFFE
+        {"a\xFF", false},          // not UTF-8
+        {"a\xC3", false},          // cut short
+        {"a\0b"s, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isValidXmlName(c.name), c.valid) << c.name;
 }
 
 TEST(StripXmlForbidden, ControlsAndNonCharactersGoEverythingElseStays) {

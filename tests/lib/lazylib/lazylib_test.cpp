@@ -1,6 +1,7 @@
 #include "lazylib/lazylib.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <string>
@@ -110,6 +111,26 @@ TEST_F(Opener, ThreadsThatAskAtOnceShareOneTable) {
     EXPECT_EQ(openFailures, 0);
     EXPECT_EQ(opener.failure(), "");
     EXPECT_EQ(opener.tableIfOpened(), seen[0]);
+}
+
+// A table declared from the library's own header and bound by the declared
+// names: a member of another type would not compile.
+struct DeclaredZlib {
+    decltype(&zlibVersion) version = nullptr;
+    decltype(&crc32) crc = nullptr;
+};
+
+bool bindDeclared(lazylib::Binder& bind, DeclaredZlib& zlib) {
+    return LAZYLIB_BIND(bind, zlib.version, zlibVersion) && LAZYLIB_BIND(bind, zlib.crc, crc32);
+}
+
+TEST(LazylibBind, BindsByTheDeclaredNameAndType) {
+    lazylib::Opener<DeclaredZlib> opener(ZLIB, bindDeclared);
+    const DeclaredZlib* zlib = opener.table();
+    ASSERT_NE(zlib, nullptr) << opener.failure();
+    EXPECT_EQ(std::string(zlib->version()).substr(0, 2), std::string(ZLIB_VERSION).substr(0, 2));
+    const unsigned char text[] = "123456789";
+    EXPECT_EQ(zlib->crc(0, text, 9), 0xCBF43926UL);  // the check value of CRC-32
 }
 
 }  // namespace

@@ -11,13 +11,9 @@
 namespace {
 
 bool libraryLoaded() {
-    void* handle = dlopen("libxml2.so.2", RTLD_NOW | RTLD_NOLOAD);
+    void* handle = dlopen(LIBRARY_FILE, RTLD_NOW | RTLD_NOLOAD);
     if (handle != nullptr) dlclose(handle);
     return handle != nullptr;
-}
-
-const xmlChar* text(const char* value) {
-    return reinterpret_cast<const xmlChar*>(value);
 }
 
 // Parses the document through the table and gives its root's name and its
@@ -54,15 +50,11 @@ TEST(LazyXml, TheLibraryIsLoadedOnFirstUseOnly) {
     EXPECT_EQ(lazyxml::openError(), "");
 }
 
-TEST(LazyXml, ParsesAndValidatesThroughTheTable) {
+TEST(LazyXml, ParsesThroughTheTable) {
     const lazyxml::Library* xml = lazyxml::library();
     ASSERT_NE(xml, nullptr) << lazyxml::openError();
     EXPECT_EQ(rootAndAttribute(*xml, "<svg width=\"1&amp;2 &#x4E2D;\"/>"), "svg=1&2 中");
     EXPECT_EQ(rootAndAttribute(*xml, "<svg width=\"1\">").rfind("error: ", 0), 0U);
-    EXPECT_EQ(xml->validateNCName(text("TextObject"), 0), 0);
-    EXPECT_EQ(xml->validateNCName(text("发票_1"), 0), 0);
-    EXPECT_NE(xml->validateNCName(text("1st"), 0), 0);
-    EXPECT_NE(xml->validateNCName(text("ofd:Page"), 0), 0);
 }
 
 // A run cleans the library up at its end; the next run in the same process

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <future>
 #include <mutex>
 #include <set>
 #include <string>
@@ -474,32 +473,22 @@ TEST(LoaderBudget, FetchedFilesShareOneBudget) {
 
 namespace {
 
-// The conversion has the archive made on a loader thread while it lays the
-// document out; the fetched files join it when the loader stops. The source
-// is asked once ahead, on a worker, and again (already made) at the stop.
-TEST(LoaderArchiveSource, MadeAheadOnAWorkerAndFilledAtTheStop) {
+// The archive is asked for once, by the thread that stops the loader, and
+// the fetched files join it then.
+TEST(LoaderArchiveSource, AskedAtTheStopAndFilled) {
     TestArchive archive;
-    std::mutex mutex;
     std::vector<std::thread::id> askedOn;
-    std::promise<void> madeAhead;
     const Loader::ArchiveSource source = [&] {
-        const std::lock_guard<std::mutex> lock(mutex);
         askedOn.push_back(std::this_thread::get_id());
-        if (askedOn.size() == 1) madeAhead.set_value();
         return archive.handle();
     };
     {
         Loader loader(source, archive.mutex(), 2);
         loader.addTask(resourceTask("data:image/png;base64,QUJD", "Doc_0/Res/a.png"));
-        loader.makeArchiveAhead();
-        ASSERT_EQ(madeAhead.get_future().wait_for(std::chrono::seconds(10)),
-                  std::future_status::ready);
         loader.stop();
         EXPECT_TRUE(loader.missingEntries().empty());
     }
-    ASSERT_EQ(askedOn.size(), 2U);
-    EXPECT_NE(askedOn[0], std::this_thread::get_id());
-    EXPECT_EQ(askedOn[1], std::this_thread::get_id());
+    EXPECT_EQ(askedOn, std::vector<std::thread::id>{std::this_thread::get_id()});
     EXPECT_EQ(archive.close(), (Entries{{"Doc_0/Res/a.png", "ABC"}}));
 }
 

@@ -1,0 +1,83 @@
+// The switches that turn a piece of the speed work off for diagnosis change
+// nothing in the package: a long report (its texts shaped on the workers and
+// taken out of the HTML while it is parsed) converts to the same entries,
+// byte for byte (the document's own ID aside), with each switch on and off.
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+using testsupport::TempDir;
+
+namespace {
+
+// Converts the report with the environment variables set first (through
+// env); the output and the log go into dir.
+e2e::Conversion convertReport(const TempDir& dir, const std::string& data,
+                              const std::vector<std::string>& environment) {
+    e2e::Conversion c;
+    c.output = dir.file("out.ofd");
+    const std::string logPath = dir.file("run.log");
+    std::vector<std::string> args = environment;
+    for (const std::string& arg :
+         {std::string(PAGINOR_BINARY), std::string("-t"),
+          std::string(PAGINOR_SOURCE_DIR) + "/bench/templates/paragraphs.html", std::string("-d"),
+          data, std::string("-o"), c.output, std::string("-l"), logPath, std::string("-c"),
+          e2e::defaultConfig()}) {
+        args.push_back(arg);
+    }
+    c.process = testsupport::runProcess("/usr/bin/env", args);
+    c.log = testsupport::readFile(logPath);
+    return c;
+}
+
+class SpeedSwitch : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SpeedSwitch, GivesTheSamePackage) {
+    TempDir dir;
+    std::string data = "{\"title\": \"年度报告 Annual report\", \"paragraphs\": [";
+    for (int i = 0; i < 700; ++i) {
+        if (i > 0) data += ",";
+        data += "\"第" + std::to_string(i) +
+                "段 本年度营业收入较上年同期增长, net revenue grew in every region, "
+                "主要得益于新产品线的推出和渠道的拓展。\"";
+    }
+    data += "]}";
+    const std::string dataPath = dir.write("d.json", data);
+
+    TempDir onDir;
+    const e2e::Conversion on = convertReport(onDir, dataPath, {});
+    ASSERT_EQ(on.process.exitStatus, 0) << on.log;
+    TempDir offDir;
+    const e2e::Conversion off = convertReport(offDir, dataPath, {std::string(GetParam()) + "=1"});
+    ASSERT_EQ(off.process.exitStatus, 0) << off.log;
+    const auto withPiece = e2e::checkedPackage(on.output);
+    const auto withoutPiece = e2e::checkedPackage(off.output);
+    ASSERT_GT(withPiece.pages.size(), 20U);
+    ASSERT_EQ(withPiece.entryNames(), withoutPiece.entryNames());
+    for (const std::string& name : withPiece.entryNames()) {
+        if (name == "OFD.xml") continue;  // its DocID is new on every run
+        EXPECT_TRUE(withPiece.part(name) == withoutPiece.part(name)) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, SpeedSwitch,
+                         ::testing::Values("PAGINOR_NO_PARALLEL_SHAPING", "PAGINOR_NO_TEXT_TAKEOUT",
+                                           "PAGINOR_NO_LAZY_LIBRARIES"));
+
+// With the libraries opened as the run begins, libxml2 is loaded by a run
+// that has no SVG.
+TEST(SpeedSwitches, NoLazyLibrariesOpensTheXmlLibraryAtTheStart) {
+    TempDir dir;
+    const std::string data = dir.write("d.json", "{\"title\": \"t\", \"paragraphs\": [\"p\"]}");
+    const e2e::Conversion lazy = convertReport(dir, data, {"LD_DEBUG=files"});
+    ASSERT_EQ(lazy.process.exitStatus, 0) << lazy.log;
+    EXPECT_EQ(lazy.process.err.find("file=" LIBXML2_FILE " "), std::string::npos);
+    const e2e::Conversion eager =
+        convertReport(dir, data, {"LD_DEBUG=files", "PAGINOR_NO_LAZY_LIBRARIES=1"});
+    ASSERT_EQ(eager.process.exitStatus, 0) << eager.log;
+    EXPECT_NE(eager.process.err.find("file=" LIBXML2_FILE " "), std::string::npos);
+    EXPECT_NE(eager.process.err.find("file=" LIBCURL_FILE " "), std::string::npos);
+}
+
+}  // namespace
