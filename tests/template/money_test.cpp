@@ -53,7 +53,8 @@ TEST(ChineseAmount, RefusesWhatItCannotWrite) {
 }
 
 TEST(Thousands, KeepsTheSignInFront) {
-    EXPECT_EQ(formatThousands(-0.001), "-0.00");
+    EXPECT_EQ(formatThousands(-0.001), "0.00");  // rounds to nothing: no sign
+    EXPECT_EQ(formatThousands(-0.01), "-0.01");
     EXPECT_EQ(formatThousands(-999999.5), "-999,999.50");
     EXPECT_EQ(formatThousands(100), "100.00");
 }
