@@ -7,9 +7,9 @@
 #include <string>
 
 #include "layout/fonts.h"
-#include "ofd/container.h"
-#include "ofd/text_object.h"
-#include "ofd/xml_writer.h"
+#include "ofd/model/text_object.h"
+#include "ofd/xml/xml_writer.h"
+#include "run/container.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/box.h"
+#include "base/box.h"
 #include "layout/text_line.h"
 
 struct LayoutResult;

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/utf8.h"
+#include "base/utf8.h"
 #include "layout/dom.h"
 #include "layout/fonts.h"
 #include "layout/glyph_run.h"
