@@ -7,11 +7,11 @@
 #include <utility>
 
 OFDContainer::OFDContainer(zip_t* archive, std::unique_ptr<OFDRoot> root)
-    : root(std::move(root)), zip(archive) {}
+    : PackageWriter(std::move(root)), zip(archive) {}
 
 OFDContainer::~OFDContainer() {
     // The part threads end first: parts still being made read the document.
-    deflater.reset();
+    finishParts();
     destroyLayoutResult(layoutResult);
     // Stops the loader's workers (letting them finish) before the archive goes.
     root.reset();

@@ -72,7 +72,8 @@ void dropMissingFontFiles(zip_t* archive, Document& document) {
 }  // namespace
 
 OFDContainer::OFDContainer(std::string templatePath, std::string dataPath, std::string outputPath)
-    : templatePath(std::move(templatePath)),
+    : PackageWriter(nullptr),
+      templatePath(std::move(templatePath)),
       dataPath(std::move(dataPath)),
       ownsArchive(true),
       outputPath(std::move(outputPath)) {}
@@ -201,7 +202,7 @@ int OFDContainer::build(std::string_view html) {
     const int failures = writeParts();
     // Every part is made: the workers end while the archive is closed; then
     // libxml2, if an SVG needed it, is cleaned up.
-    deflater.reset();
+    finishParts();
     root->document.reset();
     const int result = [this, failures] {
         root->stopWorkers();

@@ -2,9 +2,9 @@
 #include <ctime>
 
 #include "ofd/model/attachment.h"
-#include "run/container.h"
+#include "ofd/parts/package_writer.h"
 
-int OFDContainer::writeAttachments(zip_t* archive) {
+int PackageWriter::writeAttachments(zip_t* archive) {
     // One creation time for every attachment of the run.
     const std::string creationDate = xmlDateTime(std::time(nullptr));
     return writePart(archive, "Attachments", "Doc_0/Attachs/Attachments.xml",

@@ -7,8 +7,8 @@
 
 #include "base/logger.h"
 #include "ofd/model/custom_tag.h"
+#include "ofd/parts/package_writer.h"
 #include "ofd/xml/xml_helpers.h"
-#include "run/container.h"
 
 namespace {
 
@@ -113,7 +113,7 @@ class TagWriter {
 
 }  // namespace
 
-int OFDContainer::writeCustomTags(zip_t* archive) {
+int PackageWriter::writeCustomTags(zip_t* archive) {
     if (root == nullptr || root->document == nullptr) return 1;
     const Document& document = *root->document;
     const CustomTagNode* tags = document.customTags.get();

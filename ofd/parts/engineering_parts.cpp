@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "ofd/model/engineering_object.h"
+#include "ofd/parts/package_writer.h"
 #include "ofd/xml/xml_helpers.h"
-#include "run/container.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ std::vector<PageGroup> groupByPage(const Document& document) {
 
 }  // namespace
 
-int OFDContainer::writeEngineeringObjects(zip_t* archive) {
+int PackageWriter::writeEngineeringObjects(zip_t* archive) {
     if (root == nullptr || root->document == nullptr) return 1;
     const Document& document = *root->document;
     std::vector<PageGroup> groups = groupByPage(document);

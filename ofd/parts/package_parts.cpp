@@ -1,9 +1,11 @@
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "base/logger.h"
+#include "ofd/parts/package_writer.h"
 #include "ofd/xml/xml_helpers.h"
 #include "ofd/xml/xml_writer.h"
-#include "run/container.h"
 
 namespace {
 
@@ -19,7 +21,19 @@ bool finishPart(XmlWriter& writer, const char* entryName, std::string& text) {
 
 }  // namespace
 
-int OFDContainer::savePart(zip_t* archive, std::string text, const char* entryName) {
+PackageWriter::PackageWriter(std::unique_ptr<OFDRoot> root) : root(std::move(root)) {}
+
+PackageWriter::~PackageWriter() {
+    // The part threads end first: parts still being made read the document.
+    finishParts();
+    root.reset();
+}
+
+void PackageWriter::finishParts() {
+    deflater.reset();
+}
+
+int PackageWriter::savePart(zip_t* archive, std::string text, const char* entryName) {
     std::lock_guard<std::mutex> lock(zipMutex);
     if (archive == nullptr) return 1;
     // The text is deflated on a worker thread while the next part is built;
@@ -27,7 +41,7 @@ int OFDContainer::savePart(zip_t* archive, std::string text, const char* entryNa
     return addPart(archive, entryName, partDeflater().source(archive, std::move(text)));
 }
 
-PartDeflater& OFDContainer::partDeflater() {
+PartDeflater& PackageWriter::partDeflater() {
     // A job without a package record (a part written on its own) makes and
     // deflates its parts on its own thread.
     if (deflater == nullptr) {
@@ -36,7 +50,7 @@ PartDeflater& OFDContainer::partDeflater() {
     return *deflater;
 }
 
-int OFDContainer::addPart(zip_t* archive, const char* entryName, zip_source_t* source) {
+int PackageWriter::addPart(zip_t* archive, const char* entryName, zip_source_t* source) {
     // The archive exists, so its library is open.
     if (source == nullptr) {
         logErrorFormat(" adding XML to ZIP:%s", zip_strerror(archive));
@@ -50,8 +64,8 @@ int OFDContainer::addPart(zip_t* archive, const char* entryName, zip_source_t* s
     return 0;
 }
 
-int OFDContainer::writePart(zip_t* archive, const char* rootName, const std::string& entryName,
-                            const std::function<void(XmlElement rootElement)>& fill) {
+int PackageWriter::writePart(zip_t* archive, const char* rootName, const std::string& entryName,
+                             const std::function<void(XmlElement rootElement)>& fill) {
     XmlWriter writer(rootName);
     fill(writer.root());
     std::string text;
@@ -59,7 +73,7 @@ int OFDContainer::writePart(zip_t* archive, const char* rootName, const std::str
     return savePart(archive, std::move(text), entryName.c_str());
 }
 
-int OFDContainer::writeOfdXml(zip_t* archive) {
+int PackageWriter::writeOfdXml(zip_t* archive) {
     return writePart(archive, "OFD", "OFD.xml", [this](XmlElement rootNode) {
         addProperty(rootNode, "DocType", root != nullptr ? root->docType : "");
         addProperty(rootNode, "Version", "1.0");
@@ -67,18 +81,18 @@ int OFDContainer::writeOfdXml(zip_t* archive) {
     });
 }
 
-int OFDContainer::writeDocumentXml(zip_t* archive) {
+int PackageWriter::writeDocumentXml(zip_t* archive) {
     return writePart(archive, "Document", "Doc_0/Document.xml", [this](XmlElement rootNode) {
         if (root != nullptr && root->document != nullptr) root->document->write(rootNode);
     });
 }
 
-int OFDContainer::writePage(zip_t* archive, const int& pageIndex) {
+int PackageWriter::writePage(zip_t* archive, const int& pageIndex) {
     const int failures = queuePage(archive, pageIndex);
     return failures + (deflater != nullptr ? deflater->finish() : 0);
 }
 
-int OFDContainer::writePages(zip_t* archive) {
+int PackageWriter::writePages(zip_t* archive) {
     int failures = 0;
     if (root != nullptr && root->document != nullptr) {
         for (const auto& [index, page] : root->document->pages) {
@@ -88,7 +102,7 @@ int OFDContainer::writePages(zip_t* archive) {
     return failures + (deflater != nullptr ? deflater->finish() : 0);
 }
 
-int OFDContainer::queuePage(zip_t* archive, int pageIndex) {
+int PackageWriter::queuePage(zip_t* archive, int pageIndex) {
     Page* page = nullptr;
     if (root != nullptr && root->document != nullptr) {
         const auto found = root->document->pages.find(pageIndex);

@@ -1,7 +1,7 @@
+#include "ofd/parts/package_writer.h"
 #include "ofd/xml/xml_helpers.h"
-#include "run/container.h"
 
-int OFDContainer::writePublicRes(zip_t* archive) {
+int PackageWriter::writePublicRes(zip_t* archive) {
     return writePart(archive, "Res", "Doc_0/PublicRes.xml", [this](XmlElement rootNode) {
         addProperty(rootNode, "BaseLoc", "Res");
         const XmlElement fonts = createChild(rootNode, "Fonts", "");
@@ -10,7 +10,7 @@ int OFDContainer::writePublicRes(zip_t* archive) {
     });
 }
 
-int OFDContainer::writeDocumentRes(zip_t* archive) {
+int PackageWriter::writeDocumentRes(zip_t* archive) {
     return writePart(archive, "Res", "Doc_0/DocumentRes.xml", [this, archive](XmlElement rootNode) {
         addProperty(rootNode, "BaseLoc", "Res");
         const XmlElement medias = createChild(rootNode, "MultiMedias", "");

@@ -9,7 +9,7 @@
 
 #include "base/paths.h"
 #include "beneath/beneath.h"
-#include "run/container.h"
+#include "ofd/parts/package_writer.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -29,7 +29,7 @@ TEST(MediaRegistry, RegisteredSourcesAreFetchedIntoThePackage) {
     ASSERT_NE(archive, nullptr);
     {
         clearPagination();
-        OFDContainer job(archive, std::make_unique<OFDRoot>());
+        PackageWriter job(std::make_unique<OFDRoot>());
         OFDRoot& root = *job.root;
         root.loader = std::make_unique<Loader>(archive, &job.zipMutex, 2);
         ASSERT_EQ(root.createDocument(210, 297), 0);
@@ -80,7 +80,7 @@ TEST(MediaRegistry, SpellingsOfOneLocalFileShareOneResource) {
     zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
     ASSERT_NE(archive, nullptr);
     {
-        OFDContainer job(archive, std::make_unique<OFDRoot>());
+        PackageWriter job(std::make_unique<OFDRoot>());
         OFDRoot& root = *job.root;
         root.loader = std::make_unique<Loader>(archive, &job.zipMutex, 2);
         ASSERT_EQ(root.createDocument(210, 297), 0);

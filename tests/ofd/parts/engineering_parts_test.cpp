@@ -137,7 +137,7 @@ TEST(EngineeringPart, PartsThatCannotBeStoredAreCounted) {
     ASSERT_EQ(zip_close(created), 0);
     const std::string log = ofdtest::logOf([&path] {
         zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, nullptr);
-        OFDContainer job(archive, documentWithObjects());
+        PackageWriter job(documentWithObjects());
         const int failures = job.writeEngineeringObjects(archive);
         zip_discard(archive);
         return failures == 4;

@@ -10,8 +10,8 @@
 
 #include "layout/fonts.h"
 #include "ofd/model/text_object.h"
+#include "ofd/parts/package_writer.h"
 #include "ofd_test_support.h"
-#include "run/container.h"
 #include "support/process.h"
 
 using ofdtest::countOf;
@@ -107,7 +107,7 @@ class PackageModel {
 };
 
 // The parts in the order the conversion job writes them; the number of failed writes.
-int writeParts(OFDContainer& job, zip_t* archive) {
+int writeParts(PackageWriter& job, zip_t* archive) {
     int failures = job.writeOfdXml(archive) + job.writeDocumentXml(archive);
     const Document& doc = *job.root->document;
     const int last = doc.pages.empty() ? -1 : doc.pages.rbegin()->first;
@@ -122,7 +122,7 @@ std::string writePackage(const TempDir& dir) {
     zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
     EXPECT_NE(archive, nullptr);
     PackageModel model;
-    OFDContainer job(archive, std::move(model.root));
+    PackageWriter job(std::move(model.root));
     EXPECT_EQ(writeParts(job, archive), 0);
     EXPECT_EQ(zip_close(archive), 0);
     return path;
@@ -207,7 +207,7 @@ TEST(Package, EmptyDocumentIsOneBlankPageAndPassesTheChecker) {
     ASSERT_NE(archive, nullptr);
     auto root = std::make_unique<OFDRoot>();
     root->createDocument(210, 297);
-    OFDContainer job(archive, std::move(root));
+    PackageWriter job(std::move(root));
     EXPECT_EQ(writeParts(job, archive), 0);
     ASSERT_EQ(zip_close(archive), 0);
     if (testsupport::sharedDir().empty()) GTEST_SKIP() << "../shared is not present here";
@@ -220,7 +220,7 @@ TEST(Package, EmptyDocumentIsOneBlankPageAndPassesTheChecker) {
 TEST(PackageFailure, NoArchiveFailsEveryWriterSilently) {
     const std::string log = logOf([] {
         PackageModel model;
-        OFDContainer job(nullptr, std::move(model.root));
+        PackageWriter job(std::move(model.root));
         // OFD.xml, Document.xml, three pages, the two resource parts.
         return writeParts(job, nullptr) == 7;
     });
@@ -239,7 +239,7 @@ TEST(PackageFailure, MissingPageIndexIsReportedOnceAndCounted) {
         last.key() = 3;
         last.mapped()->index = 3;
         doc.pages.insert(std::move(last));
-        OFDContainer job(archive, std::move(model.root));
+        PackageWriter job(std::move(model.root));
         const int failures = writeParts(job, archive);
         const bool unchanged =
             job.root->document->pages.size() == 3 && job.root->document->pages.count(2) == 0;
@@ -261,7 +261,7 @@ TEST(PackageFailure, EmptyDocTypeIsLeftOutAndThePartStillWritten) {
         zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
         PackageModel model;
         model.root->docType = "";
-        OFDContainer job(archive, std::move(model.root));
+        PackageWriter job(std::move(model.root));
         return job.writeOfdXml(archive) == 0 && zip_close(archive) == 0;
     });
     EXPECT_EQ(log, "[LOG_ERROR] Invalid arguments to add property: DocType\n");
@@ -287,7 +287,7 @@ TEST(PackageFailure, ArchiveThatRefusesEntriesReleasesEverythingOnce) {
     const std::string log = logOf([path] {
         zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, nullptr);
         PackageModel model;
-        OFDContainer job(archive, std::move(model.root));
+        PackageWriter job(std::move(model.root));
         const int failures = writeParts(job, archive);
         zip_discard(archive);
         return failures == 7;
@@ -323,7 +323,7 @@ TEST(PackageParts, StoringTwicePutsOnlyTheLaterPartInTheArchive) {
     const std::string path = dir.file("twice.ofd");
     zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
     ASSERT_NE(archive, nullptr);
-    OFDContainer job(archive, nullptr);
+    PackageWriter job(nullptr);
     for (const char* rootName : {"First", "Second"}) {
         XmlWriter writer(rootName);
         std::string text;
@@ -357,7 +357,7 @@ TEST(PackageParts, ResourcePartsListFontsAndMedia) {
         doc.fonts.push_back(std::move(font));
     }
     EXPECT_EQ(root->getOrAddMedia("logo.png", "png", "Image"), 1);
-    OFDContainer job(archive, std::move(root));
+    PackageWriter job(std::move(root));
     EXPECT_EQ(job.writePublicRes(archive), 0);
     EXPECT_EQ(job.writeDocumentRes(archive), 0);
     ASSERT_EQ(zip_close(archive), 0);

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "run/container.h"
+#include "ofd/parts/package_writer.h"
 
 namespace ofdtest {
 
@@ -33,7 +33,7 @@ inline int writeWholePackage(std::unique_ptr<OFDRoot> root, const std::string& p
     int failures = 0;
     {
         // The writers in the conversion's order (its log lines left out).
-        OFDContainer job(archive, std::move(root));
+        PackageWriter job(std::move(root));
         job.root->workThreads = deflateThreads;
         const Document& doc = *job.root->document;
         failures += job.writeOfdXml(archive) + job.writeDocumentXml(archive);
