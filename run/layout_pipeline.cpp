@@ -134,6 +134,9 @@ LayoutResult* runLayoutPipeline(std::string_view html, OFDRoot* root) {
 
     logMessage(LOG_INFO, "begin render ofd");
     renderTree(result->yoga, root);
+    // The model holds nothing of the node tree from here on: the tree goes
+    // before the package is written.
+    root->endRenderWalk();
     logMessage(LOG_INFO, "render ofd complete");
     return result.release();
 }

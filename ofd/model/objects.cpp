@@ -303,6 +303,7 @@ Box ScrollObject::placedBox(const Box& layout) const {
 
 void ScrollObject::addChild(const int& drawOrder, BaseObject* child) {
     if (child == nullptr) return;
+    child->breakElement = nullptr;  // not paginated; the node tree goes first
     child->boundary = placedBox(child->boundary);
     if (document == nullptr) {
         logErrorFormat("scroll block %d is not filed yet; its child takes no ID", id);

@@ -86,7 +86,9 @@ class BaseObject {
     bool breakAfter = false;
     bool pageBreak = false;
     // The element whose page-break declaration set the two flags above; a
-    // forced break is applied once per such element.
+    // forced break is applied once per such element. Held until the object
+    // is filed (OFDRoot::addObject, ScrollObject::addChild), which clears it:
+    // the node tree is freed before the package is written.
     const DOMNode* breakElement = nullptr;
     // A document-wide object that came from a footer (else from a header):
     // decides which hide list applies to it.

@@ -2,9 +2,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "base/logger.h"
-#include "layout/dom.h"
 #include "ofd/model/attachment.h"
 #include "ofd/model/custom_tag.h"
 #include "ofd/xml/xml_helpers.h"
@@ -94,6 +94,9 @@ bool OFDRoot::pageObjectsAllowed() {
 
 int OFDRoot::addObject(const int& drawOrder, BaseObject* object, PlacementInfo& placement) {
     if (object == nullptr) return 0;
+    // Filed or left out, the object has no more use for its element: the
+    // node tree goes before the package is written.
+    const DOMNode* breakElement = std::exchange(object->breakElement, nullptr);
     if (document == nullptr) {
         logErrorFormat("page object handed over before the document exists; left out");
         leftOutObjects.emplace_back(object);
@@ -117,7 +120,7 @@ int OFDRoot::addObject(const int& drawOrder, BaseObject* object, PlacementInfo& 
     }
     if (failed ||
         !placeOnPage(doc.physicalBox.width, doc.physicalBox.height, pageMargins, object->boundary,
-                     placement, object->breakAfter, object->pageBreak, object->breakElement) ||
+                     placement, object->breakAfter, object->pageBreak, breakElement) ||
         !pageAllowed(placement.pageIndex)) {
         failed = true;
         leftOutObjects.emplace_back(object);
@@ -162,27 +165,9 @@ int OFDRoot::getOrAddEngineeringSource(const std::string& source) {
 int OFDRoot::registerFetched(const std::string& source, const std::string& format,
                              const std::string& type,
                              std::vector<std::unique_ptr<MultiMedia>>& list) {
-    auto key = std::make_pair(type, source);
-    const auto known = mediaBySource.find(key);
-    if (known != mediaBySource.end()) return known->second;
-    // A local file is known by where it lies beneath the template folder, so
-    // that it is stored once however its path is spelled ("a.png", "./a.png",
-    // a link to it). The key of a path cannot clash with a source text: no
-    // source begins with a NUL.
     std::string localPath;
-    if (loader != nullptr && !source.starts_with("http://") && !source.starts_with("https://") &&
-        !isDataUrl(source)) {
-        localPath = loader->resolveLocal(source);
-    }
-    auto fileKey = std::make_pair(type, std::string(1, '\0') + localPath);
-    if (!localPath.empty()) {
-        const auto sameFile = mediaBySource.find(fileKey);
-        if (sameFile != mediaBySource.end()) {
-            const int id = sameFile->second;
-            mediaBySource.emplace(std::move(key), id);
-            return id;
-        }
-    }
+    if (const std::optional<int> known = mediaBySource.find(type, source, loader.get(), localPath))
+        return *known;
     auto media = std::make_unique<MultiMedia>();
     media->format = format;
     media->id = document->maxUnitId++;
@@ -196,8 +181,7 @@ int OFDRoot::registerFetched(const std::string& source, const std::string& forma
     task.localPath = localPath;
     list.push_back(std::move(media));
     if (loader != nullptr) loader->addTask(task);
-    mediaBySource.emplace(std::move(key), id);
-    if (!localPath.empty()) mediaBySource.emplace(std::move(fileKey), id);
+    mediaBySource.add(type, source, localPath, id);
     return id;
 }
 
@@ -234,9 +218,14 @@ void OFDRoot::setCustomTags(CustomTagNode* node) {
     if (document != nullptr) document->customTags = std::move(owned);
 }
 
-ScrollObject* findEnclosingScroll(const DOMNode* node) {
-    for (; node != nullptr; node = node->parent) {
-        if (node->scroll != nullptr) return node->scroll;
-    }
-    return nullptr;
+void OFDRoot::endRenderWalk() {
+    scrollBlocks.clear();
+    outlineItems.clear();
+    tagRecords.clear();
+    numberLines = NumberLines();
+    clearPagination();
+}
+
+ScrollObject* findEnclosingScroll(const DOMNode* node, const OFDRoot& root) {
+    return root.scrollBlocks.nearest(node);
 }

@@ -15,9 +15,11 @@
 #include "base/run_limits.h"
 #include "base/worker_pool.h"
 #include "ofd/fetch/loader.h"
+#include "ofd/fetch/media_registry.h"
 #include "ofd/model/custom_tag.h"
 #include "ofd/model/doc_info.h"
 #include "ofd/model/document.h"
+#include "ofd/model/element_records.h"
 #include "ofd/model/number_lines.h"
 #include "ofd/model/pagination.h"
 
@@ -95,13 +97,22 @@ class OFDRoot {
     DocInfo docInfo;
     std::string docType = "OFD";
     std::unique_ptr<Document> document;
-    // MultiMedia (and engineering source) IDs by type and source text, and
-    // by type and a NUL before the path of a local file beneath the folder.
-    std::map<std::pair<std::string, std::string>, int> mediaBySource;
+    // MultiMedia (and engineering source) IDs by type and source.
+    MediaRegistry mediaBySource;
     // Audio, video and attachment sources already taken in this run.
     UsedNames usedNames;
     // The lines of page numbers the render walk is in.
     NumberLines numberLines;
+    // What the render walk made for elements, by element: scroll blocks,
+    // outline items, and the tag records of tagged elements.
+    ElementRecords<ScrollObject> scrollBlocks;
+    ElementRecords<OutlineObject> outlineItems;
+    ElementRecords<CustomTagNode> tagRecords;
+    // The render walk has ended: forgets every element of the node tree it
+    // held (the records by element, the lines of page numbers still open,
+    // the forced breaks applied), as the tree is freed before the package is
+    // written. Page objects let go of theirs as they are filed.
+    void endRenderWalk();
     // Objects addObject refused: kept (never written) until the record goes,
     // so that a builder still holding one stays safe.
     std::vector<std::unique_ptr<BaseObject>> leftOutObjects;
@@ -162,4 +173,4 @@ class OFDRoot {
 
 // The scroll block of the node or of its nearest ancestor that has one; null
 // when there is none (or the node is null).
-ScrollObject* findEnclosingScroll(const DOMNode* node);
+ScrollObject* findEnclosingScroll(const DOMNode* node, const OFDRoot& root);

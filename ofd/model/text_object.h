@@ -53,18 +53,6 @@ class TextObject : public BaseObject {
     Box writtenBoundary(const Page* page) const override;
 };
 
-class OFDRoot;
-struct PlacementInfo;
-
-// Makes one text object per measured line of the node (lines without
-// characters make none; page-number objects for the two placeholders) from
-// the node's styles and the line's measurements, and hands each to the node's
-// scroll block or to the package record. Each line lies at the node's y plus
-// the line's top; the node's lines are changed in place (top becomes the
-// ascent, the alignment offset 0). Text left without lines because its font
-// size is out of range is reported with a warning.
-void buildTextObject(DOMNode* node, OFDRoot* root, PlacementInfo& placement);
-
 // What insertLeaderDots did with a line.
 enum class LeaderDots {
     Inserted,     // title, dots, number

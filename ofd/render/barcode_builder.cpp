@@ -80,7 +80,7 @@ void buildBarcode(DOMNode* node, OFDRoot* root, PlacementInfo& placement) {
     path->setScaleCTM(node->box.width / vector.width, node->box.height / vector.height);
     if (barcodeToPath(encoded.symbol.get(), path)) path->evenOdd = true;
 
-    if (ScrollObject* scroll = findEnclosingScroll(node)) {
+    if (ScrollObject* scroll = findEnclosingScroll(node, *root)) {
         scroll->addChild(DRAW_ORDER_BACK, path);
     } else {
         root->addObject(DRAW_ORDER_BACK, path, placement);

@@ -21,6 +21,15 @@ void drawBackground(DOMNode* node, OFDRoot* root, PlacementInfo& placement);
 // (border_builder.cpp).
 void drawBorders(DOMNode* node, OFDRoot* root, PlacementInfo& placement);
 
+// Makes one text object per measured line of the node (lines without
+// characters make none; page-number objects for the two placeholders) from
+// the node's styles and the line's measurements, and hands each to the node's
+// scroll block or to the package record. Each line lies at the node's y plus
+// the line's top; the node's lines are changed in place (top becomes the
+// ascent, the alignment offset 0). Text left without lines because its font
+// size is out of range is reported with a warning (text_builder.cpp).
+void buildTextObject(DOMNode* node, OFDRoot* root, PlacementInfo& placement);
+
 // An element with an "overflow" style becomes a scroll block that collects
 // its descendants' objects (scroll_builder.cpp). A block inside another block
 // is a child of the outer one.

@@ -12,18 +12,9 @@
 
 namespace {
 
-// The record an element's text is referenced in. Elements are visited before
-// their content, so every rendered element already holds its own record or
-// its nearest tagged ancestor's: finding it costs nothing in deep documents.
-CustomTagNode* recordFor(const DOMNode* node) {
-    if (node->customTag != nullptr) return node->customTag;
-    return node->parent != nullptr ? node->parent->customTag : nullptr;
-}
-
-// The element's own record, made when it has a valid "tag".
+// The element's own record, made when it has a valid "tag". Elements are
+// visited before their content, so the records of its ancestors are made.
 void makeRecord(DOMNode* node, OFDRoot* root) {
-    CustomTagNode* enclosing = node->parent != nullptr ? node->parent->customTag : nullptr;
-    node->customTag = enclosing;  // untagged elements pass the enclosing record on
     const char* tag = findAttribute(node, "tag", false);
     if (tag == nullptr) return;
     // Without a record, its content belongs to the enclosing record.
@@ -51,7 +42,8 @@ void makeRecord(DOMNode* node, OFDRoot* root) {
         return;
     }
     auto* record = new CustomTagNode(name);
-    node->customTag = record;
+    CustomTagNode* enclosing = root->tagRecords.nearest(node->parent);
+    root->tagRecords.set(node, record);
     Document& document = *root->document;
     if (enclosing != nullptr) {
         if (!enclosing->appendChild(record) && !root->tagsCut) {
@@ -80,7 +72,8 @@ void applyCustomTag(DOMNode* node, OFDRoot* root, const PlacementInfo& own, int 
         makeRecord(node, root);
         return;
     }
-    CustomTagNode* record = recordFor(node);
+    // The element's own record, or its nearest tagged ancestor's.
+    CustomTagNode* record = root->tagRecords.nearest(node);
     if (record == nullptr) return;
     // Header and footer content is written on many pages: its page is found
     // when the tags are written, like that of objects inside scroll blocks

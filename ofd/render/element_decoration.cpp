@@ -27,7 +27,7 @@ DecorationArea cutAtPageEnd(const Box& placed, const OFDRoot& root) {
 std::optional<DecorationArea> fileDecoration(const DOMNode* node, OFDRoot* root,
                                              PlacementInfo& placement, PathObject* path,
                                              int drawOrder, bool keepWhenCut) {
-    if (ScrollObject* scroll = findEnclosingScroll(node)) {
+    if (ScrollObject* scroll = findEnclosingScroll(node, *root)) {
         scroll->addChild(drawOrder, path);
         return DecorationArea{path->boundary, false};
     }

@@ -24,11 +24,10 @@ void buildOutlineItem(DOMNode* node, OFDRoot* root, const PlacementInfo& own) {
     }
     // The nearest outlined element at or above this one, up to the body.
     OutlineObject* parent = nullptr;
-    for (const DOMNode* up = node; up != nullptr && up->type != TAG_DOCUMENT; up = up->parent) {
-        if (up->outlineItem != nullptr) {
-            parent = up->outlineItem;
-            break;
-        }
+    for (const DOMNode* up = node;
+         up != nullptr && up->type != TAG_DOCUMENT && !root->outlineItems.empty();
+         up = up->parent) {
+        if ((parent = root->outlineItems.of(up)) != nullptr) break;
         if (up->type == TAG_BODY) break;
     }
     if (parent != nullptr) {
@@ -42,5 +41,5 @@ void buildOutlineItem(DOMNode* node, OFDRoot* root, const PlacementInfo& own) {
     } else {
         root->addOutline(item);
     }
-    node->outlineItem = item;
+    root->outlineItems.set(node, item);
 }

@@ -230,7 +230,7 @@ void renderNode(YGNodeRef node, OFDRoot* root, PlacementInfo& placement) {
     if (dom->parent != nullptr && YGNodeStyleGetPositionType(node) != YGPositionTypeAbsolute) {
         translateBox(dom->box, dom->parent->box);
     }
-    const ScrollObject* scroll = findEnclosingScroll(dom);  // an ancestor's block
+    const ScrollObject* scroll = findEnclosingScroll(dom, *root);  // an ancestor's block
 
     buildScrollContainer(dom, root, placement);
 

@@ -28,7 +28,7 @@ std::string describeElement(const DOMNode* node) {
 void handOverObject(const DOMNode* node, OFDRoot* root, const int& drawOrder, BaseObject* object,
                     PlacementInfo& placement) {
     if (object == nullptr) return;
-    if (ScrollObject* block = findEnclosingScroll(node)) {
+    if (ScrollObject* block = findEnclosingScroll(node, *root)) {
         block->addChild(drawOrder, object);
     } else {
         root->addObject(drawOrder, object, placement);
@@ -40,7 +40,7 @@ void buildScrollContainer(DOMNode* node, OFDRoot* root, PlacementInfo& placement
     auto* block = new ScrollObject(node);
     // A block inside another block is one of its children; only the
     // outermost block is placed on a page.
-    if (ScrollObject* outer = findEnclosingScroll(node->parent)) {
+    if (ScrollObject* outer = findEnclosingScroll(node->parent, *root)) {
         // Too deep: beside its enclosing block, at the deepest level. Every
         // block of a page is placed by the same offset, so its children lie
         // where they would have.
@@ -64,5 +64,5 @@ void buildScrollContainer(DOMNode* node, OFDRoot* root, PlacementInfo& placement
         block->pageIndex = placement.pageIndex;
         block->pageId = placement.pageId;
     }
-    node->scroll = block;
+    root->scrollBlocks.set(node, block);
 }

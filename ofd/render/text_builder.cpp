@@ -87,7 +87,7 @@ void buildTextObject(DOMNode* node, OFDRoot* root, PlacementInfo& placement) {
     if (color != nullptr) parseColor(color, textColor);
     const float fontSize = textFontSize(size);  // the size the text was measured at
     const int fontWeight = readWeight(weight);
-    ScrollObject* scroll = findEnclosingScroll(node);
+    ScrollObject* scroll = findEnclosingScroll(node, *root);
     // A contents entry's reference characters are the last characters of
     // its text: counted back from its last line (a long title breaks over
     // lines, and the reference characters may too).

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 
 #include "ofd/model/ofd_root.h"
@@ -104,6 +105,7 @@ TEST_F(Placement, BreakBeforeLeavesThePageBehindItInThePageList) {
     PlacementInfo info;
     ASSERT_EQ(root.addObject(DRAW_ORDER_FRONT, object, info), 0);
     EXPECT_EQ(info.pageIndex, 1);
+    EXPECT_EQ(object->breakElement, nullptr);  // filed: the tree goes before the package
     ASSERT_EQ(doc().pages.size(), 2u);
     EXPECT_TRUE(doc().pages.at(0)->objects.empty());
     EXPECT_EQ(doc().pages.at(1)->objects.size(), 1u);
@@ -119,12 +121,45 @@ TEST_F(Placement, EnclosingScrollBlockIsTheNearestOne) {
     DOMNode* outer = ofdtest::child(tree.get(), TAG_DIV);
     DOMNode* inner = ofdtest::child(outer, TAG_DIV);
     DOMNode* text = ofdtest::child(inner, TAG_TEXT);
-    EXPECT_EQ(findEnclosingScroll(text), nullptr);
-    EXPECT_EQ(findEnclosingScroll(nullptr), nullptr);
+    DOMNode* sibling = ofdtest::child(inner, TAG_TEXT);
+    EXPECT_EQ(findEnclosingScroll(text, root), nullptr);
+    EXPECT_EQ(findEnclosingScroll(nullptr, root), nullptr);
     ScrollObject block(outer);
-    outer->scroll = &block;
-    EXPECT_EQ(findEnclosingScroll(text), &block);
-    EXPECT_EQ(findEnclosingScroll(outer), &block);
+    root.scrollBlocks.set(outer, &block);
+    EXPECT_EQ(findEnclosingScroll(text, root), &block);
+    EXPECT_EQ(findEnclosingScroll(sibling, root), &block);
+    EXPECT_EQ(findEnclosingScroll(outer, root), &block);
+    // A block opened inside it is nearer, for texts asked about before too.
+    ScrollObject innerBlock(inner);
+    root.scrollBlocks.set(inner, &innerBlock);
+    EXPECT_EQ(findEnclosingScroll(text, root), &innerBlock);
+    EXPECT_EQ(findEnclosingScroll(sibling, root), &innerBlock);
+    EXPECT_EQ(findEnclosingScroll(outer, root), &block);
+    // Once the walk ends, no element is known.
+    root.endRenderWalk();
+    EXPECT_EQ(findEnclosingScroll(text, root), nullptr);
+    EXPECT_EQ(findEnclosingScroll(outer, root), nullptr);
+}
+
+TEST_F(Placement, FiledObjectsLetGoOfTheirElement) {
+    Tree tree(createDOMNode(TAG_DOCUMENT));
+    DOMNode* div = ofdtest::child(tree.get(), TAG_DIV);
+    addStyle(div, "page-break-after", 1, {"always"});
+    div->box = Box{20, 30, 100, 10};
+    auto* block = new ScrollObject(div);
+    auto* child = new ImageObject(div);
+    auto* leftOut = new ImageObject(div);
+    leftOut->boundary.y = std::numeric_limits<float>::quiet_NaN();
+    for (BaseObject* object : std::initializer_list<BaseObject*>{block, child, leftOut}) {
+        EXPECT_EQ(object->breakElement, div);
+    }
+    PlacementInfo info;
+    ASSERT_EQ(root.addObject(DRAW_ORDER_FRONT, block, info), 0);
+    block->addChild(DRAW_ORDER_FRONT, child);
+    EXPECT_EQ(root.addObject(DRAW_ORDER_FRONT, leftOut, info), 1);
+    for (BaseObject* object : std::initializer_list<BaseObject*>{block, child, leftOut}) {
+        EXPECT_EQ(object->breakElement, nullptr);
+    }
 }
 
 TEST_F(Placement, ScrollBlockChildrenTakeIdsWithoutPagination) {

@@ -5,6 +5,7 @@
 #include "layout/layout_result.h"
 #include "ofd/model/ofd_root.h"
 #include "ofd/model/text_object.h"
+#include "ofd/render/builders.h"
 #include "ofd_test_support.h"
 
 using ofdtest::Tree;
@@ -222,7 +223,7 @@ TEST_F(TextBuilder, TextInAScrollBlockGoesToTheBlock) {
     auto* block = new ScrollObject(div);
     PlacementInfo placement;
     root.addObject(DRAW_ORDER_FRONT, block, placement);
-    div->scroll = block;
+    root.scrollBlocks.set(div, block);
     text->lines = {line("inside", 0)};
     PlacementInfo textPlacement;
     buildTextObject(text, &root, textPlacement);
