@@ -144,8 +144,8 @@ TEST_F(Placement, EnclosingScrollBlockIsTheNearestOne) {
 TEST_F(Placement, FiledObjectsLetGoOfTheirElement) {
     Tree tree(createDOMNode(TAG_DOCUMENT));
     DOMNode* div = ofdtest::child(tree.get(), TAG_DIV);
-    addStyle(div, "page-break-after", 1, {"always"});
     div->box = Box{20, 30, 100, 10};
+    addStyle(div, "page-break-after", 1, {"always"});
     auto* block = new ScrollObject(div);
     auto* child = new ImageObject(div);
     auto* leftOut = new ImageObject(div);
