@@ -7,8 +7,12 @@
 // the pass takes the run as it is, without reading the text or the style
 // again. The runs go with the pass: outside any pass nothing is kept, and
 // each measuring shapes the text and style the node has then.
+//
+// PAGINOR_NO_KEPT_SHAPING (app/speed_switches.h) keeps no runs in any pass:
+// nothing is shaped ahead, and every measuring shapes its text.
 #pragma once
 
+#include "app/speed_switches.h"
 #include "layout/glyph_run.h"
 #include "layout/layout_result.h"
 
@@ -16,7 +20,7 @@ class TextPass {
   public:
     // Opens a pass over the result's tree; its runs are dropped when it ends.
     explicit TextPass(LayoutResult& result) : result(result), outer(result.glyphRuns) {
-        result.glyphRuns = &runs;
+        result.glyphRuns = speedPieceOff(SpeedPiece::KeptShaping) ? nullptr : &runs;
     }
     ~TextPass() { result.glyphRuns = outer; }
     TextPass(const TextPass&) = delete;
