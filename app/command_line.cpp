@@ -9,7 +9,7 @@
 #include <system_error>
 #include <utility>
 
-#include "app/paths.h"
+#include "base/paths.h"
 
 std::optional<CommandLine> parseCommandLine(int argc, char** argv) {
     CommandLine options;

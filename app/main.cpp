@@ -1,12 +1,12 @@
 // paginor: renders an HTML template with JSON data into one OFD document.
 #include "app/command_line.h"
-#include "app/config.h"
-#include "app/error_policy.h"
-#include "app/interrupt.h"
-#include "app/logger.h"
-#include "app/paths.h"
-#include "ofd/container.h"
-#include "ofd/output_archive.h"
+#include "base/config.h"
+#include "base/error_policy.h"
+#include "base/interrupt.h"
+#include "base/logger.h"
+#include "base/paths.h"
+#include "ofd/archive/output_archive.h"
+#include "run/container.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "ofd/barcode.h"
-#include "ofd/path_object.h"
+#include "ofd/model/path_object.h"
+#include "ofd/render/barcode.h"
 
 namespace {
 

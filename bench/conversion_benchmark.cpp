@@ -5,12 +5,12 @@
 #include <fstream>
 #include <string>
 
-#include "app/config.h"
-#include "app/error_policy.h"
-#include "app/logger.h"
-#include "app/paths.h"
+#include "base/config.h"
+#include "base/error_policy.h"
+#include "base/logger.h"
+#include "base/paths.h"
 #include "jsonhook/json.h"
-#include "ofd/container.h"
+#include "run/container.h"
 
 namespace {
 

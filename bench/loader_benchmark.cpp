@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "ofd/base64.h"
-#include "ofd/loader.h"
+#include "ofd/fetch/base64.h"
+#include "ofd/fetch/loader.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "layout/fonts.h"
-#include "ofd/container.h"
-#include "ofd/text_object.h"
-#include "ofd/xml_writer.h"
+#include "ofd/model/text_object.h"
+#include "ofd/parts/package_writer.h"
+#include "ofd/xml/xml_writer.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ void BM_PlaceAndWritePages(benchmark::State& state) {
     FontRecord font;
     for (auto _ : state) {
         zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
-        OFDContainer job(archive, buildReport(pages, font));
+        PackageWriter job(buildReport(pages, font));
         int failures = job.writeOfdXml(archive) + job.writeDocumentXml(archive);
         const int last = job.root->document->pages.rbegin()->first;
         for (int index = 0; index <= last; ++index) failures += job.writePage(archive, index);

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "ofd/path_object.h"
-#include "ofd/xml_writer.h"
+#include "ofd/model/path_object.h"
+#include "ofd/xml/xml_writer.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/run_limits.h"
+#include "base/run_limits.h"
 #include "template/functions.h"
 
 namespace {

@@ -53,7 +53,7 @@ target_include_directories(yoga SYSTEM PUBLIC "${PAGINOR_YOGA_DIR}")
 target_compile_options(yoga PRIVATE -w)
 
 # libxml2 and libcurl are opened with dlopen when first needed (lib/lazyxml,
-# ofd/curl_library.cpp), by the run-time name (SONAME) of the very file found
+# ofd/fetch/curl_library.cpp), by the run-time name (SONAME) of the very file found
 # here: a library whose name changes with an upgrade then changes the build,
 # instead of failing the first run that needs it.
 function(paginor_soname variable library)

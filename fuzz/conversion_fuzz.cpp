@@ -20,15 +20,15 @@
 #include <string>
 #include <string_view>
 
-#include "app/config.h"
-#include "app/json_input.h"
-#include "app/logger.h"
-#include "app/paths.h"
-#include "app/run_limits.h"
-#include "app/utf8.h"
-#include "ofd/container.h"
-#include "ofd/loader.h"
-#include "ofd/ofd_root.h"
+#include "base/config.h"
+#include "base/json_input.h"
+#include "base/logger.h"
+#include "base/paths.h"
+#include "base/run_limits.h"
+#include "base/utf8.h"
+#include "ofd/fetch/loader.h"
+#include "ofd/model/ofd_root.h"
+#include "run/container.h"
 #include "template/render.h"
 
 namespace {

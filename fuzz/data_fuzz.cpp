@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/json_input.h"
-#include "app/logger.h"
-#include "app/run_limits.h"
-#include "app/utf8.h"
+#include "base/json_input.h"
+#include "base/logger.h"
+#include "base/run_limits.h"
+#include "base/utf8.h"
 #include "template/functions.h"
 #include "template/render.h"
 

@@ -11,13 +11,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/box.h"
+#include "base/box.h"
 #include "layout/text_line.h"
 
 struct LayoutResult;
-class OutlineObject;
-struct CustomTagNode;
-class ScrollObject;
 
 // Element numbers the converter compares (the HTML parser's numbering).
 enum HtmlTag : uintptr_t {
@@ -91,13 +88,8 @@ struct DOMNode {
     DOMNode* parent = nullptr;
     DOMNode* firstChild = nullptr;
     DOMNode* nextSibling = nullptr;
-    OutlineObject* outlineItem = nullptr;  // not owned
-    // Not owned: the tag record the element's text is referenced in (its
-    // own, or its nearest tagged ancestor's); set by the render walk.
-    CustomTagNode* customTag = nullptr;
     float borderWidths[4] = {0, 0, 0, 0};  // left, top, right, bottom
     Box box;
-    ScrollObject* scroll = nullptr;  // not owned
     std::vector<TextLine> lines;
     int32_t textFlags = 0;
     // The place of the node's glyph run in its layout's cache, when it has one.

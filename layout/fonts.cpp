@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/config.h"
-#include "app/file_read.h"
-#include "app/logger.h"
+#include "base/config.h"
+#include "base/file_read.h"
+#include "base/logger.h"
 
 std::unordered_map<std::string, std::string> fontFiles(1);
 

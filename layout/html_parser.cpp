@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/error_policy.h"
-#include "app/logger.h"
-#include "app/speed_switches.h"
-#include "app/utf8.h"
+#include "base/error_policy.h"
+#include "base/logger.h"
+#include "base/speed_switches.h"
+#include "base/utf8.h"
 #include "htmlcss/document.h"
 #include "layout/css_property_ids.h"
 

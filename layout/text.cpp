@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/utf8.h"
+#include "base/utf8.h"
 #include "layout/dom.h"
 #include "layout/fonts.h"
 #include "layout/glyph_run.h"

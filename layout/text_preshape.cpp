@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/speed_switches.h"
-#include "app/worker_pool.h"
+#include "base/speed_switches.h"
+#include "base/worker_pool.h"
 #include "layout/dom.h"
 #include "layout/fonts.h"
 #include "layout/glyph_run.h"

@@ -3,7 +3,7 @@
 
 #include <yoga/Yoga.h>
 
-#include "app/worker_pool.h"
+#include "base/worker_pool.h"
 
 // Shapes the text of every measured node under root into its glyph run, so
 // that text measuring during layout only breaks lines. Shaping does not

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "app/utf8.h"
+#include "base/utf8.h"
 #include "layout/css_property_ids.h"
 #include "layout/dom.h"
 #include "layout/fonts.h"

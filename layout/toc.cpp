@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/logger.h"
-#include "app/utf8.h"
+#include "base/logger.h"
+#include "base/utf8.h"
 #include "layout/css_property_ids.h"
 #include "layout/dom.h"
 

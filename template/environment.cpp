@@ -1,5 +1,5 @@
 // bind_fun and the include callback.
-#include "app/logger.h"
+#include "base/logger.h"
 #include "template/functions.h"
 
 void bind_fun(tmpl::Environment& env) {

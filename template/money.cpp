@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "app/error_policy.h"
+#include "base/error_policy.h"
 #include "template/functions.h"
 #include "template/money_words.h"
 

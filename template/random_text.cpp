@@ -4,8 +4,8 @@
 #include <random>
 #include <vector>
 
-#include "app/error_policy.h"
-#include "app/utf8.h"
+#include "base/error_policy.h"
+#include "base/utf8.h"
 #include "template/functions.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "app/error_policy.h"
-#include "app/file_read.h"
-#include "app/logger.h"
+#include "base/error_policy.h"
+#include "base/file_read.h"
+#include "base/logger.h"
 
 void configureTemplateStage(tmpl::Environment& env, const std::string& templatePath,
                             const RunLimits& limits) {

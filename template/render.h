@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/run_limits.h"
+#include "base/run_limits.h"
 #include "template/functions.h"
 
 // Renders the template file with the data through an environment set up by

@@ -6,8 +6,8 @@
 #include <locale>
 #include <sstream>
 
-#include "app/logger.h"
-#include "app/utf8.h"
+#include "base/logger.h"
+#include "base/utf8.h"
 #include "template/functions.h"
 
 namespace {

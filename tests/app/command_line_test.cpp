@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "app/command_line.h"
-#include "app/logger.h"
+#include "base/logger.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 

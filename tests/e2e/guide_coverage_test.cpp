@@ -176,7 +176,7 @@ std::vector<std::string> knownProperties() {
 
 std::set<std::string> propertiesLookedUpByNumber() {
     std::set<std::string> names;
-    for (const std::string& file : sourceFilesOf({"layout", "ofd"})) {
+    for (const std::string& file : sourceFilesOf({"layout", "ofd", "run"})) {
         if (file == "layout/css_property_ids.h") continue;
         for (std::string id : captures(readSource(file), R"rx(\bCSS_([A-Z_]+)\b)rx")) {
             if (id == "CUSTOM" || id == "TOC_MARGIN" || id == "FIRST_CUSTOM_NAME") continue;
@@ -192,7 +192,7 @@ std::set<std::string> propertiesLookedUpByNumber() {
 
 std::set<std::string> propertiesLookedUpByName() {
     std::set<std::string> names;
-    for (const std::string& file : sourceFilesOf({"layout", "ofd"})) {
+    for (const std::string& file : sourceFilesOf({"layout", "ofd", "run"})) {
         for (const std::string& name :
              captures(readSource(file), R"rx(findStyleByName\([^;]*?"([a-z-]+)")rx")) {
             names.insert(name);
@@ -234,13 +234,13 @@ TEST(GuideCoverage, EveryCssPropertyTheLayoutReadsIsInTheLayoutGuide) {
 
 std::vector<std::string> barcodeTypeNames() {
     const std::string table =
-        between(readSource("ofd/barcode_types.cpp"), "initBarcodeTypes() {", "};");
+        between(readSource("ofd/render/barcode_types.cpp"), "initBarcodeTypes() {", "};");
     return captures(table, R"rx(PAGINOR_BARCODE_TYPE\(([A-Z0-9_]+)\))rx");
 }
 
 TEST(GuideCoverage, EveryBarcodeTypeIsInTheLayoutGuide) {
     const std::vector<std::string> types = barcodeTypeNames();
-    ASSERT_GT(types.size(), 50U) << "the type table of ofd/barcode_types.cpp is not found";
+    ASSERT_GT(types.size(), 50U) << "the type table of ofd/render/barcode_types.cpp is not found";
 
     // The binary knows each of them: none is logged as unknown, while a name
     // it does not know is.
@@ -445,7 +445,8 @@ void collectPieces(const std::string& file, const MessageCall (&calls)[N],
 
 TEST(GuideCoverage, EveryErrorAndWarningIsInTheErrorGuide) {
     std::vector<Piece> pieces;
-    for (const std::string& file : sourceFilesOf({"app", "layout", "template", "ofd"})) {
+    for (const std::string& file :
+         sourceFilesOf({"base", "app", "layout", "template", "ofd", "run"})) {
         collectPieces(file, CONVERTER_CALLS, pieces);
     }
     for (const std::string& file : sourceFilesOf({"lib/tmpl"})) {

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/utf8.h"
+#include "base/utf8.h"
 #include "e2e_support.h"
 #include "template/render.h"
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "app/logger.h"
+#include "base/logger.h"
 #include "hostile_support.h"
 
 using hostile::Files;

@@ -117,21 +117,18 @@ TEST(DomNode, TokenListsGrowAndFree) {
 }
 
 TEST(DomNode, FreeingLeavesRecordsOwnedElsewhereAlone) {
-    // Stand-ins for the outline item, custom tag and scroll block: only their
-    // addresses are held; freeing the tree must not touch them.
-    alignas(16) static char outline[64];
-    alignas(16) static char tag[64];
-    alignas(16) static char scroll[64];
-    std::memset(outline, 0x5A, sizeof outline);
+    // A stand-in for the layout result: only its address is held; freeing
+    // the tree must not touch it.
+    alignas(16) static char layout[64];
+    std::memset(layout, 0x5A, sizeof layout);
     DOMNode* root = createDOMNode(TAG_DOCUMENT);
     DOMNode* node = createDOMNode(TAG_DIV);
     appendChild(root, node);
-    node->outlineItem = reinterpret_cast<OutlineObject*>(outline);
-    node->customTag = reinterpret_cast<CustomTagNode*>(tag);
-    node->scroll = reinterpret_cast<ScrollObject*>(scroll);
+    root->layout = reinterpret_cast<LayoutResult*>(layout);
+    node->layout = root->layout;
     node->lines.push_back(TextLine{});
     freeDOMTree(root);
-    EXPECT_EQ(outline[0], 0x5A);
+    EXPECT_EQ(layout[0], 0x5A);
     freeDOMTree(nullptr);
 }
 

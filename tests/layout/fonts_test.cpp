@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/config.h"
-#include "app/error_policy.h"
-#include "app/logger.h"
+#include "base/config.h"
+#include "base/error_policy.h"
+#include "base/logger.h"
 #include "layout_fixture.h"
 #include "support/child_log.h"
 #include "support/temp_dir.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/worker_pool.h"
+#include "base/worker_pool.h"
 #include "jsonhook/json.h"
 #include "layout/dom.h"
 #include "layout/fonts.h"

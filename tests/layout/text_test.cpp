@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/utf8.h"
+#include "base/utf8.h"
 #include "layout/css_property_ids.h"
 #include "layout/glyph_run.h"
 #include "layout/layout_result.h"

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/logger.h"
+#include "base/logger.h"
 #include "layout/dom.h"
-#include "ofd/xml_helpers.h"
-#include "ofd/xml_writer.h"
+#include "ofd/xml/xml_helpers.h"
+#include "ofd/xml/xml_writer.h"
 #include "support/child_log.h"
 #include "support/temp_dir.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <type_traits>
 
-#include "app/error_policy.h"
-#include "app/logger.h"
+#include "base/error_policy.h"
+#include "base/logger.h"
 #include "support/temp_dir.h"
 
 namespace testsupport {

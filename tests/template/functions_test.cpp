@@ -3,7 +3,7 @@
 #include <ctime>
 #include <regex>
 
-#include "app/utf8.h"
+#include "base/utf8.h"
 #include "stage_harness.h"
 
 namespace {

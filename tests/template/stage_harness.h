@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/error_policy.h"
-#include "app/logger.h"
+#include "base/error_policy.h"
+#include "base/logger.h"
 #include "support/child_log.h"
 #include "support/temp_dir.h"
 #include "template/functions.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ofd/attachment.h"
+#include "ofd/model/attachment.h"
 #include "render/render_fixture.h"
 
 using rendertest::logHas;

@@ -7,10 +7,10 @@
 
 #include "layout/dom.h"
 #include "layout/layout_fixture.h"
-#include "ofd/border_builder.h"
-#include "ofd/document.h"
-#include "ofd/ofd_root.h"
-#include "ofd/path_object.h"
+#include "ofd/model/document.h"
+#include "ofd/model/ofd_root.h"
+#include "ofd/model/path_object.h"
+#include "ofd/render/border_builder.h"
 #include "render/render_fixture.h"
 
 using layouttest::elementById;

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "ofd/document.h"
-#include "ofd/objects.h"
-#include "ofd/xml_writer.h"
+#include "ofd/model/document.h"
+#include "ofd/model/objects.h"
+#include "ofd/xml/xml_writer.h"
 
 namespace rendertest {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/utf8.h"
+#include "base/utf8.h"
 #include "layout/dom.h"
-#include "ofd/document.h"
-#include "ofd/ofd_root.h"
+#include "ofd/model/document.h"
+#include "ofd/model/ofd_root.h"
 #include "ofd_test_support.h"
 #include "render/render_fixture.h"
 

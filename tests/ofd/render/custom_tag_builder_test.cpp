@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "ofd/custom_tag.h"
-#include "ofd/page_info_object.h"
-#include "ofd/text_object.h"
-#include "ofd/xml_writer.h"
+#include "ofd/model/custom_tag.h"
+#include "ofd/model/page_info_object.h"
+#include "ofd/model/text_object.h"
+#include "ofd/xml/xml_writer.h"
 #include "render/render_fixture.h"
 
 using rendertest::logHas;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "layout/layout_fixture.h"
-#include "ofd/engineering_object.h"
+#include "ofd/model/engineering_object.h"
 #include "render/render_fixture.h"
 
 using rendertest::logHas;

@@ -6,9 +6,9 @@
 
 #include "layout/dom.h"
 #include "layout/layout_fixture.h"
-#include "ofd/document.h"
-#include "ofd/objects.h"
-#include "ofd/ofd_root.h"
+#include "ofd/model/document.h"
+#include "ofd/model/objects.h"
+#include "ofd/model/ofd_root.h"
 #include "render/builder_objects.h"
 #include "render/render_fixture.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ofd/builders.h"
+#include "ofd/render/builders.h"
 #include "render/render_fixture.h"
 
 using rendertest::logHas;

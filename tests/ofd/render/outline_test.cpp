@@ -8,9 +8,9 @@
 #include <string>
 
 #include "layout/dom.h"
-#include "ofd/document.h"
-#include "ofd/ofd_root.h"
-#include "ofd/outline.h"
+#include "ofd/model/document.h"
+#include "ofd/model/ofd_root.h"
+#include "ofd/model/outline.h"
 #include "ofd_test_support.h"
 #include "render/render_fixture.h"
 

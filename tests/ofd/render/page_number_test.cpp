@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "layout/dom.h"
-#include "ofd/document.h"
-#include "ofd/ofd_root.h"
-#include "ofd/page_info_object.h"
-#include "ofd/xml_helpers.h"
+#include "ofd/model/document.h"
+#include "ofd/model/ofd_root.h"
+#include "ofd/model/page_info_object.h"
+#include "ofd/xml/xml_helpers.h"
 #include "ofd_test_support.h"
 #include "render/render_fixture.h"
 
@@ -134,8 +134,7 @@ TEST(PageNumber, CentredFooterOnTwelvePagesClosesUpAndStaysCentred) {
         }
         // The line, as wide as its numbers on this page, is centred on the
         // 190 mm box at x 10.
-        EXPECT_NEAR((runs[1].x + runs[5].x + runs[5].width) / 2, 105, 1e-3)
-            << "page " << index + 1;
+        EXPECT_NEAR((runs[1].x + runs[5].x + runs[5].width) / 2, 105, 1e-3) << "page " << index + 1;
     }
 }
 

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <thread>
 
-#include "app/config.h"
-#include "app/logger.h"
+#include "base/config.h"
+#include "base/logger.h"
 #include "render/render_fixture.h"
 #include "support/temp_dir.h"
 

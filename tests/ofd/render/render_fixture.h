@@ -7,9 +7,9 @@
 #include <string>
 
 #include "layout/layout_result.h"
-#include "ofd/document.h"
-#include "ofd/layout_pipeline.h"
-#include "ofd/ofd_root.h"
+#include "ofd/model/document.h"
+#include "ofd/model/ofd_root.h"
+#include "run/layout_pipeline.h"
 
 namespace rendertest {
 

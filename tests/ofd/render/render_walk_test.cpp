@@ -1,6 +1,6 @@
 // The render walk over real laid-out HTML: page settings, document
 // information, destinations, hide lists and element boxes.
-#include "ofd/render.h"
+#include "ofd/render/render.h"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +8,15 @@
 #include <memory>
 #include <string>
 
-#include "app/config.h"
-#include "app/logger.h"
+#include "base/config.h"
+#include "base/logger.h"
 #include "layout/dom.h"
 #include "layout/fonts.h"
 #include "layout/layout_fixture.h"
-#include "ofd/document.h"
-#include "ofd/layout_pipeline.h"
-#include "ofd/ofd_root.h"
+#include "ofd/model/document.h"
+#include "ofd/model/ofd_root.h"
 #include "render/render_fixture.h"
+#include "run/layout_pipeline.h"
 
 using layouttest::elementById;
 using rendertest::render;

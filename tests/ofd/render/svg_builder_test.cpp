@@ -6,10 +6,10 @@
 #include <string>
 
 #include "layout/dom.h"
-#include "ofd/document.h"
-#include "ofd/objects.h"
-#include "ofd/ofd_root.h"
-#include "ofd/path_object.h"
+#include "ofd/model/document.h"
+#include "ofd/model/objects.h"
+#include "ofd/model/ofd_root.h"
+#include "ofd/model/path_object.h"
 #include "render/builder_objects.h"
 #include "render/render_fixture.h"
 

@@ -1,0 +1,52 @@
+#include "base/run_limits.h"
+
+#include <algorithm>
+#include <string>
+#include <thread>
+
+#include "base/error_policy.h"
+
+namespace {
+
+void readLimit(const nlohmann::json& limits, const char* name, uint64_t& limit) {
+    const auto found = limits.find(name);
+    if (found == limits.end()) return;
+    if (!found->is_number_unsigned() || found->get<uint64_t>() == 0) {
+        jsonValueErrorExit(std::string("limits.") + name + " must be a positive integer, but is " +
+                           found->dump());
+    }
+    limit = found->get<uint64_t>();
+}
+
+}  // namespace
+
+RunLimits readRunLimits(const nlohmann::json& config) {
+    RunLimits limits;
+    if (!config.is_object()) return limits;
+    const auto section = config.find("limits");
+    if (section == config.end()) return limits;
+    if (!section->is_object()) {
+        jsonValueErrorExit("limits must be an object, but is " + section->dump());
+    }
+    readLimit(*section, "rendered_text_bytes", limits.renderedTextBytes);
+    readLimit(*section, "pages", limits.pages);
+    readLimit(*section, "range_items", limits.rangeItems);
+    readLimit(*section, "loop_steps", limits.loopSteps);
+    readLimit(*section, "layout_work_per_node", limits.layoutWorkPerNode);
+    readLimit(*section, "page_objects", limits.pageObjects);
+    readLimit(*section, "raster_pixels", limits.rasterPixels);
+    readLimit(*section, "elements", limits.elements);
+    readLimit(*section, "threads", limits.threads);
+    readLimit(*section, "download_seconds", limits.downloadSeconds);
+    readLimit(*section, "fetched_bytes", limits.fetchedBytes);
+    return limits;
+}
+
+unsigned defaultWorkThreads() {
+    return std::clamp(std::thread::hardware_concurrency(), 1U, 8U);
+}
+
+unsigned workThreads(const RunLimits& limits) {
+    if (limits.threads == 0) return defaultWorkThreads();
+    return static_cast<unsigned>(std::min<uint64_t>(limits.threads, MAX_WORK_THREADS));
+}

@@ -1,0 +1,47 @@
+#include "ofd/model/resources.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "ofd/xml/xml_helpers.h"
+
+int FontRes::write(XmlElement parent) const {
+    const XmlElement font = createChild(parent, "Font", "");
+    if (font == nullptr) return 0;
+    addProperty(font, "ID", std::to_string(id));
+    addProperty(font, "FontName", fontName);
+    addProperty(font, "FamilyName", fontName);
+    if (!fontFile.empty()) createChild(font, "FontFile", fontFile);
+    return 0;
+}
+
+MultiMedia::~MultiMedia() {
+    std::free(data);
+}
+
+int MultiMedia::write(XmlElement parent) const {
+    const XmlElement media = createChild(parent, "MultiMedia", "");
+    if (media == nullptr) return 0;
+    addProperty(media, "ID", std::to_string(id));
+    addProperty(media, "Format", format);
+    addProperty(media, "Type", type);
+    createChild(media, "MediaFile", mediaFile);
+    return 0;
+}
+
+void MultiMedia::addToZip(zip_t* zip) {
+    if (size == 0 || data == nullptr || zip == nullptr) return;
+    const std::string entryName = "Doc_0/Res/" + mediaFile;
+    // The archive exists, so its library is open.
+    zip_source_t* source = zip_source_buffer(zip, data, size, 1);
+    if (source == nullptr) {
+        // The bytes stay with the record and go with it.
+        std::fprintf(stderr, "Error adding res to ZIP: %s\n", zip_strerror(zip));
+        return;
+    }
+    data = nullptr;  // the source frees them from now on
+    if (zip_file_add(zip, entryName.c_str(), source, ZIP_FL_OVERWRITE) < 0) {
+        std::fprintf(stderr, "Error adding res to ZIP: %s\n", zip_strerror(zip));
+        zip_source_free(source);
+    }
+}

@@ -1,0 +1,69 @@
+#include "base/error_policy.h"
+
+#include <gtest/gtest.h>
+
+#include "base/logger.h"
+#include "jsonhook/json.h"
+#include "support/child_log.h"
+#include "support/temp_dir.h"
+
+using testsupport::readFile;
+using testsupport::TempDir;
+
+namespace {
+
+TEST(ErrorPolicy, ParseErrorLogsPositionThenText) {
+    TempDir dir;
+    const auto log = testsupport::logOfChild(dir, 1, [] {
+        auto parsed = nlohmann::ordered_json::parse("{\"a\":}");
+        (void)parsed;
+    });
+    EXPECT_NE(log.find("[LOG_ERROR] json parse error: at line 1, column 6  syntax error"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("\n[LOG_ERROR] json parsing error: [json.exception.parse_error.101] parse "
+                       "error at line 1, column 6: syntax error"),
+              std::string::npos)
+        << log;
+}
+
+TEST(ErrorPolicy, OutOfRangeLogsDetailAndClosingLine) {
+    TempDir dir;
+    const auto log = testsupport::logOfChild(dir, 1, [] {
+        nlohmann::json font = nlohmann::json::object();
+        (void)font.at("default");
+    });
+    EXPECT_EQ(log,
+              "[LOG_ERROR] json parse error:[json.exception.out_of_range.403] key 'default' not "
+              "found\n[LOG_ERROR] json parsing error: [json.exception.out_of_range.403] key "
+              "'default' not found\n");
+}
+
+TEST(ErrorPolicy, TypeErrorLogsOneLine) {
+    TempDir dir;
+    const auto log = testsupport::logOfChild(dir, 1, [] {
+        nlohmann::json value = 5;
+        (void)value.get<std::string>();
+    });
+    EXPECT_EQ(log,
+              "[LOG_ERROR] json parsing error: [json.exception.type_error.302] type must be "
+              "string, but is number\n");
+}
+
+TEST(ErrorPolicy, TemplateErrorEndsWithStatusOne) {
+    TempDir dir;
+    const auto log =
+        testsupport::logOfChild(dir, 1, [] { templateErrorExit("unexpected end", 3, 14); });
+    EXPECT_EQ(log, "[LOG_ERROR] tp parsing error: unexpected end at row:3 col:14 \n");
+}
+
+TEST(ErrorPolicy, WithoutHandlerTheLibraryThrows) {
+    EXPECT_THROW(
+        {
+            auto parsed = nlohmann::json::parse("nope");
+            (void)parsed;
+        },
+        nlohmann::json::parse_error);
+}
+
+}  // namespace
