@@ -8,11 +8,11 @@
 // again. The runs go with the pass: outside any pass nothing is kept, and
 // each measuring shapes the text and style the node has then.
 //
-// PAGINOR_NO_KEPT_SHAPING (app/speed_switches.h) keeps no runs in any pass:
+// PAGINOR_NO_KEPT_SHAPING (base/speed_switches.h) keeps no runs in any pass:
 // nothing is shaped ahead, and every measuring shapes its text.
 #pragma once
 
-#include "app/speed_switches.h"
+#include "base/speed_switches.h"
 #include "layout/glyph_run.h"
 #include "layout/layout_result.h"
 
