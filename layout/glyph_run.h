@@ -59,6 +59,19 @@ struct GlyphRun {
     // place in chars and glyphs; every other character has the glyph that
     // follows the glyphs of the characters before it.
     std::vector<TextCluster> joined;
+
+    // The last measuring of a run its pass keeps. The flexbox engine often
+    // asks for the same width again; the node's lines are still the ones that
+    // measuring made, because only measuring writes them and a measuring that
+    // does not take this run forgets it (text.cpp).
+    struct Measured {
+        bool valid = false;
+        bool wraps = false;
+        float width = 0;  // the width the lines were broken at; 0 unwrapped
+        float resultWidth = 0;
+        float resultHeight = 0;
+    };
+    Measured last;
 };
 
 // The runs of one text pass, by text node. Each node keeps the place of its

@@ -158,6 +158,8 @@ GlyphRun* runToMeasure(DOMNode* node, bool rightToLeft, GlyphRun& scratch) {
     LayoutResult& layout = *node->layout;
     GlyphRun* kept = layout.glyphRuns != nullptr ? layout.glyphRuns->find(node) : nullptr;
     if (kept != nullptr && runShapedFor(*kept, rightToLeft)) return kept;
+    // This measuring writes the node's lines from another shaping.
+    if (kept != nullptr) kept->last.valid = false;
     const TextStyle style = readTextStyle(node);
     FontRecord* font = textFont(node, style);
     if (!isMeasurableFontSize(style.fontSize) || !fontTakesSize(font, style.fontSize)) {
@@ -188,23 +190,29 @@ YGSize measureText(YGNodeConstRef yogaNode, float width, YGMeasureMode widthMode
                    YGMeasureMode /*heightMode*/) {
     auto* node = static_cast<DOMNode*>(YGNodeGetContext(yogaNode));
     if (node == nullptr) return {0, 0};
-    node->lines.clear();
-    if (node->text == nullptr || node->text[0] == 0) return {0, 0};
-    if (node->layout == nullptr || node->layout->fonts == nullptr) return {0, 0};
-
+    const bool measurable = node->text != nullptr && node->text[0] != 0 &&
+                            node->layout != nullptr && node->layout->fonts != nullptr;
     const bool rightToLeft = YGNodeLayoutGetDirection(yogaNode) == YGDirectionRTL;
     GlyphRun shapedNow;
-    GlyphRun* found = runToMeasure(node, rightToLeft, shapedNow);
-    if (found == nullptr) return {0, 0};
+    GlyphRun* found = measurable ? runToMeasure(node, rightToLeft, shapedNow) : nullptr;
+    if (found == nullptr) {
+        node->lines.clear();
+        return {0, 0};
+    }
     GlyphRun& run = *found;
+    const bool wraps = widthMode != YGMeasureModeUndefined;
+    const float lineWidth = wraps ? width : 0;
+    GlyphRun::Measured& last = run.last;
+    if (last.valid && last.wraps == wraps && last.width == lineWidth) {
+        return {last.resultWidth, last.resultHeight};
+    }
+    node->lines.clear();
     FontRecord* font = run.font;
     const TextStyle& style = run.style;
     if (!run.glyphsRecorded) {
         recordRunGlyphs(run);
         run.glyphsRecorded = true;
     }
-
-    const bool wraps = widthMode != YGMeasureModeUndefined;
 
     const float unitScale =
         style.fontSize / static_cast<float>(hb_face_get_upem(hb_font_get_face(font->hbFont)));
@@ -234,5 +242,6 @@ YGSize measureText(YGNodeConstRef yogaNode, float width, YGMeasureMode widthMode
     if (lineCount > 1 && style.lineHeightFactor > 1) {
         height -= fontHeight * (style.lineHeightFactor - 1);
     }
+    if (&run != &shapedNow) last = {true, wraps, lineWidth, widest, height};
     return {widest, height};
 }

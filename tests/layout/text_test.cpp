@@ -690,6 +690,32 @@ TEST(MeasureText, ATextPassKeepsItsRunsAndTheNextPassShapesAnew) {
     }
 }
 
+// The flexbox engine asks for one width more than once: asked again, a kept
+// run answers from its last measuring, and the node keeps that measuring's
+// lines; any other width breaks the lines anew.
+TEST(MeasureText, MeasuringAWidthAgainKeepsTheLinesOfThatWidth) {
+    Document doc;
+    DOMNode* div = doc.element(doc.root(), TAG_DIV, {{"font-size", CSS_FONT_SIZE, {"4", ""}}});
+    DOMNode* text = doc.text(div, "中文字");
+    const TextPass pass(*text->layout);
+    struct Step {
+        float width;
+        YGMeasureMode mode;
+        size_t lines;
+    };
+    const Step steps[] = {{100, YGMeasureModeAtMost, 1}, {100, YGMeasureModeAtMost, 1},
+                          {5, YGMeasureModeAtMost, 3},   {5, YGMeasureModeAtMost, 3},
+                          {100, YGMeasureModeAtMost, 1}, {5, YGMeasureModeUndefined, 1},
+                          {9, YGMeasureModeExactly, 2},  {9, YGMeasureModeExactly, 2}};
+    for (const Step& step : steps) {
+        const YGSize size = measure(text, step.width, step.mode);
+        SCOPED_TRACE(step.width);
+        ASSERT_EQ(text->lines.size(), step.lines);
+        EXPECT_FLOAT_EQ(size.height, static_cast<float>(step.lines) * FONT_HEIGHT);
+        EXPECT_EQ(text->lines.back().text, step.lines == 1 ? "中文字" : "字");
+    }
+}
+
 // A text in a family that cannot be loaded is shaped in the head font and is
 // not kept: each measuring, inside a pass too, tries the family again and
 // logs why it fails.
