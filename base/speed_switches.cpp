@@ -7,8 +7,8 @@
 namespace {
 
 // By SpeedPiece.
-constexpr std::array NAMES = {"PAGINOR_NO_PARALLEL_SHAPING", "PAGINOR_NO_TEXT_TAKEOUT",
-                              "PAGINOR_NO_LAZY_LIBRARIES"};
+constexpr std::array NAMES = {"PAGINOR_NO_PARALLEL_SHAPING", "PAGINOR_NO_KEPT_SHAPING",
+                              "PAGINOR_NO_TEXT_TAKEOUT", "PAGINOR_NO_LAZY_LIBRARIES"};
 
 bool isSet(const char* name) {
     const char* value = std::getenv(name);

@@ -11,6 +11,9 @@ enum class SpeedPiece {
     // PAGINOR_NO_PARALLEL_SHAPING: every text is shaped on the conversion's
     // thread, none on the workers.
     ParallelShaping,
+    // PAGINOR_NO_KEPT_SHAPING: no text is shaped ahead of the layout, and
+    // every measuring of a text shapes it again.
+    KeptShaping,
     // PAGINOR_NO_TEXT_TAKEOUT: the HTML is parsed as written, without long
     // texts taken out while gumbo parses it.
     TextTakeOut,

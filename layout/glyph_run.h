@@ -1,9 +1,10 @@
-// The shaped text of a text node, kept between measuring calls.
+// The shaped text of a text node, kept for one layout.
 //
 // The flexbox engine measures a text node several times, at different
-// widths; shaping does not depend on the width. So each text is shaped once
-// for its font, size, letter spacing and direction, and every measuring call
-// breaks lines from the kept glyph run.
+// widths; shaping does not depend on the width. So inside a text pass
+// (text_pass.h) each text is shaped once, ahead of the layout or at its first
+// measuring, for its font, size, letter spacing and direction, and every
+// measuring breaks lines from the kept glyph run.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "layout/text_line.h"
+#include "layout/text_shaping.h"
 
 struct DOMNode;
 struct FontRecord;
@@ -37,25 +39,14 @@ struct GlyphRun {
         float advance;  // what the cluster adds to a line, for wrapping
     };
 
-    // What the run was shaped from: the node's text (its address, length and
-    // a hash of its bytes, so that a replaced text is shaped anew) and style.
+    // What the run was shaped from: the node's text, its font and style (the
+    // line height and alignment do not change the shaping; lines are broken
+    // with them) and the direction. A run without a font holds no shaping.
     const char* text = nullptr;
     size_t textLength = 0;
-    uint64_t textHash = 0;
-    // Whether textHash holds the hash: a run keyed inside a text pass without
-    // it serves that pass alone, and is shaped anew when checked after it.
-    bool textHashed = false;
     FontRecord* font = nullptr;
-    float fontSize = 0;
-    float letterSpacing = 0;
+    TextStyle style;
     bool rightToLeft = false;
-    // The rest of the style measuring reads: lines are broken with these
-    // (they do not change the shaping).
-    float lineHeightFactor = 1;
-    int align = 0;
-    // The text pass in which the run was last found to hold the node's text
-    // and style (0: none). Within that pass it still does.
-    uint64_t checkedPass = 0;
     // Whether the run's glyphs are in the font's subset list: once it is
     // first measured (a text shaped ahead may never be laid out).
     bool glyphsRecorded = false;
@@ -69,34 +60,29 @@ struct GlyphRun {
     // follows the glyphs of the characters before it.
     std::vector<TextCluster> joined;
 
-    // The latest measuring of the run: the flexbox engine often asks again
-    // for the same width (once for the flex basis, once for the final size),
-    // and then the node's lines from that call, when nothing took them since,
-    // still hold.
+    // The last measuring of a run its pass keeps. The flexbox engine often
+    // asks for the same width again; the node's lines are still the ones that
+    // measuring made, because only measuring writes them and a measuring that
+    // does not take this run forgets it (text.cpp).
     struct Measured {
         bool valid = false;
         bool wraps = false;
-        float width = 0;  // 0 when the lines do not wrap
-        float lineHeightFactor = 0;
-        int align = 0;
-        const void* lines = nullptr;  // the node's lines as that call left them
-        size_t lineCount = 0;
+        float width = 0;  // the width the lines were broken at; 0 unwrapped
         float resultWidth = 0;
         float resultHeight = 0;
-    } last;
+    };
+    Measured last;
 };
 
-// The runs of one layout, by text node. Each node keeps the place of its run
-// (DOMNode::glyphRunSlot), so that measuring finds it without a look-up. Runs
-// are only ever added, and stay where they are as long as the cache. Cleared
-// once the layout is done.
+// The runs of one text pass, by text node. Each node keeps the place of its
+// run (DOMNode::glyphRunSlot), so that measuring finds it without a look-up.
+// Runs are only ever added, and stay where they are as long as the cache.
 class GlyphRunCache {
   public:
     // The node's run; null when it has none.
     GlyphRun* find(const DOMNode* node);
     // The node's run, a new empty one when it has none.
     GlyphRun& runOf(DOMNode* node);
-    void swap(GlyphRunCache& other) noexcept { entries.swap(other.entries); }
 
   private:
     struct Entry {

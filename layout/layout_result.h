@@ -3,8 +3,6 @@
 
 #include <yoga/Yoga.h>
 
-#include <cstdint>
-
 #include "layout/capped_layout.h"
 #include "layout/glyph_run.h"
 
@@ -17,11 +15,8 @@ struct LayoutResult {
     YGNodeRef yoga = nullptr;     // root of the flexbox tree (its context is the DOM root)
     // Content under the depth cap, laid out apart until CappedLayouts::finish.
     CappedLayouts capped;
-    // Shaped texts, kept while the layout measures them.
-    GlyphRunCache glyphRuns;
+    // The shaped texts of the open text pass (layout/text_pass.h); null when
+    // none is open, or it keeps none.
+    GlyphRunCache* glyphRuns = nullptr;
     ShapingBuffer shapingBuffer;
-    // The open text pass (see layout/text_pass.h), 0 when none is; and how
-    // many were opened, which numbers the next.
-    uint64_t textPass = 0;
-    uint64_t textPasses = 0;
 };

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 #include "base/utf8.h"
@@ -148,6 +147,32 @@ void alignLastLine(TextLine& line, LineSpan& span, TextAlign align, float availa
     }
 }
 
+// The node's run for a measuring in this direction: the one its text pass
+// keeps, shaped ahead or by an earlier measuring of the pass; otherwise its
+// text shaped now, in the style it has now, and kept for the rest of the
+// pass. Outside a pass nothing is kept: the run is shaped into scratch. So
+// is a text in a stand-in for a family that could not be loaded, so that
+// each measuring tries the family again and logs why it fails, as ever.
+// Null when the text is not measured (a size it cannot be measured at).
+GlyphRun* runToMeasure(DOMNode* node, bool rightToLeft, GlyphRun& scratch) {
+    LayoutResult& layout = *node->layout;
+    GlyphRun* kept = layout.glyphRuns != nullptr ? layout.glyphRuns->find(node) : nullptr;
+    if (kept != nullptr && runShapedFor(*kept, rightToLeft)) return kept;
+    // This measuring writes the node's lines from another shaping.
+    if (kept != nullptr) kept->last.valid = false;
+    const TextStyle style = readTextStyle(node);
+    FontRecord* font = textFont(node, style);
+    if (!isMeasurableFontSize(style.fontSize) || !fontTakesSize(font, style.fontSize)) {
+        return nullptr;
+    }
+    const bool keep =
+        layout.glyphRuns != nullptr && findLoadedFont(layout.fonts, style.family) == font;
+    GlyphRun& run = keep ? layout.glyphRuns->runOf(node) : scratch;
+    keyRun(run, node, font, style, rightToLeft);
+    shapeRun(run, designUnitShapingFont(font), layout.shapingBuffer.get());
+    return &run;
+}
+
 }  // namespace
 
 ShapingBuffer::~ShapingBuffer() {
@@ -161,73 +186,32 @@ hb_buffer_t* ShapingBuffer::get() {
     return buffer;
 }
 
-size_t measuredTextLength(DOMNode* node) {
-    if (node->text == nullptr) return 0;
-    if (node->layout != nullptr && node->layout->textPass != 0) {
-        const GlyphRun* run = node->layout->glyphRuns.find(node);
-        if (run != nullptr && run->checkedPass == node->layout->textPass) return run->textLength;
-    }
-    return std::strlen(node->text);
-}
-
 YGSize measureText(YGNodeConstRef yogaNode, float width, YGMeasureMode widthMode, float /*height*/,
                    YGMeasureMode /*heightMode*/) {
     auto* node = static_cast<DOMNode*>(YGNodeGetContext(yogaNode));
     if (node == nullptr) return {0, 0};
-    // The previous call's lines, in case this call asks for the same again.
-    std::vector<TextLine> kept = std::move(node->lines);
-    node->lines.clear();
-    if (node->text == nullptr || node->text[0] == 0) return {0, 0};
-    if (node->layout == nullptr || node->layout->fonts == nullptr) return {0, 0};
-
-    LayoutResult& layout = *node->layout;
+    const bool measurable = node->text != nullptr && node->text[0] != 0 &&
+                            node->layout != nullptr && node->layout->fonts != nullptr;
     const bool rightToLeft = YGNodeLayoutGetDirection(yogaNode) == YGDirectionRTL;
-
-    // A run checked earlier in this text pass is taken as it is; any other is
-    // checked against the node's text and style, and shaped anew if need be.
-    GlyphRun* found = layout.glyphRuns.find(node);
-    TextStyle style;
-    if (found != nullptr && runCheckedIn(*found, layout.textPass, rightToLeft)) {
-        style = checkedRunStyle(*found);
-    } else {
-        style = readTextStyle(node);
-        FontRecord* font = textFont(node, style);
-        if (!isMeasurableFontSize(style.fontSize)) return {0, 0};
-        if (found == nullptr) found = &layout.glyphRuns.runOf(node);
-        GlyphRun& run = *found;
-        const size_t textLength = std::strlen(node->text);
-        const uint64_t textHash = hashText(node->text, textLength);
-        if (!runMatches(run, node->text, textLength, textHash, font, style, rightToLeft)) {
-            if (!fontTakesSize(font, style.fontSize)) {
-                run = GlyphRun();  // keyed anew when measured again
-                return {0, 0};
-            }
-            keyRun(run, node->text, textLength, textHash, font, style, rightToLeft);
-            shapeRun(run, designUnitShapingFont(font), layout.shapingBuffer.get());
-        }
-        // A stand-in for a family that could not be loaded is checked (and
-        // the failure logged) at every measuring, as ever.
-        if (findLoadedFont(layout.fonts, style.family) == font) {
-            markRunChecked(run, style, layout.textPass);
-        }
+    GlyphRun shapedNow;
+    GlyphRun* found = measurable ? runToMeasure(node, rightToLeft, shapedNow) : nullptr;
+    if (found == nullptr) {
+        node->lines.clear();
+        return {0, 0};
     }
     GlyphRun& run = *found;
+    const bool wraps = widthMode != YGMeasureModeUndefined;
+    const float lineWidth = wraps ? width : 0;
+    GlyphRun::Measured& last = run.last;
+    if (last.valid && last.wraps == wraps && last.width == lineWidth) {
+        return {last.resultWidth, last.resultHeight};
+    }
+    node->lines.clear();
     FontRecord* font = run.font;
+    const TextStyle& style = run.style;
     if (!run.glyphsRecorded) {
         recordRunGlyphs(run);
         run.glyphsRecorded = true;
-    }
-
-    const bool wraps = widthMode != YGMeasureModeUndefined;
-    // The lines depend on the width only when they wrap (and are aligned).
-    const float lineWidth = wraps ? width : 0;
-    GlyphRun::Measured& last = run.last;
-    if (last.valid && last.wraps == wraps && last.width == lineWidth &&
-        last.lineHeightFactor == style.lineHeightFactor &&
-        last.align == static_cast<int>(style.align) && last.lines == kept.data() &&
-        last.lineCount == kept.size()) {
-        node->lines = std::move(kept);
-        return {last.resultWidth, last.resultHeight};
     }
 
     const float unitScale =
@@ -258,14 +242,6 @@ YGSize measureText(YGNodeConstRef yogaNode, float width, YGMeasureMode widthMode
     if (lineCount > 1 && style.lineHeightFactor > 1) {
         height -= fontHeight * (style.lineHeightFactor - 1);
     }
-    last = {true,
-            wraps,
-            lineWidth,
-            style.lineHeightFactor,
-            static_cast<int>(style.align),
-            node->lines.data(),
-            lineCount,
-            widest,
-            height};
+    if (&run != &shapedNow) last = {true, wraps, lineWidth, widest, height};
     return {widest, height};
 }

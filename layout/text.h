@@ -4,8 +4,6 @@
 
 #include <yoga/Yoga.h>
 
-#include <cstddef>
-
 struct DOMNode;
 struct TokenList;
 
@@ -32,7 +30,3 @@ float textFontSize(const TokenList* fontSize);
 // shared by every node and resized on each call.
 YGSize measureText(YGNodeConstRef node, float width, YGMeasureMode widthMode, float height,
                    YGMeasureMode heightMode);
-
-// The bytes of a node's text (0 without one). Inside a text pass a run
-// checked for the node holds the length, and the text is not read again.
-size_t measuredTextLength(DOMNode* node);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
@@ -42,34 +41,28 @@ struct KeyedRun {
     bool anyThread;  // HarfBuzz reads the font's memory itself
 };
 
-// Keys a run for the measured text node; a node measuring would not shape
-// (nothing to shape, a size it cannot measure) or whose family is not loaded
-// yet is left as it is.
+// Keys a run for the measured text node in its text pass; a node measuring
+// would not shape (nothing to shape, a size it cannot measure), whose family
+// is not loaded yet, or outside a pass that keeps runs is left as it is.
 void keyNode(YGNodeRef yogaNode, DOMNode* node, std::vector<KeyedRun>& keyed, size_t& bytes) {
     if (node->text == nullptr || node->text[0] == 0) return;
     if (node->layout == nullptr || node->layout->fonts == nullptr) return;
+    if (node->layout->glyphRuns == nullptr) return;
     const TextStyle style = readTextStyle(node);
     // A family not loaded yet is left to measuring, which loads it (or logs
     // why it cannot) in the layout's own order.
     FontRecord* font = findLoadedFont(node->layout->fonts, style.family);
     if (font == nullptr || !isMeasurableFontSize(style.fontSize)) return;
     if (!fontTakesSize(font, style.fontSize)) return;
-    const size_t length = std::strlen(node->text);
-    GlyphRun& run = node->layout->glyphRuns.runOf(node);
-    // Inside a text pass the run is checked for the pass as it is keyed, and
-    // no text changes until the pass ends: its text need not be hashed.
-    const uint64_t pass = node->layout->textPass;
-    keyRun(run, node->text, length, pass != 0 ? 0 : hashText(node->text, length), font, style,
-           likelyRightToLeft(yogaNode));
-    run.textHashed = pass == 0;
-    markRunChecked(run, style, pass);
+    GlyphRun& run = node->layout->glyphRuns->runOf(node);
+    keyRun(run, node, font, style, likelyRightToLeft(yogaNode));
     const bool anyThread = shapesOnAnyThread(font);
     keyed.push_back({&run, designUnitShapingFont(font), anyThread});
-    if (anyThread) bytes += length;
+    if (anyThread) bytes += run.textLength;
 }
 
-// Shapes the run; without the memory to, leaves it empty, to be keyed and
-// shaped anew when measured.
+// Shapes the run; without the memory to, leaves it empty, to be shaped when
+// measured.
 void shapeOrEmpty(GlyphRun& run, hb_font_t* font, hb_buffer_t* buffer) {
     try {
         shapeRun(run, font, buffer);

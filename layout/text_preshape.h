@@ -13,6 +13,8 @@
 // documents, and any without a pool, are shaped on the calling thread. The
 // outcome is the same with any number of threads. A text whose direction the
 // layout later settles otherwise, or that could not be shaped for want of
-// memory, is shaped again when it is measured. Main thread: fonts are loaded
-// and glyphs recorded there, never on workers.
+// memory, is shaped again when it is measured. The runs are kept in the open
+// text pass (text_pass.h); outside one, or in one that keeps none, nothing is
+// shaped. Main thread: fonts are loaded and glyphs recorded there, never on
+// workers.
 void shapeTextsAhead(YGNodeRef root, WorkerPool* pool);

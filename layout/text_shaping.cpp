@@ -207,51 +207,18 @@ FontRecord* textFont(const DOMNode* node, const TextStyle& style) {
                                    : node->layout->fonts;
 }
 
-uint64_t hashText(const char* bytes, size_t length) {
-    uint64_t hash = 14695981039346656037ULL;
-    for (size_t i = 0; i < length; ++i) {
-        hash = (hash ^ static_cast<unsigned char>(bytes[i])) * 1099511628211ULL;
-    }
-    return hash;
-}
-
-bool runMatches(const GlyphRun& run, const char* text, size_t length, uint64_t hash,
-                const FontRecord* font, const TextStyle& style, bool rightToLeft) {
-    return run.font == font && run.fontSize == style.fontSize &&
-           run.letterSpacing == style.letterSpacing && run.rightToLeft == rightToLeft &&
-           run.text == text && run.textLength == length && run.textHashed && run.textHash == hash;
-}
-
-void keyRun(GlyphRun& run, const char* text, size_t length, uint64_t hash, FontRecord* font,
-            const TextStyle& style, bool rightToLeft) {
+void keyRun(GlyphRun& run, const DOMNode* node, FontRecord* font, const TextStyle& style,
+            bool rightToLeft) {
     run = GlyphRun();
-    run.text = text;
-    run.textLength = length;
-    run.textHash = hash;
-    run.textHashed = true;
+    run.text = node->text;
+    run.textLength = std::strlen(node->text);
     run.font = font;
-    run.fontSize = style.fontSize;
-    run.letterSpacing = style.letterSpacing;
+    run.style = style;
     run.rightToLeft = rightToLeft;
 }
 
-void markRunChecked(GlyphRun& run, const TextStyle& style, uint64_t pass) {
-    run.lineHeightFactor = style.lineHeightFactor;
-    run.align = static_cast<int>(style.align);
-    run.checkedPass = pass;
-}
-
-bool runCheckedIn(const GlyphRun& run, uint64_t pass, bool rightToLeft) {
-    return pass != 0 && run.checkedPass == pass && run.rightToLeft == rightToLeft;
-}
-
-TextStyle checkedRunStyle(const GlyphRun& run) {
-    TextStyle style;
-    style.letterSpacing = run.letterSpacing;
-    style.fontSize = run.fontSize;
-    style.lineHeightFactor = run.lineHeightFactor;
-    style.align = static_cast<TextAlign>(run.align);
-    return style;
+bool runShapedFor(const GlyphRun& run, bool rightToLeft) {
+    return run.font != nullptr && run.rightToLeft == rightToLeft;
 }
 
 bool fontTakesSize(FontRecord* font, float fontSize) {
@@ -293,7 +260,7 @@ bool shapesOnAnyThread(const FontRecord* font) {
 
 void shapeRun(GlyphRun& run, hb_font_t* hbFont, hb_buffer_t* buffer) {
     const float unitScale =
-        run.fontSize / static_cast<float>(hb_face_get_upem(hb_font_get_face(hbFont)));
+        run.style.fontSize / static_cast<float>(hb_face_get_upem(hb_font_get_face(hbFont)));
     const char* text = run.text;
     const size_t length = run.textLength;
     // Room for every character (at most one per byte that starts one) and
@@ -312,7 +279,7 @@ void shapeRun(GlyphRun& run, hb_font_t* hbFont, hb_buffer_t* buffer) {
         for (size_t piece = start; piece < end;) {
             const size_t pieceEnd = shapingPieceEnd(text, piece, end);
             shapeSegment(text, length, piece, pieceEnd, hbFont, buffer, direction, unitScale,
-                         run.letterSpacing, run);
+                         run.style.letterSpacing, run);
             piece = pieceEnd;
         }
         if (newline == nullptr) break;

@@ -4,9 +4,6 @@
 // threads.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-
 #include "layout/text.h"
 
 struct DOMNode;
@@ -33,29 +30,13 @@ TextStyle readTextStyle(const DOMNode* node);
 // first use, or the head of the chain. Main thread only.
 FontRecord* textFont(const DOMNode* node, const TextStyle& style);
 
-// FNV-1a of the bytes.
-uint64_t hashText(const char* bytes, size_t length);
+// Empties the run and keys it to the node's text, in this font, style and
+// direction, ready to shape.
+void keyRun(GlyphRun& run, const DOMNode* node, FontRecord* font, const TextStyle& style,
+            bool rightToLeft);
 
-// Whether the run holds the shaping of this text (its address, length and
-// hash, so that a replaced text is shaped anew) in this font and style.
-bool runMatches(const GlyphRun& run, const char* text, size_t length, uint64_t hash,
-                const FontRecord* font, const TextStyle& style, bool rightToLeft);
-
-// Empties the run and keys it to this text, font and style, ready to shape.
-void keyRun(GlyphRun& run, const char* text, size_t length, uint64_t hash, FontRecord* font,
-            const TextStyle& style, bool rightToLeft);
-
-// Notes that the run holds its node's text in this style (whose line height
-// and alignment it keeps) for the rest of the text pass (0: none).
-void markRunChecked(GlyphRun& run, const TextStyle& style, uint64_t pass);
-
-// Whether the run was found to hold its node's text and style in this text
-// pass, for this direction: measuring may then take it without checking.
-bool runCheckedIn(const GlyphRun& run, uint64_t pass, bool rightToLeft);
-
-// The style a checked run was measured in; its family is left out (the run
-// holds the font).
-TextStyle checkedRunStyle(const GlyphRun& run);
+// Whether the run holds a shaping in this direction.
+bool runShapedFor(const GlyphRun& run, bool rightToLeft);
 
 // Whether the font's face takes this size (FreeType's 26.6 limits); text in a
 // size it refuses is not measured.

@@ -33,11 +33,10 @@ uint64_t textWeight(const DOMNode* node) {
     return node->text == nullptr ? 0 : std::strlen(node->text) / TEXT_BYTES_PER_NODE;
 }
 
-// The same weight, as each measurement is charged: measuring has the length
-// of a text it checked at hand.
+// The same weight, as each measurement is charged.
 uint64_t measureCost(YGNodeConstRef yogaNode) {
     auto* node = static_cast<DOMNode*>(YGNodeGetContext(yogaNode));
-    return node == nullptr ? 0 : measuredTextLength(node) / TEXT_BYTES_PER_NODE;
+    return node == nullptr ? 0 : textWeight(node);
 }
 
 // What the layout of the tree may cost: maxPerNode node layouts for each node
@@ -117,8 +116,6 @@ LayoutResult* runLayoutPipeline(std::string_view html, OFDRoot* root) {
             result->capped.finish();
         });
     }
-    // The shaped texts are needed only while the layout measures.
-    GlyphRunCache().swap(result->glyphRuns);
     if (!laidOut) {
         logErrorFormat(
             "layout work larger than the limit of %llu node layouts per node: "

@@ -62,8 +62,8 @@ TEST_P(SpeedSwitch, GivesTheSamePackage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Switches, SpeedSwitch,
-                         ::testing::Values("PAGINOR_NO_PARALLEL_SHAPING", "PAGINOR_NO_TEXT_TAKEOUT",
-                                           "PAGINOR_NO_LAZY_LIBRARIES"));
+                         ::testing::Values("PAGINOR_NO_PARALLEL_SHAPING", "PAGINOR_NO_KEPT_SHAPING",
+                                           "PAGINOR_NO_TEXT_TAKEOUT", "PAGINOR_NO_LAZY_LIBRARIES"));
 
 // With the libraries opened as the run begins, libxml2 is loaded by a run
 // that has no SVG.

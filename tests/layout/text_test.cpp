@@ -11,9 +11,16 @@
 
 #include "base/utf8.h"
 #include "layout/css_property_ids.h"
+#include "layout/glyph_run.h"
+#include "layout/layout_result.h"
+#include "layout/text_pass.h"
 #include "layout_fixture.h"
+#include "support/child_log.h"
+#include "support/temp_dir.h"
 
 using layouttest::Document;
+using testsupport::logOfChild;
+using testsupport::TempDir;
 
 namespace {
 
@@ -647,34 +654,87 @@ TEST(MeasureText, ARunShapedAheadInAPassIsShapedAnewAfterIt) {
     EXPECT_EQ(text->lines[0].text, "aaaaaa");
 }
 
-// Within a text pass the tree stays as it is: the run checked at the first
-// measuring serves the later ones at any width. The next pass checks again
-// and sees what changed in between.
-TEST(MeasureText, ATextPassChecksEachRunOnceAndTheNextPassChecksAgain) {
+// Within a text pass the tree stays as it is: the run shaped at the first
+// measuring serves the later ones at any width, and goes with the pass. The
+// next pass shapes again and sees what changed in between.
+TEST(MeasureText, ATextPassKeepsItsRunsAndTheNextPassShapesAnew) {
     Document doc;
     DOMNode* div = doc.element(doc.root(), TAG_DIV, {{"font-size", CSS_FONT_SIZE, {"4", ""}}});
     DOMNode* text = doc.text(div, "中文");
+    LayoutResult& layout = *text->layout;
     {
-        const TextPass pass(*text->layout);
+        const TextPass pass(layout);
         EXPECT_FLOAT_EQ(measure(text, 100, YGMeasureModeAtMost).width, 2 * IDEOGRAPH);
+        ASSERT_NE(layout.glyphRuns, nullptr);
+        const GlyphRun* kept = layout.glyphRuns->find(text);
+        ASSERT_NE(kept, nullptr);
         const YGSize wrapped = measure(text, 5, YGMeasureModeAtMost);
+        EXPECT_EQ(layout.glyphRuns->find(text), kept);
         EXPECT_FLOAT_EQ(wrapped.width, IDEOGRAPH);
         ASSERT_EQ(text->lines.size(), 2U);
         EXPECT_EQ(text->lines[1].text, "文");
         EXPECT_FLOAT_EQ(text->lines[1].top, FONT_HEIGHT);
     }
+    EXPECT_EQ(layout.glyphRuns, nullptr);
 
     std::memcpy(text->text, "aaaaaa", 6);
     addStyle(div, "letter-spacing", CSS_LETTER_SPACING, {"1", "mm"});
     addStyle(div, "line-height", CSS_LINE_HEIGHT, {"2", ""});
     {
-        const TextPass pass(*text->layout);
+        const TextPass pass(layout);
         EXPECT_FLOAT_EQ(measure(text, 100, YGMeasureModeAtMost).width, 6 * (LATIN_A + 1));
         measure(text, 3.5F * (LATIN_A + 1), YGMeasureModeAtMost);
         ASSERT_EQ(text->lines.size(), 2U);
         EXPECT_EQ(text->lines[1].text, "aaa");
         EXPECT_FLOAT_EQ(text->lines[1].top, 2 * FONT_HEIGHT);
     }
+}
+
+// The flexbox engine asks for one width more than once: asked again, a kept
+// run answers from its last measuring, and the node keeps that measuring's
+// lines; any other width breaks the lines anew.
+TEST(MeasureText, MeasuringAWidthAgainKeepsTheLinesOfThatWidth) {
+    Document doc;
+    DOMNode* div = doc.element(doc.root(), TAG_DIV, {{"font-size", CSS_FONT_SIZE, {"4", ""}}});
+    DOMNode* text = doc.text(div, "中文字");
+    const TextPass pass(*text->layout);
+    struct Step {
+        float width;
+        YGMeasureMode mode;
+        size_t lines;
+    };
+    const Step steps[] = {{100, YGMeasureModeAtMost, 1}, {100, YGMeasureModeAtMost, 1},
+                          {5, YGMeasureModeAtMost, 3},   {5, YGMeasureModeAtMost, 3},
+                          {100, YGMeasureModeAtMost, 1}, {5, YGMeasureModeUndefined, 1},
+                          {9, YGMeasureModeExactly, 2},  {9, YGMeasureModeExactly, 2}};
+    for (const Step& step : steps) {
+        const YGSize size = measure(text, step.width, step.mode);
+        SCOPED_TRACE(step.width);
+        ASSERT_EQ(text->lines.size(), step.lines);
+        EXPECT_FLOAT_EQ(size.height, static_cast<float>(step.lines) * FONT_HEIGHT);
+        EXPECT_EQ(text->lines.back().text, step.lines == 1 ? "中文字" : "字");
+    }
+}
+
+// A text in a family that cannot be loaded is shaped in the head font and is
+// not kept: each measuring, inside a pass too, tries the family again and
+// logs why it fails.
+TEST(MeasureText, AFamilyThatCannotBeLoadedIsTriedAtEveryMeasuring) {
+    TempDir dir;
+    const std::string log = logOfChild(dir, 0, [] {
+        Document doc;
+        DOMNode* div = doc.element(doc.root(), TAG_DIV,
+                                   {{"font-size", CSS_FONT_SIZE, {"4", ""}},
+                                    {"font-family", CSS_FONT_FAMILY, {"No Such Family", ""}}});
+        DOMNode* text = doc.text(div, "中文");
+        const TextPass pass(*text->layout);
+        const float first = measure(text, 100, YGMeasureModeAtMost).width;
+        const float second = measure(text, 5, YGMeasureModeAtMost).width;
+        const bool kept = text->layout->glyphRuns->find(text) != nullptr;
+        return first == 2 * IDEOGRAPH && second == IDEOGRAPH && !kept ? 0 : 3;
+    });
+    const std::string line = "[LOG_ERROR] Font file for 'No Such Family' not found in mapping\n";
+    EXPECT_EQ(log, line + line);
 }
 
 }  // namespace
