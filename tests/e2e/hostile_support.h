@@ -80,6 +80,11 @@ inline void PrintTo(const HostileCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// Names each test of a table after its case.
+inline std::string caseName(const ::testing::TestParamInfo<HostileCase>& info) {
+    return info.param.name;
+}
+
 inline std::string repeat(const std::string& text, size_t count) {
     std::string out;
     out.reserve(text.size() * count);

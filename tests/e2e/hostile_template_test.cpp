@@ -3,16 +3,14 @@
 // whose messages must say where they are.
 #include "hostile_support.h"
 
-using hostile::Files;
-using hostile::HostileCase;
-using hostile::withTemplate;
+using namespace hostile;
 
 namespace {
 
 class HostileTemplate : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileTemplate, IsRefusedOrConvertedWithinBounds) {
-    hostile::runHostileCase(GetParam());
+    runHostileCase(GetParam());
 }
 
 const std::string VALUES_CAP =
@@ -175,6 +173,6 @@ INSTANTIATE_TEST_SUITE_P(
             1,
             {"[LOG_ERROR] tp parsing error: include loop: ",
              "/site/t.html -> parts/a.html -> parts/b.html -> ../t.html at row:2 col:12 "}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 }  // namespace

@@ -13,9 +13,8 @@
 
 #include "hostile_support.h"
 
-using hostile::Files;
-using hostile::HostileCase;
-using hostile::repeat;
+using namespace hostile;
+using testsupport::countOf;
 using testsupport::OfdPackage;
 
 namespace {
@@ -23,7 +22,7 @@ namespace {
 class HostileXmlLimits : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileXmlLimits, IsConvertedIntoPartsAReaderOpens) {
-    hostile::runHostileCase(GetParam());
+    runHostileCase(GetParam());
 }
 
 // Past libxml2's 10,000,000 bytes.
@@ -47,14 +46,6 @@ size_t depthOf(const std::string& part) {
         }
     }
     return deepest;
-}
-
-int countOf(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
 }
 
 // The values of every attribute of that name, in document order.
@@ -265,6 +256,6 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(package.textsInReadingOrder(0),
                                   std::vector<std::string>{"after"});
                     }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 }  // namespace
