@@ -25,6 +25,19 @@ void expectText(const testsupport::OfdPackage& package, const std::string& text)
     EXPECT_EQ(package.textsInReadingOrder(0), std::vector<std::string>{text});
 }
 
+// A template (with its data, when given) that the run refuses with the lines.
+HostileCase refused(const char* name, const std::string& html, std::vector<std::string> lines,
+                    const nlohmann::json& data = nullptr) {
+    return HostileCase{.name = name,
+                       .setUp =
+                           [html, data](Files& run) {
+                               if (!data.is_null()) writeData(run, data);
+                               run.dir.write("site/t.html", html);
+                           },
+                       .status = 1,
+                       .lines = std::move(lines)};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, HostileTemplate,
     ::testing::Values(
@@ -106,63 +119,35 @@ INSTANTIATE_TEST_SUITE_P(
                     {"[LOG_ERROR] tp parsing error: loops took more than the limit of 1000000 "
                      "steps at row:1 col:70 "}},
         // Mistakes say where they are.
-        HostileCase{"unterminated_string",
-                    [](Files& run) {
-                        run.dir.write("site/t.html",
-                                      "<html><body>\n<p>{{ \"abc }}</p></body></html>");
-                    },
-                    1,
-                    {"[LOG_ERROR] json parse error: at line 2, column 32  syntax error while "
-                     "parsing value - invalid string: missing closing quote; last read: '\"abc "
-                     "}}</p></body></html>'; in the template at row:2 col:7",
-                     "[LOG_ERROR] json parsing error: [json.exception.parse_error.101] parse "
-                     "error at line 2, column 32: "}},
-        HostileCase{"at_minus_one",
-                    [](Files& run) {
-                        writeData(run, {{"a", {1, 2, 3}}});
-                        run.dir.write("site/t.html",
-                                      "<html><body>\n\n  <p>{{ at(a, -1) }}</p></body></html>");
-                    },
-                    1,
-                    {"[LOG_ERROR] json parsing error: [json.exception.out_of_range.401] array "
-                     "index -1 is out of range; in the template at row:3 col:9"}},
+        refused("unterminated_string", "<html><body>\n<p>{{ \"abc }}</p></body></html>",
+                {"[LOG_ERROR] json parse error: at line 2, column 32  syntax error while "
+                 "parsing value - invalid string: missing closing quote; last read: '\"abc "
+                 "}}</p></body></html>'; in the template at row:2 col:7",
+                 "[LOG_ERROR] json parsing error: [json.exception.parse_error.101] parse "
+                 "error at line 2, column 32: "}),
+        refused("at_minus_one", "<html><body>\n\n  <p>{{ at(a, -1) }}</p></body></html>",
+                {"[LOG_ERROR] json parsing error: [json.exception.out_of_range.401] array "
+                 "index -1 is out of range; in the template at row:3 col:9"},
+                {{"a", {1, 2, 3}}}),
         // A function given a value of the wrong kind, or refusing one, names
         // the place of its call.
-        HostileCase{"function_given_a_number_for_a_string",
-                    [](Files& run) {
-                        run.dir.write("site/t.html",
-                                      "<html><body>\n<p>{{ upper(5) }}</p></body></html>");
-                    },
-                    1,
-                    {"[LOG_ERROR] json parsing error: [json.exception.type_error.302] type must "
-                     "be string, but is number; in the template at row:2 col:7"}},
-        HostileCase{"template_function_refuses_its_argument",
-                    [](Files& run) {
-                        run.dir.write("site/t.html",
-                                      "<html><body>\n<p>x {{ rmb(\"abc\") }}\n"
-                                      "{{ randcn(100000000) }}</p></body></html>");
-                    },
-                    1,
-                    {"[LOG_ERROR] json parsing error: [json.exception.type_error.302] type must "
-                     "be number, but is string; in the template at row:2 col:9"}},
-        HostileCase{"template_function_refuses_a_value",
-                    [](Files& run) {
-                        run.dir.write(
-                            "site/t.html",
-                            "<html><body>\n<p>\n  {{ randcn(100000000) }}</p></body></html>");
-                    },
-                    1,
-                    {"[LOG_ERROR] json parsing error: randcn: count 100000000 is above the limit "
-                     "of 100000; in the template at row:3 col:6"}},
-        HostileCase{"template_includes_itself",
-                    [](Files& run) {
-                        run.dir.write(
-                            "site/t.html",
-                            "<html><body>\n<p>{% include \"t.html\" %}</p></body></html>");
-                    },
-                    1,
-                    {"[LOG_ERROR] tp parsing error: include loop: ",
-                     "/site/t.html -> t.html at row:2 col:15 "}},
+        refused("function_given_a_number_for_a_string",
+                "<html><body>\n<p>{{ upper(5) }}</p></body></html>",
+                {"[LOG_ERROR] json parsing error: [json.exception.type_error.302] type must "
+                 "be string, but is number; in the template at row:2 col:7"}),
+        refused("template_function_refuses_its_argument",
+                "<html><body>\n<p>x {{ rmb(\"abc\") }}\n"
+                "{{ randcn(100000000) }}</p></body></html>",
+                {"[LOG_ERROR] json parsing error: [json.exception.type_error.302] type must "
+                 "be number, but is string; in the template at row:2 col:9"}),
+        refused("template_function_refuses_a_value",
+                "<html><body>\n<p>\n  {{ randcn(100000000) }}</p></body></html>",
+                {"[LOG_ERROR] json parsing error: randcn: count 100000000 is above the limit "
+                 "of 100000; in the template at row:3 col:6"}),
+        refused("template_includes_itself",
+                "<html><body>\n<p>{% include \"t.html\" %}</p></body></html>",
+                {"[LOG_ERROR] tp parsing error: include loop: ",
+                 "/site/t.html -> t.html at row:2 col:15 "}),
         HostileCase{
             "templates_include_each_other",
             [](Files& run) {
