@@ -103,8 +103,13 @@ inline std::string nestedPaddedRows(size_t depth) {
            "deepest</body></html>";
 }
 
+// A page of one paragraph holding body.
+inline std::string paragraphPage(const std::string& body) {
+    return "<html><body><p>" + body + "</p></body></html>";
+}
+
 inline std::string withTemplate(Files& run, const std::string& body) {
-    return run.dir.write("site/t.html", "<html><body><p>" + body + "</p></body></html>");
+    return run.dir.write("site/t.html", paragraphPage(body));
 }
 
 // The content of every regular file under the folder, by path.

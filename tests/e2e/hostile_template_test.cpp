@@ -21,10 +21,6 @@ void writeData(Files& run, const nlohmann::json& data) {
     run.dir.write("data.json", data.dump());
 }
 
-void expectText(const testsupport::OfdPackage& package, const std::string& text) {
-    EXPECT_EQ(package.textsInReadingOrder(0), std::vector<std::string>{text});
-}
-
 // A template (with its data, when given) that the run refuses with the lines.
 HostileCase refused(const char* name, const std::string& html, std::vector<std::string> lines,
                     const nlohmann::json& data = nullptr) {
@@ -38,36 +34,44 @@ HostileCase refused(const char* name, const std::string& html, std::vector<std::
                        .lines = std::move(lines)};
 }
 
+// An expression on data made when the case runs (megabytes of it) that
+// renders to the text in time.
+HostileCase rendersTo(const char* name, nlohmann::json (*data)(), const char* body,
+                      const char* text) {
+    return HostileCase{.name = name,
+                       .setUp =
+                           [data, body](Files& run) {
+                               writeData(run, data());
+                               withTemplate(run, body);
+                           },
+                       .status = 0,
+                       .lines = {"Total time spent: "},
+                       .writesOutput = true,
+                       .checkPackage =
+                           [text](const testsupport::OfdPackage& package) {
+                               EXPECT_EQ(package.textsInReadingOrder(0),
+                                         std::vector<std::string>{text});
+                           }};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, HostileTemplate,
     ::testing::Values(
         // Values that the template builds are held to the cap of the rendered
         // text (64 MiB by default), whatever builds them: the run stops at the
         // expression, long before the memory limit of the case.
-        HostileCase{"set_doubles_a_string",
-                    [](Files& run) {
-                        withTemplate(run,
-                                     "{% set s = \"x\" %}{% for i in range(40) %}"
-                                     "{% set s = s + s %}{% endfor %}{{ length(s) }}");
-                    },
-                    1,
-                    {VALUES_CAP + "68 "}},
-        HostileCase{"replace_grows_its_input",
-                    [](Files& run) {
-                        withTemplate(run,
-                                     "{% set s = \"ab\" %}{% for i in range(40) %}"
-                                     "{% set s = replace(s, \"b\", s) %}{% endfor %}");
-                    },
-                    1,
-                    {VALUES_CAP + "69 "}},
-        HostileCase{"arrays_double_in_a_loop",
-                    [](Files& run) {
-                        withTemplate(run,
-                                     "{% set a = [\"x\"] %}{% for i in range(40) %}"
-                                     "{% set a = [a, a] %}{% endfor %}");
-                    },
-                    1,
-                    {VALUES_CAP}},
+        refused("set_doubles_a_string",
+                paragraphPage("{% set s = \"x\" %}{% for i in range(40) %}"
+                              "{% set s = s + s %}{% endfor %}{{ length(s) }}"),
+                {VALUES_CAP + "68 "}),
+        refused("replace_grows_its_input",
+                paragraphPage("{% set s = \"ab\" %}{% for i in range(40) %}"
+                              "{% set s = replace(s, \"b\", s) %}{% endfor %}"),
+                {VALUES_CAP + "69 "}),
+        refused("arrays_double_in_a_loop",
+                paragraphPage("{% set a = [\"x\"] %}{% for i in range(40) %}"
+                              "{% set a = [a, a] %}{% endfor %}"),
+                {VALUES_CAP}),
         HostileCase{"values_cap_lowered",
                     [](Files& run) {
                         run.limits({{"rendered_text_bytes", 1000}});
@@ -78,34 +82,24 @@ INSTANTIATE_TEST_SUITE_P(
                     {"values built by the template larger than the limit of 1000 bytes at "
                      "row:1 col:26 "}},
         // String functions stay linear on megabytes of data.
-        HostileCase{"replace_on_3_mb_of_data",
-                    [](Files& run) {
-                        writeData(run, {{"s", std::string(3000000, 'a')}});
-                        withTemplate(run, "{{ length(replace(s, \"a\", \"bb\")) }}");
-                    },
-                    0,
-                    {"Total time spent: "},
-                    true,
-                    [](const testsupport::OfdPackage& package) { expectText(package, "6000000"); }},
-        HostileCase{"long_pattern_in_3_mb_of_data",
-                    [](Files& run) {
-                        writeData(run, {{"s", std::string(3000000, 'a')},
-                                        {"p", std::string(100000, 'a') + "b"}});
-                        withTemplate(run, "{{ p in s }}");
-                    },
-                    0,
-                    {"Total time spent: "},
-                    true,
-                    [](const testsupport::OfdPackage& package) { expectText(package, "false"); }},
-        HostileCase{"now_with_a_1_mb_pattern",
-                    [](Files& run) {
-                        writeData(run, {{"p", std::string(1000001, 'H')}});
-                        withTemplate(run, "{{ length(now(p)) }}");
-                    },
-                    0,
-                    {"Total time spent: "},
-                    true,
-                    [](const testsupport::OfdPackage& package) { expectText(package, "500001"); }},
+        rendersTo(
+            "replace_on_3_mb_of_data",
+            []() -> nlohmann::json {
+                return {{"s", std::string(3000000, 'a')}};
+            },
+            "{{ length(replace(s, \"a\", \"bb\")) }}", "6000000"),
+        rendersTo(
+            "long_pattern_in_3_mb_of_data",
+            []() -> nlohmann::json {
+                return {{"s", std::string(3000000, 'a')}, {"p", std::string(100000, 'a') + "b"}};
+            },
+            "{{ p in s }}", "false"),
+        rendersTo(
+            "now_with_a_1_mb_pattern",
+            []() -> nlohmann::json {
+                return {{"p", std::string(1000001, 'H')}};
+            },
+            "{{ length(now(p)) }}", "500001"),
         // Loops end: all the template's loop steps together are counted.
         HostileCase{"three_nested_loops_of_ten_thousand",
                     [](Files& run) {
