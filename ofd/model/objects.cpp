@@ -141,6 +141,17 @@ Box BaseObject::writtenBoundary(const Page*) const {
     return boundary;
 }
 
+XmlElement BaseObject::startElement(XmlElement parent, const Page* page, const char* name,
+                                    const char* kind) const {
+    if (!hasFiniteNumbers()) {
+        logErrorFormat("%s object %d has a number that is not finite; left out", kind, id);
+        return nullptr;
+    }
+    const XmlElement element = createChild(parent, name, "");
+    if (element != nullptr) writeAttributes(element, page);
+    return element;
+}
+
 void BaseObject::writeAttributes(XmlElement element, const Page* page) const {
     if (element == nullptr) return;
     const int writtenId = page != nullptr ? page->writtenId(this) : id;
@@ -256,13 +267,8 @@ ImageObject::ImageObject(const DOMNode* node) : BaseObject(node) {}
 ImageObject::~ImageObject() = default;
 
 int ImageObject::write(XmlElement parent, const Page* page) {
-    if (!hasFiniteNumbers()) {
-        logErrorFormat("image object %d has a number that is not finite; left out", id);
-        return 0;
-    }
-    const XmlElement element = createChild(parent, "ImageObject", "");
+    const XmlElement element = startElement(parent, page, "ImageObject", "image");
     if (element == nullptr) return 0;
-    writeAttributes(element, page);
     addProperty(element, "ResourceID", std::to_string(resourceId));
     writeChildren(element, page, false);
     return 0;

@@ -100,6 +100,12 @@ class BaseObject {
   protected:
     // The attributes common to all graphic units.
     void writeAttributes(XmlElement element, const Page* page) const;
+    // Makes the object's element, named name, under parent and writes the
+    // attributes common to all graphic units into it. Null, with nothing
+    // written, when the element cannot be made, or when a number the object
+    // would write is not finite: then logged as a fault of "<kind> object".
+    XmlElement startElement(XmlElement parent, const Page* page, const char* name,
+                            const char* kind) const;
     // The children common to all graphic units, with the colours in the order
     // the element's schema type wants them (path objects: stroke before fill).
     void writeChildren(XmlElement element, const Page* page, bool strokeColorFirst) const;

@@ -2,38 +2,16 @@
 
 #include <utility>
 
+#include "ofd/model/linked_tree.h"
 #include "ofd/xml/xml_helpers.h"
 
 OutlineObject::~OutlineObject() {
-    // Each item is unlinked before it is deleted, so no destructor below
-    // this one has anything left to free.
-    std::vector<OutlineObject*> pending;
-    if (firstChild != nullptr) pending.push_back(firstChild);
-    if (nextSibling != nullptr) pending.push_back(nextSibling);
-    while (!pending.empty()) {
-        OutlineObject* item = pending.back();
-        pending.pop_back();
-        if (item->firstChild != nullptr) pending.push_back(item->firstChild);
-        if (item->nextSibling != nullptr) pending.push_back(item->nextSibling);
-        item->firstChild = nullptr;
-        item->nextSibling = nullptr;
-        delete item;
-    }
+    deleteNestedAndFollowing(*this);
 }
 
 bool appendOutlineChild(OutlineObject* parent, OutlineObject* child) {
     if (parent == nullptr || child == nullptr) return true;
-    const bool asked = parent->level < MAX_OUTLINE_LEVELS || parent->parent == nullptr;
-    if (!asked) parent = parent->parent;
-    child->parent = parent;
-    child->level = parent->level + 1;
-    if (parent->firstChild == nullptr) {
-        parent->firstChild = child;
-    } else {
-        parent->lastChild->nextSibling = child;
-    }
-    parent->lastChild = child;
-    return asked;
+    return appendNested(parent, child, MAX_OUTLINE_LEVELS);
 }
 
 namespace {

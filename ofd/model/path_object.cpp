@@ -26,6 +26,39 @@ bool isRounded(float radius) {
     return radius > 0 && !isNearZero(radius);
 }
 
+// A box by its edges, its corners rounded by the radius r drawn (0 for
+// square ones), each corner an arc whose control points lie k from the
+// corner's ends.
+struct Outline {
+    Outline(const Box& rect, float r)
+        : left(rect.x),
+          top(rect.y),
+          right(rect.x + rect.width),
+          bottom(rect.y + rect.height),
+          r(r),
+          k(CORNER_CONTROL * r) {}
+    float left, top, right, bottom, r, k;
+};
+
+// The corner arcs, each from the end of one side to the start of the next,
+// clockwise.
+bool topRightArc(Path& path, const Outline& o) {
+    return path.bezierTo({o.right - o.r, o.top}, {o.right - o.k, o.top}, {o.right, o.top + o.k},
+                         {o.right, o.top + o.r});
+}
+bool bottomRightArc(Path& path, const Outline& o) {
+    return path.bezierTo({o.right, o.bottom - o.r}, {o.right, o.bottom - o.k},
+                         {o.right - o.k, o.bottom}, {o.right - o.r, o.bottom});
+}
+bool bottomLeftArc(Path& path, const Outline& o) {
+    return path.bezierTo({o.left + o.r, o.bottom}, {o.left + o.k, o.bottom},
+                         {o.left, o.bottom - o.k}, {o.left, o.bottom - o.r});
+}
+bool topLeftArc(Path& path, const Outline& o) {
+    return path.bezierTo({o.left, o.top + o.r}, {o.left, o.top + o.k}, {o.left + o.k, o.top},
+                         {o.left + o.r, o.top});
+}
+
 }  // namespace
 
 Path::Path(const DOMNode* node) : BaseObject(node) {}
@@ -75,49 +108,33 @@ bool Path::line(float x1, float y1, float x2, float y2) {
 
 bool Path::boxOutline(const Box& rect, float radius) {
     if (isRounded(radius)) return roundedRect(rect, radius);
-    const float x = rect.x;
-    const float y = rect.y;
-    const float right = x + rect.width;
-    const float bottom = y + rect.height;
-    const bool done =
-        moveTo({x, y}) && lineTo({right, y}) && lineTo({right, bottom}) && lineTo({x, bottom});
+    const Outline o(rect, 0);
+    const bool done = moveTo({o.left, o.top}) && lineTo({o.right, o.top}) &&
+                      lineTo({o.right, o.bottom}) && lineTo({o.left, o.bottom});
     close();
     return done;
 }
 
 bool Path::roundedRect(const Box& rect, float radius) {
-    const float x = rect.x;
-    const float y = rect.y;
-    const float w = rect.width;
-    const float h = rect.height;
-    const float r = cornerRadius(rect, radius);
-    const float k = CORNER_CONTROL * r;
-    const bool done =
-        moveTo({x + r, y}) && lineTo({x + w - r, y}) &&
-        bezierTo({x + w - r, y}, {x + w - k, y}, {x + w, y + k}, {x + w, y + r}) &&
-        lineTo({x + w, y + h - r}) &&
-        bezierTo({x + w, y + h - r}, {x + w, y + h - k}, {x + w - k, y + h}, {x + w - r, y + h}) &&
-        lineTo({x + r, y + h}) &&
-        bezierTo({x + r, y + h}, {x + k, y + h}, {x, y + h - k}, {x, y + h - r}) &&
-        lineTo({x, y + r}) && bezierTo({x, y + r}, {x, y + k}, {x + k, y}, {x + r, y});
+    const Outline o(rect, cornerRadius(rect, radius));
+    const bool done = moveTo({o.left + o.r, o.top}) && lineTo({o.right - o.r, o.top}) &&
+                      topRightArc(*this, o) && lineTo({o.right, o.bottom - o.r}) &&
+                      bottomRightArc(*this, o) && lineTo({o.left + o.r, o.bottom}) &&
+                      bottomLeftArc(*this, o) && lineTo({o.left, o.top + o.r}) &&
+                      topLeftArc(*this, o);
     close();
     return done;
 }
 
 bool Path::openBottomOutline(const Box& rect, float radius) {
-    const float x = rect.x;
-    const float y = rect.y;
-    const float w = rect.width;
-    const float h = rect.height;
     if (!isRounded(radius)) {
-        return moveTo({x, y + h}) && lineTo({x, y}) && lineTo({x + w, y}) && lineTo({x + w, y + h});
+        const Outline o(rect, 0);
+        return moveTo({o.left, o.bottom}) && lineTo({o.left, o.top}) && lineTo({o.right, o.top}) &&
+               lineTo({o.right, o.bottom});
     }
-    const float r = cornerRadius(rect, radius);
-    const float k = CORNER_CONTROL * r;
-    return moveTo({x, y + h}) && lineTo({x, y + r}) &&
-           bezierTo({x, y + r}, {x, y + k}, {x + k, y}, {x + r, y}) && lineTo({x + w - r, y}) &&
-           bezierTo({x + w - r, y}, {x + w - k, y}, {x + w, y + k}, {x + w, y + r}) &&
-           lineTo({x + w, y + h});
+    const Outline o(rect, cornerRadius(rect, radius));
+    return moveTo({o.left, o.bottom}) && lineTo({o.left, o.top + o.r}) && topLeftArc(*this, o) &&
+           lineTo({o.right - o.r, o.top}) && topRightArc(*this, o) && lineTo({o.right, o.bottom});
 }
 
 void Path::joinCommands(std::string& out) const {
@@ -144,13 +161,8 @@ int Path::write(XmlElement parent, const Page* page) {
 }
 
 int Path::writeAs(XmlElement parent, const Page* page, const char* name) {
-    if (!hasFiniteNumbers()) {
-        logErrorFormat("path object %d has a number that is not finite; left out", id);
-        return 0;
-    }
-    const XmlElement element = createChild(parent, name, "");
+    const XmlElement element = startElement(parent, page, name, "path");
     if (element == nullptr) return 0;
-    writeAttributes(element, page);
     if (evenOdd) addProperty(element, "Rule", "Even-Odd");
     writeChildren(element, page, true);
     // The schema requires the element, also for a path without commands.

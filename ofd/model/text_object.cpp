@@ -71,13 +71,8 @@ Box TextObject::writtenBoundary(const Page* page) const {
 
 int TextObject::writeLine(XmlElement parent, const Page* page, const TextLine& shown) {
     if (shown.text.empty()) return 0;
-    if (!hasFiniteNumbers()) {
-        logErrorFormat("text object %d has a number that is not finite; left out", id);
-        return 0;
-    }
-    const XmlElement element = createChild(parent, "TextObject", "");
+    const XmlElement element = startElement(parent, page, "TextObject", "text");
     if (element == nullptr) return 0;
-    writeAttributes(element, page);
     addProperty(element, "Size", [this](std::string& out) { appendExact(out, fontSize); });
     addProperty(element, "Font", std::to_string(fontId));
     if (weight > 0) addProperty(element, "Weight", std::to_string(schemaWeight(weight)));

@@ -11,6 +11,7 @@
 
 #include "ofd/model/pagination.h"
 
+struct ActionTarget;
 struct DOMNode;
 class BaseObject;
 class OFDRoot;
@@ -54,6 +55,10 @@ int buildMediaObject(DOMNode* node, OFDRoot* root);
 void classifyMedia(const std::string& source, std::string& kind, std::string& format);
 // embed elements: document attachments (attachment_builder.cpp).
 void buildAttachment(DOMNode* node, OFDRoot* root);
+// A destination of the kind at the top-left corner of a placed box, on its
+// page (render.cpp).
+ActionTarget destinationAt(int kind, const PlacementInfo& placed);
+
 // object elements: engineering objects (engineering_builder.cpp).
 int buildEngineeringObject(DOMNode* node, OFDRoot* root, const PlacementInfo& own);
 

@@ -62,12 +62,7 @@ int buildEngineeringObject(DOMNode* node, OFDRoot* root, const PlacementInfo& ow
 
     if (const char* id = findAttribute(node, "id", false)) {
         // A link to the object goes to its page and position.
-        ActionTarget target;
-        target.kind = ACTION_ENGINEERING;
-        target.left = own.box.x;
-        target.top = own.box.y;
-        target.pageId = own.pageId;
-        target.pageIndex = own.pageIndex;
+        ActionTarget target = destinationAt(ACTION_ENGINEERING, own);
         target.id = object->id;
         document.namedDestinations.emplace(std::string("#") + id, target);
     }

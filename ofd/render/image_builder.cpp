@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/logger.h"
+#include "htmlcss/css_tokenizer.h"
 #include "layout/css_property_ids.h"
 #include "layout/dom.h"
 #include "ofd/fetch/loader.h"
@@ -21,14 +22,6 @@ bool isKnownFormat(const std::string& format) {
     return false;
 }
 
-std::string lower(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return result;
-}
-
 // The picture's format as its source names it: the extension of the path
 // (before any query or fragment) or a data URL's media type, when it is one
 // of the formats a reader knows; else "png".
@@ -38,7 +31,7 @@ std::string imageFormatOf(const std::string& source) {
         // The media type: "data:image/jpeg;base64,..." names jpeg.
         const size_t start = std::string_view("data:image/").size();
         const size_t end = source.find_first_of(";,", start);
-        format = lower(std::string_view(source).substr(
+        format = htmlcss::toAsciiLower(std::string_view(source).substr(
             start, end == std::string::npos ? std::string::npos : end - start));
     } else {
         // The extension of the path, before any query or fragment.
@@ -52,7 +45,7 @@ std::string imageFormatOf(const std::string& source) {
         const size_t dot = path.rfind('.');
         const size_t slash = path.rfind('/');
         if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)) {
-            format = lower(path.substr(dot + 1));
+            format = htmlcss::toAsciiLower(path.substr(dot + 1));
         }
     }
     return isKnownFormat(format) ? format : "png";

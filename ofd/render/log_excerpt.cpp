@@ -1,6 +1,11 @@
 #include "ofd/render/log_excerpt.h"
 
+#include <cstdint>
+#include <string_view>
+
 #include "base/utf8.h"
+#include "htmlcss/tags.h"
+#include "layout/dom.h"
 
 std::string logExcerpt(const std::string& text, size_t characters) {
     std::string out;
@@ -19,4 +24,14 @@ std::string logExcerpt(const std::string& text, size_t characters) {
         ++shown;
     }
     return out;
+}
+
+std::string describeElement(const DOMNode* node) {
+    if (node->type == TAG_TEXT && node->parent != nullptr) node = node->parent;
+    const std::string_view name = htmlcss::knownTagName(static_cast<uint32_t>(node->type));
+    std::string text = "<";
+    text += name.empty() ? std::to_string(node->type) : std::string(name);
+    if (const char* id = findAttribute(node, "id", false))
+        text += " id=\"" + std::string(id) + "\"";
+    return text + ">";
 }

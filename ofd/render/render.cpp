@@ -78,12 +78,7 @@ void addNamedDestinations(const DOMNode* dom, OFDRoot* root, const PlacementInfo
     for (const char* attribute : {"id", "DIR_ID"}) {
         const char* value = findAttribute(dom, attribute, false);
         if (value == nullptr) continue;
-        ActionTarget target;
-        target.kind = ACTION_GOTO;
-        target.left = placement.box.x;
-        target.top = placement.box.y;
-        target.pageId = placement.pageId;
-        target.pageIndex = placement.pageIndex;
+        const ActionTarget target = destinationAt(ACTION_GOTO, placement);
         const bool added =
             root->document->namedDestinations.emplace(std::string("#") + value, target).second;
         // A contents entry's name taken by an earlier element's own id: the
@@ -137,6 +132,16 @@ void buildKindSpecific(DOMNode* dom, OFDRoot* root, PlacementInfo& placement,
 }
 
 }  // namespace
+
+ActionTarget destinationAt(int kind, const PlacementInfo& placed) {
+    ActionTarget target;
+    target.kind = kind;
+    target.left = placed.box.x;
+    target.top = placed.box.y;
+    target.pageId = placed.pageId;
+    target.pageIndex = placed.pageIndex;
+    return target;
+}
 
 void renderTree(YGNodeRef node, OFDRoot* root) {
     // Iterative pre-order walk over the flexbox tree (its depth follows the

@@ -1,29 +1,11 @@
 // Scroll blocks: an element with an "overflow" style collects its descendants' objects.
 #include "ofd/render/builders.h"
 
-#include <cstdint>
-#include <string>
-#include <string_view>
-
 #include "base/logger.h"
-#include "htmlcss/tags.h"
 #include "layout/dom.h"
 #include "ofd/model/objects.h"
 #include "ofd/model/ofd_root.h"
-
-namespace {
-
-// The element as "<div id="x">" for the log (the id only when it has one).
-std::string describeElement(const DOMNode* node) {
-    const std::string_view name = htmlcss::knownTagName(static_cast<uint32_t>(node->type));
-    std::string text = "<";
-    text += name.empty() ? std::to_string(node->type) : std::string(name);
-    if (const char* id = findAttribute(node, "id", false))
-        text += " id=\"" + std::string(id) + "\"";
-    return text + ">";
-}
-
-}  // namespace
+#include "ofd/render/log_excerpt.h"
 
 void handOverObject(const DOMNode* node, OFDRoot* root, const int& drawOrder, BaseObject* object,
                     PlacementInfo& placement) {

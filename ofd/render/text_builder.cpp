@@ -4,12 +4,10 @@
 #include <cstring>
 #include <iterator>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "base/logger.h"
 #include "base/utf8.h"
-#include "htmlcss/tags.h"
 #include "layout/css_property_ids.h"
 #include "layout/css_values.h"
 #include "layout/dom.h"
@@ -20,6 +18,7 @@
 #include "ofd/model/page_info_object.h"
 #include "ofd/model/text_object.h"
 #include "ofd/render/builders.h"
+#include "ofd/render/log_excerpt.h"
 
 namespace {
 
@@ -29,18 +28,6 @@ int readWeight(const TokenList* list) {
     if (std::strcmp(token, "bold") == 0) return 900;
     const long value = std::strtol(token, nullptr, 10);
     return value > 0 && value <= 100000 ? static_cast<int>(value) : 0;
-}
-
-// The element a text belongs to, as "<span id="x">" (a text node names its
-// parent element).
-std::string describeElement(const DOMNode* node) {
-    if (node->type == TAG_TEXT && node->parent != nullptr) node = node->parent;
-    const std::string_view name = htmlcss::knownTagName(static_cast<uint32_t>(node->type));
-    std::string text = "<";
-    text += name.empty() ? std::to_string(node->type) : std::string(name);
-    if (const char* id = findAttribute(node, "id", false))
-        text += " id=\"" + std::string(id) + "\"";
-    return text + ">";
 }
 
 // Measuring gives no lines to text whose size is out of range: it is left

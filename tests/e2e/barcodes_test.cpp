@@ -91,8 +91,7 @@ std::string decodedPage(const TempDir& dir, const std::string& package, int dpi)
 
 TEST(Barcodes, SymbolsFromDataLieInTheirBoxesAndScanBackToTheData) {
     TempDir dir;
-    const auto c = e2e::convertOk(dir, e2e::templatePath("barcodes.html"),
-                                  e2e::templatePath("barcodes.json"), {.pages = 1});
+    const auto c = e2e::convertTemplateOk(dir, "barcodes", {.pages = 1});
     ASSERT_TRUE(c.ok);
     EXPECT_EQ(c.log.find("[LOG_ERROR]"), std::string::npos) << c.log;
     const auto& package = c.package;

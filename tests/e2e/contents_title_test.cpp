@@ -5,19 +5,12 @@
 
 #include "e2e_support.h"
 
+using testsupport::countOf;
 using testsupport::TempDir;
 
 namespace {
 
 const std::string NO_TITLE = "[LOG_WARN] No title content found, all is reference chars.";
-
-size_t countOf(const std::string& text, const std::string& line) {
-    size_t count = 0;
-    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
-        ++count;
-    }
-    return count;
-}
 
 // Three chapters on pages 2 to 4 with the given "outline" values, and a
 // contents on page 1 when nav is set.
@@ -38,7 +31,7 @@ TEST(ContentsTitle, AnEntryWithoutTitleIsLoggedAndKeepsItsDotsAndNumber) {
         const char* name;
         std::vector<std::string> titles;
         bool nav;
-        size_t warnings;
+        int warnings;
     } cases[] = {
         {"one empty title among titled ones", {"第一章", "", "第三章"}, true, 1},
         {"every title empty", {"", "", ""}, true, 3},

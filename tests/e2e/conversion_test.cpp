@@ -71,8 +71,7 @@ TEST(Conversion, BundledInvoiceExample) {
 
 TEST(Conversion, ReportRunsOverPagesAndBreaksBeforeChapters) {
     TempDir dir;
-    const auto c =
-        e2e::convertOk(dir, e2e::templatePath("report.html"), e2e::templatePath("report.json"));
+    const auto c = e2e::convertTemplateOk(dir, "report");
     ASSERT_TRUE(c.ok);
     const auto& package = c.package;
     ASSERT_GE(package.pages.size(), 5u);
@@ -113,8 +112,7 @@ TEST(Conversion, ReportRunsOverPagesAndBreaksBeforeChapters) {
 
 TEST(Conversion, NestedFlexBoxesLandWhereFlexboxPutsThem) {
     TempDir dir;
-    const auto c = e2e::convertOk(dir, e2e::templatePath("flex.html"),
-                                  e2e::templatePath("flex.json"), {.pages = 1});
+    const auto c = e2e::convertTemplateOk(dir, "flex", {.pages = 1});
     ASSERT_TRUE(c.ok);
     const auto& package = c.package;
     const auto& page = package.pages[0];
@@ -145,8 +143,7 @@ TEST(Conversion, NestedFlexBoxesLandWhereFlexboxPutsThem) {
 
 TEST(Conversion, AlignedAndMixedScriptText) {
     TempDir dir;
-    const auto c = e2e::convertOk(dir, e2e::templatePath("align.html"),
-                                  e2e::templatePath("align.json"), {.pages = 1});
+    const auto c = e2e::convertTemplateOk(dir, "align", {.pages = 1});
     ASSERT_TRUE(c.ok);
     const auto& package = c.package;
     const auto& page = package.pages[0];
@@ -222,8 +219,7 @@ namespace {
 TEST(Conversion, HeaderAndFooterRepeatOnEveryPageWithFreshIds) {
     TempDir dir;
     // Opening the package checks its IDs unique across the copies.
-    const auto c = e2e::convertOk(dir, e2e::templatePath("header_footer.html"),
-                                  e2e::templatePath("header_footer.json"), {.pages = 3});
+    const auto c = e2e::convertTemplateOk(dir, "header_footer", {.pages = 3});
     ASSERT_TRUE(c.ok);
     const auto& package = c.package;
     EXPECT_EQ(package.pageWidth, 148);
@@ -262,33 +258,20 @@ std::string configWithLimits(const TempDir& dir, const std::string& limits) {
 // aside): a long report, so that both run on helper threads.
 TEST(Conversion, OneThreadOrSeveralGiveTheSamePackage) {
     TempDir dir;
-    const std::string templ = std::string(PAGINOR_SOURCE_DIR) + "/bench/templates/paragraphs.html";
-    std::string data = "{\"title\": \"年度报告 Annual report\", \"paragraphs\": [";
-    for (int i = 0; i < 700; ++i) {
-        if (i > 0) data += ",";
-        data += "\"第" + std::to_string(i) +
-                "段 本年度营业收入较上年同期增长, net revenue grew in every region, "
-                "主要得益于新产品线的推出和渠道的拓展。\"";
-    }
-    data += "]}";
-    const std::string dataPath = dir.write("d.json", data);
+    const std::string dataPath = dir.write("d.json", e2e::longReportData());
 
     std::vector<testsupport::OfdPackage> packages;
     for (const char* threads : {"1", "6"}) {
         SCOPED_TRACE(std::string("threads ") + threads);
         TempDir runDir;
         const auto c = e2e::convertOk(
-            runDir, templ, dataPath,
+            runDir, e2e::longReportTemplate(), dataPath,
             {.config = configWithLimits(runDir, std::string("{\"threads\": ") + threads + "}")});
         ASSERT_TRUE(c.ok);
         packages.push_back(c.package);
     }
     ASSERT_GT(packages[0].pages.size(), 20u);
-    ASSERT_EQ(packages[0].entryNames(), packages[1].entryNames());
-    for (const std::string& name : packages[0].entryNames()) {
-        if (name == "OFD.xml") continue;  // its DocID is new on every run
-        EXPECT_TRUE(packages[0].part(name) == packages[1].part(name)) << name;
-    }
+    e2e::expectSamePackage(packages[0], packages[1]);
 }
 
 }  // namespace

@@ -9,18 +9,30 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "support/ofd_package.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/text.h"
 
 namespace e2e {
 
 inline std::string templatePath(const std::string& name) {
     return std::string(E2E_TEMPLATES) + "/" + name;
 }
+// A file of the source tree, by its path below the top folder.
+inline std::string sourcePath(const std::string& relative) {
+    return std::string(PAGINOR_SOURCE_DIR) + "/" + relative;
+}
+// The content of a file of the source tree; a missing one fails the test.
+inline std::string readSource(const std::string& relative) {
+    const std::string path = sourcePath(relative);
+    EXPECT_TRUE(std::filesystem::is_regular_file(path)) << path;
+    return testsupport::readFile(path);
+}
 inline std::string defaultConfig() {
-    return std::string(PAGINOR_SOURCE_DIR) + "/config/config.json";
+    return sourcePath("config/config.json");
 }
 
 struct Conversion {
@@ -43,7 +55,7 @@ inline Conversion convert(const testsupport::TempDir& dir, const std::string& te
 // Converts a bundled example, examples/<name>/<name>.html with its data.
 inline Conversion convertExample(const testsupport::TempDir& dir, const std::string& name,
                                  const std::string& config = defaultConfig()) {
-    const std::string folder = std::string(PAGINOR_SOURCE_DIR) + "/examples/" + name + "/";
+    const std::string folder = sourcePath("examples/" + name + "/");
     return convert(dir, folder + name + ".html", folder + name + ".json", config);
 }
 
@@ -150,6 +162,15 @@ inline Converted convertOk(const testsupport::TempDir& dir, const std::string& t
     return openOk(convert(dir, templ, data, options.config), options.pages);
 }
 
+// As convertOk, for the end-to-end template <name>.html with its data
+// <name>.json (templatePath).
+inline Converted convertTemplateOk(const testsupport::TempDir& dir, const std::string& name,
+                                   const RunOptions& options = {}) {
+    return openOk(
+        convert(dir, templatePath(name + ".html"), templatePath(name + ".json"), options.config),
+        options.pages);
+}
+
 // As convertOk, for a bundled example (convertExample).
 inline Converted convertExampleOk(const testsupport::TempDir& dir, const std::string& name,
                                   const RunOptions& options = {}) {
@@ -158,6 +179,34 @@ inline Converted convertExampleOk(const testsupport::TempDir& dir, const std::st
 
 inline bool contains(const std::vector<std::string>& texts, const std::string& text) {
     return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+// A long report: bench/templates/paragraphs.html and the data of 700 mixed
+// Chinese and Latin paragraphs, enough for its texts to be shaped and its
+// parts made on helper threads.
+inline std::string longReportTemplate() {
+    return sourcePath("bench/templates/paragraphs.html");
+}
+inline std::string longReportData() {
+    std::string data = "{\"title\": \"年度报告 Annual report\", \"paragraphs\": [";
+    for (int i = 0; i < 700; ++i) {
+        if (i > 0) data += ",";
+        data += "\"第" + std::to_string(i) +
+                "段 本年度营业收入较上年同期增长, net revenue grew in every region, "
+                "主要得益于新产品线的推出和渠道的拓展。\"";
+    }
+    return data + "]}";
+}
+
+// Two packages of one document hold the same entries, byte for byte, but
+// for OFD.xml: its DocID is new on every run.
+inline void expectSamePackage(const testsupport::OfdPackage& one,
+                              const testsupport::OfdPackage& other) {
+    ASSERT_EQ(one.entryNames(), other.entryNames());
+    for (const std::string& name : one.entryNames()) {
+        if (name == "OFD.xml") continue;
+        EXPECT_TRUE(one.part(name) == other.part(name)) << name;
+    }
 }
 
 }  // namespace e2e

@@ -23,6 +23,7 @@
 #include "htmlcss/properties.h"
 #include "template/render.h"
 
+using e2e::readSource;
 using testsupport::TempDir;
 
 namespace {
@@ -30,12 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string SOURCE = PAGINOR_SOURCE_DIR;
-
-std::string readSource(const std::string& relative) {
-    const std::string path = SOURCE + "/" + relative;
-    EXPECT_TRUE(fs::is_regular_file(path)) << path;
-    return testsupport::readFile(path);
-}
 
 // The first capture of every match of the pattern in the text.
 std::vector<std::string> captures(const std::string& text, const std::string& pattern) {

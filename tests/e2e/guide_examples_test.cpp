@@ -12,7 +12,6 @@
 // checks every package must.
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -62,15 +61,6 @@ std::vector<Block> fencedBlocks(const std::string& markdown) {
     return blocks;
 }
 
-std::string readGuide(const std::string& name) {
-    const std::string path = std::string(PAGINOR_SOURCE_DIR) + "/docs/" + name;
-    std::ifstream file(path);
-    EXPECT_TRUE(file) << "cannot read " << path;
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 struct Example {
     int line = 0;
     std::string source;
@@ -92,7 +82,7 @@ std::vector<Example> templateExamples() {
         examples.push_back(std::move(*current));
         current.reset();
     };
-    for (const Block& block : fencedBlocks(readGuide("templates.md"))) {
+    for (const Block& block : fencedBlocks(e2e::readSource("docs/templates.md"))) {
         if (block.language == "jinja") {
             if (!block.words.empty() && block.words[0].rfind("file=", 0) == 0) {
                 files.emplace_back(block.words[0].substr(5), block.body);
@@ -243,7 +233,7 @@ TEST(TemplateGuide, LogExcerptsAreWhatTheRunLogs) {
 // data), writes a package that passes every check.
 TEST(LayoutGuide, EverySnippetConverts) {
     int snippets = 0;
-    for (const Block& block : fencedBlocks(readGuide("layout.md"))) {
+    for (const Block& block : fencedBlocks(e2e::readSource("docs/layout.md"))) {
         if (block.language != "html") continue;
         ++snippets;
         SCOPED_TRACE("docs/layout.md:" + std::to_string(block.line));

@@ -14,6 +14,7 @@
 
 #include "e2e_support.h"
 
+using e2e::readSource;
 using testsupport::TempDir;
 
 namespace {
@@ -21,12 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string SOURCE = PAGINOR_SOURCE_DIR;
-
-std::string readSource(const std::string& relative) {
-    const std::string path = SOURCE + "/" + relative;
-    EXPECT_TRUE(fs::is_regular_file(path)) << path;
-    return testsupport::readFile(path);
-}
 
 // The folders of a documents folder ("examples", "docs/examples"), by name.
 std::vector<std::string> documentNames(const std::string& folder) {

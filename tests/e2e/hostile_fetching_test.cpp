@@ -13,10 +13,8 @@
 #include "hostile_support.h"
 #include "http_server.h"
 
-using hostile::Files;
-using hostile::HostileCase;
-using hostile::repeat;
-using testsupport::TempDir;
+using namespace hostile;
+using testsupport::countOf;
 
 namespace {
 
@@ -64,7 +62,7 @@ const std::string PIXEL =
 class HostileFetching : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileFetching, IsRefusedOrConvertedWithinBounds) {
-    hostile::runHostileCase(GetParam());
+    runHostileCase(GetParam());
 }
 
 constexpr size_t MIB = size_t{1} << 20;
@@ -159,18 +157,18 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     1,
                     {"limits.download_seconds must be a positive integer, but is -5"}}),
-    [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+    caseName);
 
 // A run under the limits of the table, with its package read back when written.
-struct Outcome {
+struct TimedRun {
     testsupport::ProcessResult process;
     std::chrono::steady_clock::duration took{};
     std::string log;
 };
 
-Outcome convert(const Files& files, unsigned seconds = 120) {
+TimedRun convert(const Files& files, unsigned seconds = 120) {
     const auto start = std::chrono::steady_clock::now();
-    Outcome run;
+    TimedRun run;
     run.process =
         testsupport::runPaginorLimited({"-t", files.templ, "-d", files.data, "-o", files.output,
                                         "-l", files.log, "-c", files.config},
@@ -178,14 +176,6 @@ Outcome convert(const Files& files, unsigned seconds = 120) {
     run.took = std::chrono::steady_clock::now() - start;
     run.log = testsupport::readFile(files.log);
     return run;
-}
-
-int count(const std::string& text, const std::string& part) {
-    int found = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++found;
-    }
-    return found;
 }
 
 // Servers that never answer, or send a byte a second: every download of the
@@ -199,14 +189,14 @@ TEST(HostileFetchingTime, DownloadsThatNeverEndStopAtTheRunsDeadline) {
     for (int i = 0; i < 20; ++i) images += image(server().url("/silent/" + std::to_string(i)));
     for (int i = 0; i < 20; ++i) images += image(server().url("/trickle/" + std::to_string(i)));
     dir.write("site/t.html", imagePage(images));
-    const Outcome run = convert(files, 60);
+    const TimedRun run = convert(files, 60);
     ASSERT_FALSE(run.process.timedOut);
     ASSERT_EQ(run.process.exitStatus, 0) << run.log.substr(0, 3000);
     EXPECT_LT(run.took, std::chrono::seconds(3 + 5));
-    EXPECT_EQ(count(run.log, "[LOG_ERROR] resource not in the package:"), 40);
-    EXPECT_EQ(count(run.log,
-                    ": the time for this run's downloads ran out "
-                    "(limits.download_seconds)"),
+    EXPECT_EQ(countOf(run.log, "[LOG_ERROR] resource not in the package:"), 40);
+    EXPECT_EQ(countOf(run.log,
+                      ": the time for this run's downloads ran out "
+                      "(limits.download_seconds)"),
               40);
     const testsupport::OfdPackage package = e2e::checkedPackage(files.output);
     EXPECT_TRUE(imageEntries(package).empty());
@@ -223,14 +213,14 @@ TEST(HostileFetchingTime, DefaultLimitsDropSlowServersAfterTenSeconds) {
     dir.write("site/t.html",
               imagePage(image(server().url("/silent/default")) +
                         image(server().url("/trickle/default")) + image(full.url())));
-    const Outcome run = convert(files, 90);
+    const TimedRun run = convert(files, 90);
     ASSERT_FALSE(run.process.timedOut);
     ASSERT_EQ(run.process.exitStatus, 0) << run.log.substr(0, 3000);
     // Two at a time: 10 s, then 10 s more for the third.
     EXPECT_GE(run.took, std::chrono::seconds(19));
     EXPECT_LT(run.took, std::chrono::seconds(40));
-    EXPECT_EQ(count(run.log, ": slower than 1024 bytes a second for 10 s"), 2) << run.log;
-    EXPECT_EQ(count(run.log, "download error:" + full.url() + ": no connection within 10 s"), 1)
+    EXPECT_EQ(countOf(run.log, ": slower than 1024 bytes a second for 10 s"), 2) << run.log;
+    EXPECT_EQ(countOf(run.log, "download error:" + full.url() + ": no connection within 10 s"), 1)
         << run.log;
     EXPECT_TRUE(imageEntries(e2e::checkedPackage(files.output)).empty());
 }
@@ -241,7 +231,7 @@ TEST(HostileFetchingLog, ADataUrlThatIsNoImageIsNotRepeatedInTheLog) {
     Files files(dir);
     const std::string payload = repeat("PHA+c2VjcmV0PC9wPg==", 1) + repeat("QUJD", 3000);
     dir.write("site/t.html", imagePage(image("data:text/html;base64," + payload)));
-    const Outcome run = convert(files);
+    const TimedRun run = convert(files);
     EXPECT_EQ(run.process.exitStatus, 0) << run.log.substr(0, 3000);
     EXPECT_EQ(run.log.find("QUJDQUJD"), std::string::npos) << run.log.substr(0, 3000);
     EXPECT_EQ(run.log.find("PHA+"), std::string::npos);
@@ -295,7 +285,7 @@ TEST(HostileFetchingRace, AFileSwappedForALinkOutOfTheFolderIsNeverRead) {
             const Swapper swapper(dir.file("site/x.png"), dir.file("site/y.png"));
             for (int i = 0; i < 20; ++i) {
                 std::filesystem::remove(files.output);
-                const Outcome run = convert(files);
+                const TimedRun run = convert(files);
                 ASSERT_FALSE(run.process.timedOut);
                 if (!std::filesystem::exists(files.output)) {
                     // Only an include can fail the run: it is refused, with its reason.

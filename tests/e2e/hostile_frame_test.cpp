@@ -15,17 +15,14 @@
 #include "base/logger.h"
 #include "hostile_support.h"
 
-using hostile::Files;
-using hostile::HostileCase;
-using hostile::Outcome;
-using hostile::withTemplate;
+using namespace hostile;
 
 namespace {
 
 class HostileFrame : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileFrame, IsRefusedOrConvertedWithinBounds) {
-    hostile::runHostileCase(GetParam());
+    runHostileCase(GetParam());
 }
 
 const std::string NOTICE = LOGGER_NOT_INITIALIZED;
@@ -273,6 +270,6 @@ INSTANTIATE_TEST_SUITE_P(
                             EXPECT_EQ(o.log.find("\n[LOG_INFO] ok"), std::string::npos) << o.log;
                             EXPECT_EQ(o.log.find('\x07'), std::string::npos) << o.log;
                         }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 }  // namespace

@@ -2,21 +2,14 @@
 // would write them, and command lines that point the run at the wrong files.
 #include "hostile_support.h"
 
-using hostile::Files;
-using hostile::HostileCase;
-using hostile::nestedArrays;
-using hostile::nestedPaddedRows;
-using hostile::PLAIN_TEMPLATE;
-using hostile::repeat;
-using hostile::withTemplate;
-using testsupport::TempDir;
+using namespace hostile;
 
 namespace {
 
 class HostileInput : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileInput, IsRefusedOrConvertedWithinBounds) {
-    hostile::runHostileCase(GetParam());
+    runHostileCase(GetParam());
 }
 
 const std::string TOO_DEEP = "nesting deeper than 512 levels";
@@ -320,6 +313,6 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     1,
                     {"is the configuration file: refused"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 }  // namespace

@@ -80,6 +80,11 @@ inline void PrintTo(const HostileCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// Names each test of a table after its case.
+inline std::string caseName(const ::testing::TestParamInfo<HostileCase>& info) {
+    return info.param.name;
+}
+
 inline std::string repeat(const std::string& text, size_t count) {
     std::string out;
     out.reserve(text.size() * count);
@@ -98,8 +103,13 @@ inline std::string nestedPaddedRows(size_t depth) {
            "deepest</body></html>";
 }
 
+// A page of one paragraph holding body.
+inline std::string paragraphPage(const std::string& body) {
+    return "<html><body><p>" + body + "</p></body></html>";
+}
+
 inline std::string withTemplate(Files& run, const std::string& body) {
-    return run.dir.write("site/t.html", "<html><body><p>" + body + "</p></body></html>");
+    return run.dir.write("site/t.html", paragraphPage(body));
 }
 
 // The content of every regular file under the folder, by path.

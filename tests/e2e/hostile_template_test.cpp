@@ -3,16 +3,14 @@
 // whose messages must say where they are.
 #include "hostile_support.h"
 
-using hostile::Files;
-using hostile::HostileCase;
-using hostile::withTemplate;
+using namespace hostile;
 
 namespace {
 
 class HostileTemplate : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileTemplate, IsRefusedOrConvertedWithinBounds) {
-    hostile::runHostileCase(GetParam());
+    runHostileCase(GetParam());
 }
 
 const std::string VALUES_CAP =
@@ -23,8 +21,37 @@ void writeData(Files& run, const nlohmann::json& data) {
     run.dir.write("data.json", data.dump());
 }
 
-void expectText(const testsupport::OfdPackage& package, const std::string& text) {
-    EXPECT_EQ(package.textsInReadingOrder(0), std::vector<std::string>{text});
+// A template (with its data, when given) that the run refuses with the lines.
+HostileCase refused(const char* name, const std::string& html, std::vector<std::string> lines,
+                    const nlohmann::json& data = nullptr) {
+    return HostileCase{.name = name,
+                       .setUp =
+                           [html, data](Files& run) {
+                               if (!data.is_null()) writeData(run, data);
+                               run.dir.write("site/t.html", html);
+                           },
+                       .status = 1,
+                       .lines = std::move(lines)};
+}
+
+// An expression on data made when the case runs (megabytes of it) that
+// renders to the text in time.
+HostileCase rendersTo(const char* name, nlohmann::json (*data)(), const char* body,
+                      const char* text) {
+    return HostileCase{.name = name,
+                       .setUp =
+                           [data, body](Files& run) {
+                               writeData(run, data());
+                               withTemplate(run, body);
+                           },
+                       .status = 0,
+                       .lines = {"Total time spent: "},
+                       .writesOutput = true,
+                       .checkPackage =
+                           [text](const testsupport::OfdPackage& package) {
+                               EXPECT_EQ(package.textsInReadingOrder(0),
+                                         std::vector<std::string>{text});
+                           }};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -33,30 +60,18 @@ INSTANTIATE_TEST_SUITE_P(
         // Values that the template builds are held to the cap of the rendered
         // text (64 MiB by default), whatever builds them: the run stops at the
         // expression, long before the memory limit of the case.
-        HostileCase{"set_doubles_a_string",
-                    [](Files& run) {
-                        withTemplate(run,
-                                     "{% set s = \"x\" %}{% for i in range(40) %}"
-                                     "{% set s = s + s %}{% endfor %}{{ length(s) }}");
-                    },
-                    1,
-                    {VALUES_CAP + "68 "}},
-        HostileCase{"replace_grows_its_input",
-                    [](Files& run) {
-                        withTemplate(run,
-                                     "{% set s = \"ab\" %}{% for i in range(40) %}"
-                                     "{% set s = replace(s, \"b\", s) %}{% endfor %}");
-                    },
-                    1,
-                    {VALUES_CAP + "69 "}},
-        HostileCase{"arrays_double_in_a_loop",
-                    [](Files& run) {
-                        withTemplate(run,
-                                     "{% set a = [\"x\"] %}{% for i in range(40) %}"
-                                     "{% set a = [a, a] %}{% endfor %}");
-                    },
-                    1,
-                    {VALUES_CAP}},
+        refused("set_doubles_a_string",
+                paragraphPage("{% set s = \"x\" %}{% for i in range(40) %}"
+                              "{% set s = s + s %}{% endfor %}{{ length(s) }}"),
+                {VALUES_CAP + "68 "}),
+        refused("replace_grows_its_input",
+                paragraphPage("{% set s = \"ab\" %}{% for i in range(40) %}"
+                              "{% set s = replace(s, \"b\", s) %}{% endfor %}"),
+                {VALUES_CAP + "69 "}),
+        refused("arrays_double_in_a_loop",
+                paragraphPage("{% set a = [\"x\"] %}{% for i in range(40) %}"
+                              "{% set a = [a, a] %}{% endfor %}"),
+                {VALUES_CAP}),
         HostileCase{"values_cap_lowered",
                     [](Files& run) {
                         run.limits({{"rendered_text_bytes", 1000}});
@@ -67,34 +82,24 @@ INSTANTIATE_TEST_SUITE_P(
                     {"values built by the template larger than the limit of 1000 bytes at "
                      "row:1 col:26 "}},
         // String functions stay linear on megabytes of data.
-        HostileCase{"replace_on_3_mb_of_data",
-                    [](Files& run) {
-                        writeData(run, {{"s", std::string(3000000, 'a')}});
-                        withTemplate(run, "{{ length(replace(s, \"a\", \"bb\")) }}");
-                    },
-                    0,
-                    {"Total time spent: "},
-                    true,
-                    [](const testsupport::OfdPackage& package) { expectText(package, "6000000"); }},
-        HostileCase{"long_pattern_in_3_mb_of_data",
-                    [](Files& run) {
-                        writeData(run, {{"s", std::string(3000000, 'a')},
-                                        {"p", std::string(100000, 'a') + "b"}});
-                        withTemplate(run, "{{ p in s }}");
-                    },
-                    0,
-                    {"Total time spent: "},
-                    true,
-                    [](const testsupport::OfdPackage& package) { expectText(package, "false"); }},
-        HostileCase{"now_with_a_1_mb_pattern",
-                    [](Files& run) {
-                        writeData(run, {{"p", std::string(1000001, 'H')}});
-                        withTemplate(run, "{{ length(now(p)) }}");
-                    },
-                    0,
-                    {"Total time spent: "},
-                    true,
-                    [](const testsupport::OfdPackage& package) { expectText(package, "500001"); }},
+        rendersTo(
+            "replace_on_3_mb_of_data",
+            []() -> nlohmann::json {
+                return {{"s", std::string(3000000, 'a')}};
+            },
+            "{{ length(replace(s, \"a\", \"bb\")) }}", "6000000"),
+        rendersTo(
+            "long_pattern_in_3_mb_of_data",
+            []() -> nlohmann::json {
+                return {{"s", std::string(3000000, 'a')}, {"p", std::string(100000, 'a') + "b"}};
+            },
+            "{{ p in s }}", "false"),
+        rendersTo(
+            "now_with_a_1_mb_pattern",
+            []() -> nlohmann::json {
+                return {{"p", std::string(1000001, 'H')}};
+            },
+            "{{ length(now(p)) }}", "500001"),
         // Loops end: all the template's loop steps together are counted.
         HostileCase{"three_nested_loops_of_ten_thousand",
                     [](Files& run) {
@@ -108,63 +113,35 @@ INSTANTIATE_TEST_SUITE_P(
                     {"[LOG_ERROR] tp parsing error: loops took more than the limit of 1000000 "
                      "steps at row:1 col:70 "}},
         // Mistakes say where they are.
-        HostileCase{"unterminated_string",
-                    [](Files& run) {
-                        run.dir.write("site/t.html",
-                                      "<html><body>\n<p>{{ \"abc }}</p></body></html>");
-                    },
-                    1,
-                    {"[LOG_ERROR] json parse error: at line 2, column 32  syntax error while "
-                     "parsing value - invalid string: missing closing quote; last read: '\"abc "
-                     "}}</p></body></html>'; in the template at row:2 col:7",
-                     "[LOG_ERROR] json parsing error: [json.exception.parse_error.101] parse "
-                     "error at line 2, column 32: "}},
-        HostileCase{"at_minus_one",
-                    [](Files& run) {
-                        writeData(run, {{"a", {1, 2, 3}}});
-                        run.dir.write("site/t.html",
-                                      "<html><body>\n\n  <p>{{ at(a, -1) }}</p></body></html>");
-                    },
-                    1,
-                    {"[LOG_ERROR] json parsing error: [json.exception.out_of_range.401] array "
-                     "index -1 is out of range; in the template at row:3 col:9"}},
+        refused("unterminated_string", "<html><body>\n<p>{{ \"abc }}</p></body></html>",
+                {"[LOG_ERROR] json parse error: at line 2, column 32  syntax error while "
+                 "parsing value - invalid string: missing closing quote; last read: '\"abc "
+                 "}}</p></body></html>'; in the template at row:2 col:7",
+                 "[LOG_ERROR] json parsing error: [json.exception.parse_error.101] parse "
+                 "error at line 2, column 32: "}),
+        refused("at_minus_one", "<html><body>\n\n  <p>{{ at(a, -1) }}</p></body></html>",
+                {"[LOG_ERROR] json parsing error: [json.exception.out_of_range.401] array "
+                 "index -1 is out of range; in the template at row:3 col:9"},
+                {{"a", {1, 2, 3}}}),
         // A function given a value of the wrong kind, or refusing one, names
         // the place of its call.
-        HostileCase{"function_given_a_number_for_a_string",
-                    [](Files& run) {
-                        run.dir.write("site/t.html",
-                                      "<html><body>\n<p>{{ upper(5) }}</p></body></html>");
-                    },
-                    1,
-                    {"[LOG_ERROR] json parsing error: [json.exception.type_error.302] type must "
-                     "be string, but is number; in the template at row:2 col:7"}},
-        HostileCase{"template_function_refuses_its_argument",
-                    [](Files& run) {
-                        run.dir.write("site/t.html",
-                                      "<html><body>\n<p>x {{ rmb(\"abc\") }}\n"
-                                      "{{ randcn(100000000) }}</p></body></html>");
-                    },
-                    1,
-                    {"[LOG_ERROR] json parsing error: [json.exception.type_error.302] type must "
-                     "be number, but is string; in the template at row:2 col:9"}},
-        HostileCase{"template_function_refuses_a_value",
-                    [](Files& run) {
-                        run.dir.write(
-                            "site/t.html",
-                            "<html><body>\n<p>\n  {{ randcn(100000000) }}</p></body></html>");
-                    },
-                    1,
-                    {"[LOG_ERROR] json parsing error: randcn: count 100000000 is above the limit "
-                     "of 100000; in the template at row:3 col:6"}},
-        HostileCase{"template_includes_itself",
-                    [](Files& run) {
-                        run.dir.write(
-                            "site/t.html",
-                            "<html><body>\n<p>{% include \"t.html\" %}</p></body></html>");
-                    },
-                    1,
-                    {"[LOG_ERROR] tp parsing error: include loop: ",
-                     "/site/t.html -> t.html at row:2 col:15 "}},
+        refused("function_given_a_number_for_a_string",
+                "<html><body>\n<p>{{ upper(5) }}</p></body></html>",
+                {"[LOG_ERROR] json parsing error: [json.exception.type_error.302] type must "
+                 "be string, but is number; in the template at row:2 col:7"}),
+        refused("template_function_refuses_its_argument",
+                "<html><body>\n<p>x {{ rmb(\"abc\") }}\n"
+                "{{ randcn(100000000) }}</p></body></html>",
+                {"[LOG_ERROR] json parsing error: [json.exception.type_error.302] type must "
+                 "be number, but is string; in the template at row:2 col:9"}),
+        refused("template_function_refuses_a_value",
+                "<html><body>\n<p>\n  {{ randcn(100000000) }}</p></body></html>",
+                {"[LOG_ERROR] json parsing error: randcn: count 100000000 is above the limit "
+                 "of 100000; in the template at row:3 col:6"}),
+        refused("template_includes_itself",
+                "<html><body>\n<p>{% include \"t.html\" %}</p></body></html>",
+                {"[LOG_ERROR] tp parsing error: include loop: ",
+                 "/site/t.html -> t.html at row:2 col:15 "}),
         HostileCase{
             "templates_include_each_other",
             [](Files& run) {
@@ -175,6 +152,6 @@ INSTANTIATE_TEST_SUITE_P(
             1,
             {"[LOG_ERROR] tp parsing error: include loop: ",
              "/site/t.html -> parts/a.html -> parts/b.html -> ../t.html at row:2 col:12 "}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    caseName);
 
 }  // namespace

@@ -8,16 +8,14 @@
 
 #include "hostile_support.h"
 
-using hostile::Files;
-using hostile::HostileCase;
-using hostile::repeat;
+using namespace hostile;
 
 namespace {
 
 class HostileWorkLimits : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileWorkLimits, IsRefusedOrConvertedWithinBounds) {
-    hostile::runHostileCase(GetParam());
+    runHostileCase(GetParam());
 }
 
 // A footer of `spans` page numbers on each of `pages` pages.

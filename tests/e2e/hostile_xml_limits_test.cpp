@@ -13,9 +13,8 @@
 
 #include "hostile_support.h"
 
-using hostile::Files;
-using hostile::HostileCase;
-using hostile::repeat;
+using namespace hostile;
+using testsupport::countOf;
 using testsupport::OfdPackage;
 
 namespace {
@@ -23,7 +22,7 @@ namespace {
 class HostileXmlLimits : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileXmlLimits, IsConvertedIntoPartsAReaderOpens) {
-    hostile::runHostileCase(GetParam());
+    runHostileCase(GetParam());
 }
 
 // Past libxml2's 10,000,000 bytes.
@@ -47,14 +46,6 @@ size_t depthOf(const std::string& part) {
         }
     }
     return deepest;
-}
-
-int countOf(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
 }
 
 // The values of every attribute of that name, in document order.
@@ -102,169 +93,165 @@ std::string polylineSvg(int points) {
 
 const int DEEP = 300;
 
+// A template that converts, with the lines in the log, into a package that
+// check reads. The template is made when the case runs: some are megabytes
+// long.
+HostileCase converts(const char* name, std::string (*html)(), std::vector<std::string> lines,
+                     std::function<void(const OfdPackage&)> check) {
+    return HostileCase{.name = name,
+                       .setUp = [html](Files& run) { run.dir.write("site/t.html", html()); },
+                       .status = 0,
+                       .lines = std::move(lines),
+                       .writesOutput = true,
+                       .checkPackage = std::move(check)};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, HostileXmlLimits,
     ::testing::Values(
         // Nesting: past 100 levels each item lies at level 100, after the
         // one above it, in document order.
-        HostileCase{"outline_300_deep",
-                    [](Files& run) { run.dir.write("site/t.html", nested("outline", "L", DEEP)); },
-                    0,
-                    {"[LOG_WARN] outline item \"L100\" lies deeper than 100 levels: it and every "
-                     "item deeper are placed at that depth\n"},
-                    true,
-                    [](const OfdPackage& package) {
-                        const std::string& document = package.part("Doc_0/Document.xml");
-                        EXPECT_EQ(valuesOf(document, "Title"), numbered("L", DEEP));
-                        // Document, Outlines, 100 items, Actions, Action, Goto, Dest.
-                        EXPECT_EQ(depthOf(document), 106u);
-                    }},
-        HostileCase{"tags_300_deep",
-                    [](Files& run) { run.dir.write("site/t.html", nested("tag", "T", DEEP)); },
-                    0,
-                    {"[LOG_WARN] tag 'T101' lies deeper than 100 levels below the root tag: it "
-                     "and every tag deeper are placed at that depth\n"},
-                    true,
-                    [](const OfdPackage& package) {
-                        const std::string& tags = package.part("Doc_0/Tags/Tag_Doc.xml");
-                        EXPECT_EQ(countOf(tags, "<od:T"), DEEP);
-                        EXPECT_EQ(countOf(tags, "<ofd:ObjectRef"), DEEP);
-                        // The root, 100 levels, the references of the deepest.
-                        EXPECT_EQ(depthOf(tags), 102u);
-                    }},
-        HostileCase{"scroll_blocks_300_deep",
-                    [](Files& run) {
-                        // Small type: a block's content is not paginated, and all of
-                        // it must stay on the page.
-                        std::string html = "<html><body style=\"font-size: 0.5mm\">";
-                        for (int i = 0; i < DEEP; ++i) {
-                            html += "<div id=\"s" + std::to_string(i) +
-                                    "\" style=\"overflow: hidden\">x" + std::to_string(i);
-                        }
-                        run.dir.write("site/t.html",
-                                      html + repeat("</div>", DEEP) + "<p>after</p></body></html>");
-                    },
-                    0,
-                    {"[LOG_WARN] scroll block <div id=\"s100\"> lies deeper than 100 blocks: it "
-                     "and every block deeper are placed at that depth\n"},
-                    true,
-                    [](const OfdPackage& package) {
-                        std::vector<std::string> texts = numbered("x", DEEP);
-                        texts.emplace_back("after");
-                        size_t shown = 0;
-                        for (size_t page = 0; page < package.pages.size(); ++page) {
-                            for (const std::string& text : package.textsInReadingOrder(page)) {
-                                ASSERT_LT(shown, texts.size());
-                                EXPECT_EQ(text, texts[shown++]);
-                            }
-                            // Page, Content, Layer, 100 blocks, TextObject, CGTransform, Glyphs.
-                            EXPECT_LE(depthOf(package.pages[page].xml), 106u);
-                        }
-                        EXPECT_EQ(shown, texts.size());
-                    }},
+        converts(
+            "outline_300_deep", [] { return nested("outline", "L", DEEP); },
+            {"[LOG_WARN] outline item \"L100\" lies deeper than 100 levels: it and every "
+             "item deeper are placed at that depth\n"},
+            [](const OfdPackage& package) {
+                const std::string& document = package.part("Doc_0/Document.xml");
+                EXPECT_EQ(valuesOf(document, "Title"), numbered("L", DEEP));
+                // Document, Outlines, 100 items, Actions, Action, Goto, Dest.
+                EXPECT_EQ(depthOf(document), 106u);
+            }),
+        converts(
+            "tags_300_deep", [] { return nested("tag", "T", DEEP); },
+            {"[LOG_WARN] tag 'T101' lies deeper than 100 levels below the root tag: it "
+             "and every tag deeper are placed at that depth\n"},
+            [](const OfdPackage& package) {
+                const std::string& tags = package.part("Doc_0/Tags/Tag_Doc.xml");
+                EXPECT_EQ(countOf(tags, "<od:T"), DEEP);
+                EXPECT_EQ(countOf(tags, "<ofd:ObjectRef"), DEEP);
+                // The root, 100 levels, the references of the deepest.
+                EXPECT_EQ(depthOf(tags), 102u);
+            }),
+        converts(
+            "scroll_blocks_300_deep",
+            [] {
+                // Small type: a block's content is not paginated, and all of
+                // it must stay on the page.
+                std::string html = "<html><body style=\"font-size: 0.5mm\">";
+                for (int i = 0; i < DEEP; ++i) {
+                    html += "<div id=\"s" + std::to_string(i) + "\" style=\"overflow: hidden\">x" +
+                            std::to_string(i);
+                }
+                return html + repeat("</div>", DEEP) + "<p>after</p></body></html>";
+            },
+            {"[LOG_WARN] scroll block <div id=\"s100\"> lies deeper than 100 blocks: it "
+             "and every block deeper are placed at that depth\n"},
+            [](const OfdPackage& package) {
+                std::vector<std::string> texts = numbered("x", DEEP);
+                texts.emplace_back("after");
+                size_t shown = 0;
+                for (size_t page = 0; page < package.pages.size(); ++page) {
+                    for (const std::string& text : package.textsInReadingOrder(page)) {
+                        ASSERT_LT(shown, texts.size());
+                        EXPECT_EQ(text, texts[shown++]);
+                    }
+                    // Page, Content, Layer, 100 blocks, TextObject, CGTransform, Glyphs.
+                    EXPECT_LE(depthOf(package.pages[page].xml), 106u);
+                }
+                EXPECT_EQ(shown, texts.size());
+            }),
         // Path data past the bound: the shape is left out, the others drawn.
-        HostileCase{"svg_polyline_1000000_points_as_vectors",
-                    [](Files& run) { run.dir.write("site/t.html", polylineSvg(1000000)); },
-                    0,
-                    {"[LOG_ERROR] inline svg shape 2 is left out: its path data is longer than "
-                     "the 8000000 bytes a reader takes; without type=\"vector\" the svg is drawn "
-                     "as a picture\n"},
-                    true,
-                    [](const OfdPackage& package) {
-                        ASSERT_EQ(package.pages.size(), 1u);
-                        const auto& paths = package.pages[0].paths;
-                        ASSERT_EQ(paths.size(), 2u);  // the drawing's area and the rectangle
-                        EXPECT_EQ(paths[0].data, "");
-                        EXPECT_EQ(paths[1].fillColor, "255 0 0");
-                    }},
+        converts(
+            "svg_polyline_1000000_points_as_vectors", [] { return polylineSvg(1000000); },
+            {"[LOG_ERROR] inline svg shape 2 is left out: its path data is longer than "
+             "the 8000000 bytes a reader takes; without type=\"vector\" the svg is drawn "
+             "as a picture\n"},
+            [](const OfdPackage& package) {
+                ASSERT_EQ(package.pages.size(), 1u);
+                const auto& paths = package.pages[0].paths;
+                ASSERT_EQ(paths.size(), 2u);  // the drawing's area and the rectangle
+                EXPECT_EQ(paths[0].data, "");
+                EXPECT_EQ(paths[1].fillColor, "255 0 0");
+            }),
         // Element names: a reader keeps every distinct one once, in a table
         // of bounded size.
-        HostileCase{"tag_names_past_8000000_bytes",
-                    [](Files& run) {
-                        std::string html = "<html><body tag=\"doc\"><p>";
-                        for (int i = 0; i < 8100; ++i) {
-                            std::string name = "n" + std::to_string(100000 + i);
-                            name.resize(1000, 'x');
-                            html += "<b tag=\"" + name + "\">.</b>";
-                        }
-                        run.dir.write("site/t.html", html + "</p></body></html>");
-                    },
-                    0,
-                    {"[LOG_WARN] tag 'n107999" + std::string(33, 'x') +
-                     "...' would take the distinct tag names of the document past 8000000 "
-                     "bytes, more than a reader takes; no record is made for it or for any "
-                     "later new name\n"},
-                    true,
-                    [](const OfdPackage& package) {
-                        // "doc" and 7,999 names of 1,000 bytes.
-                        EXPECT_EQ(countOf(package.part("Doc_0/Tags/Tag_Doc.xml"), "<od:n1"), 7999);
-                    }},
+        converts(
+            "tag_names_past_8000000_bytes",
+            [] {
+                std::string html = "<html><body tag=\"doc\"><p>";
+                for (int i = 0; i < 8100; ++i) {
+                    std::string name = "n" + std::to_string(100000 + i);
+                    name.resize(1000, 'x');
+                    html += "<b tag=\"" + name + "\">.</b>";
+                }
+                return html + "</p></body></html>";
+            },
+            {"[LOG_WARN] tag 'n107999" + std::string(33, 'x') +
+             "...' would take the distinct tag names of the document past 8000000 "
+             "bytes, more than a reader takes; no record is made for it or for any "
+             "later new name\n"},
+            [](const OfdPackage& package) {
+                // "doc" and 7,999 names of 1,000 bytes.
+                EXPECT_EQ(countOf(package.part("Doc_0/Tags/Tag_Doc.xml"), "<od:n1"), 7999);
+            }),
         // Values past the bound: left out (a required one written empty),
         // and a page object that would draw something else without it, with it.
-        HostileCase{"meta_title_10500000_bytes",
-                    [](Files& run) {
-                        run.dir.write("site/t.html", "<html><head><meta name=\"title\" content=\"" +
-                                                         std::string(HUGE_VALUE, 'm') +
-                                                         "\"><meta name=\"author\" content=\"A\">"
-                                                         "</head><body><p>x</p></body></html>");
-                    },
-                    0,
-                    {"[LOG_ERROR] XML part ofd:OFD: the text of ofd:Title is 10500000 bytes long, "
-                     "more than the 8000000 bytes a reader takes; left out\n"},
-                    true,
-                    [](const OfdPackage& package) {
-                        const std::string& ofd = package.part("OFD.xml");
-                        EXPECT_NE(ofd.find("<ofd:Title/>\n"), std::string::npos) << ofd;
-                        EXPECT_NE(ofd.find("<ofd:Author>A</ofd:Author>"), std::string::npos);
-                    }},
-        HostileCase{"outline_title_10500000_bytes",
-                    [](Files& run) {
-                        run.dir.write("site/t.html", "<html><body><div outline=\"" +
-                                                         std::string(HUGE_VALUE, 't') +
-                                                         "\">x</div></body></html>");
-                    },
-                    0,
-                    {"[LOG_ERROR] XML part ofd:Document: attribute Title of ofd:OutlineElem is "
-                     "10500000 bytes long, more than the 8000000 bytes a reader takes; written "
-                     "empty\n"},
-                    true,
-                    [](const OfdPackage& package) {
-                        EXPECT_EQ(valuesOf(package.part("Doc_0/Document.xml"), "Title"),
-                                  std::vector<std::string>{""});
-                    }},
-        HostileCase{
+        converts(
+            "meta_title_10500000_bytes",
+            [] {
+                return "<html><head><meta name=\"title\" content=\"" +
+                       std::string(HUGE_VALUE, 'm') +
+                       "\"><meta name=\"author\" content=\"A\">"
+                       "</head><body><p>x</p></body></html>";
+            },
+            {"[LOG_ERROR] XML part ofd:OFD: the text of ofd:Title is 10500000 bytes long, "
+             "more than the 8000000 bytes a reader takes; left out\n"},
+            [](const OfdPackage& package) {
+                const std::string& ofd = package.part("OFD.xml");
+                EXPECT_NE(ofd.find("<ofd:Title/>\n"), std::string::npos) << ofd;
+                EXPECT_NE(ofd.find("<ofd:Author>A</ofd:Author>"), std::string::npos);
+            }),
+        converts(
+            "outline_title_10500000_bytes",
+            [] {
+                return "<html><body><div outline=\"" + std::string(HUGE_VALUE, 't') +
+                       "\">x</div></body></html>";
+            },
+            {"[LOG_ERROR] XML part ofd:Document: attribute Title of ofd:OutlineElem is "
+             "10500000 bytes long, more than the 8000000 bytes a reader takes; written "
+             "empty\n"},
+            [](const OfdPackage& package) {
+                EXPECT_EQ(valuesOf(package.part("Doc_0/Document.xml"), "Title"),
+                          std::vector<std::string>{""});
+            }),
+        converts(
             "text_line_of_2200000_characters",
-            [](Files& run) {
+            [] {
                 std::string line;
                 for (int i = 0; i < 2200000; ++i) line += "中";
-                run.dir.write("site/t.html", "<html><body><p style=\"font-size: 0.00005mm\">" +
-                                                 line + "</p><p>after</p></body></html>");
+                return "<html><body><p style=\"font-size: 0.00005mm\">" + line +
+                       "</p><p>after</p></body></html>";
             },
-            0,
             {"[LOG_ERROR] XML part ofd:Page: the text of ofd:Glyphs is ",
              "[LOG_ERROR] page object 4 is left out: a value of it is too long for a "
              "reader\n"},
-            true,
             [](const OfdPackage& package) {
                 EXPECT_EQ(package.textsInReadingOrder(0), std::vector<std::string>{"after"});
-            }},
-        HostileCase{"link_of_10500000_bytes",
-                    [](Files& run) {
-                        run.dir.write("site/t.html", "<html><body><a href=\"https://example.com/" +
-                                                         std::string(HUGE_VALUE, 'h') +
-                                                         "\"><p>linked</p></a><p>after</p>"
-                                                         "</body></html>");
-                    },
-                    0,
-                    {"[LOG_ERROR] XML part ofd:Page: attribute URI of ofd:URI is 10500020 bytes "
-                     "long, more than the 8000000 bytes a reader takes; left out\n",
-                     "[LOG_ERROR] page object 4 is left out: a value of it is too long for a "
-                     "reader\n"},
-                    true,
-                    [](const OfdPackage& package) {
-                        EXPECT_EQ(package.textsInReadingOrder(0),
-                                  std::vector<std::string>{"after"});
-                    }}),
-    [](const auto& info) { return std::string(info.param.name); });
+            }),
+        converts(
+            "link_of_10500000_bytes",
+            [] {
+                return "<html><body><a href=\"https://example.com/" + std::string(HUGE_VALUE, 'h') +
+                       "\"><p>linked</p></a><p>after</p>"
+                       "</body></html>";
+            },
+            {"[LOG_ERROR] XML part ofd:Page: attribute URI of ofd:URI is 10500020 bytes "
+             "long, more than the 8000000 bytes a reader takes; left out\n",
+             "[LOG_ERROR] page object 4 is left out: a value of it is too long for a "
+             "reader\n"},
+            [](const OfdPackage& package) {
+                EXPECT_EQ(package.textsInReadingOrder(0), std::vector<std::string>{"after"});
+            })),
+    caseName);
 
 }  // namespace

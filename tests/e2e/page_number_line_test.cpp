@@ -5,35 +5,17 @@
 // position after the last object's last advance.
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "e2e_support.h"
 
+using testsupport::deltaXAdvances;
 using testsupport::TempDir;
 using testsupport::TextItem;
 
 namespace {
-
-// The advances of a DeltaX text ("g count value" stands for count equal ones).
-std::vector<double> advancesOf(const std::string& deltaX) {
-    std::vector<double> out;
-    std::istringstream in(deltaX);
-    std::string token;
-    while (in >> token) {
-        if (token == "g") {
-            int count = 0;
-            double value = 0;
-            in >> count >> value;
-            out.insert(out.end(), static_cast<size_t>(count), value);
-        } else {
-            out.push_back(std::stod(token));
-        }
-    }
-    return out;
-}
 
 struct Extent {
     double left = 0, right = 0;
@@ -48,7 +30,7 @@ Extent lineAt(const testsupport::PageView& page, double y) {
         if (std::abs(text.y - y) > 0.01) continue;
         const double left = text.x + text.codeX;
         double right = left;
-        for (double advance : advancesOf(text.deltaX)) right += advance;
+        for (double advance : deltaXAdvances(text.deltaX)) right += advance;
         line.left = first ? left : std::min(line.left, left);
         line.right = first ? right : std::max(line.right, right);
         first = false;
@@ -168,7 +150,7 @@ TEST(PageNumberLine, TextAfterTheNumberStillClosesUp) {
         for (const TextItem& text : package.pages[static_cast<size_t>(page - 1)].texts) {
             if (std::abs(text.y - 8) > 0.01) continue;
             double right = text.x + text.codeX;
-            for (double advance : advancesOf(text.deltaX)) right += advance;
+            for (double advance : deltaXAdvances(text.deltaX)) right += advance;
             spans.emplace_back(text.x + text.codeX, right);
         }
         ASSERT_EQ(spans.size(), 5u) << "page " << page;
@@ -181,8 +163,7 @@ TEST(PageNumberLine, TextAfterTheNumberStillClosesUp) {
 TEST(PageNumberLine, OfficialNoticeFooterIsCentredUnderItsText) {
     // "— 1 —" in a footer 156 mm wide at x 28 that centres it.
     TempDir dir;
-    const auto conversion = e2e::convertOk(dir, e2e::templatePath("official/official.html"),
-                                           e2e::templatePath("official/official.json"));
+    const auto conversion = e2e::convertTemplateOk(dir, "official/official");
     ASSERT_TRUE(conversion.ok);
     const auto& package = conversion.package;
     ASSERT_FALSE(package.pages.empty());

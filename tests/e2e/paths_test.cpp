@@ -7,17 +7,11 @@
 
 #include "e2e_support.h"
 
+using testsupport::countOf;
 using testsupport::PathItem;
 using testsupport::TempDir;
 
 namespace {
-
-int countOf(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
 
 // Children in the order the schema gives them, AbbreviatedData always last.
 void expectSchemaOrder(const PathItem& path) {
@@ -41,8 +35,7 @@ void expectBox(const PathItem& path, double x, double y, double w, double h) {
 
 TEST(Paths, BackgroundsAndBordersAsAReaderGetsThem) {
     TempDir dir;
-    const auto c = e2e::convertOk(dir, e2e::templatePath("paths.html"),
-                                  e2e::templatePath("paths.json"), {.pages = 1});
+    const auto c = e2e::convertTemplateOk(dir, "paths", {.pages = 1});
     ASSERT_TRUE(c.ok);
     const auto& package = c.package;
     const auto& paths = package.pages[0].paths;
@@ -100,8 +93,7 @@ TEST(Paths, BackgroundsAndBordersAsAReaderGetsThem) {
 TEST(Paths, BorderedElementTallerThanAPage) {
     TempDir dir;
     // Opening the package also holds every boundary within its page.
-    const auto c = e2e::convertOk(dir, e2e::templatePath("tall_border.html"),
-                                  e2e::templatePath("tall_border.json"));
+    const auto c = e2e::convertTemplateOk(dir, "tall_border");
     ASSERT_TRUE(c.ok);
     const auto& package = c.package;
     ASSERT_GE(package.pages.size(), 2u);

@@ -16,17 +16,16 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "support/font_files.h"
 
+using testsupport::CHARTER_TYPE1;
+using testsupport::DEJAVU_SANS;
 using testsupport::TempDir;
+using testsupport::WQY_ZENHEI;
 
 namespace {
 
 constexpr auto TIME_LIMIT = std::chrono::seconds(60);
-
-const std::string WQY_ZENHEI = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
-const std::string DEJAVU_SANS = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-// Bitstream Charter in Type 1 (xfonts-scalable).
-const std::string CHARTER_TYPE1 = "/usr/share/fonts/X11/Type1/c0648bt_.pfb";
 
 e2e::Conversion convertWithin(const std::string& templ, const std::string& data,
                               const std::string& output, const std::string& logPath,

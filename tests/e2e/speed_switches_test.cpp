@@ -20,10 +20,9 @@ e2e::Conversion convertReport(const TempDir& dir, const std::string& data,
     const std::string logPath = dir.file("run.log");
     std::vector<std::string> args = environment;
     for (const std::string& arg :
-         {std::string(PAGINOR_BINARY), std::string("-t"),
-          std::string(PAGINOR_SOURCE_DIR) + "/bench/templates/paragraphs.html", std::string("-d"),
-          data, std::string("-o"), c.output, std::string("-l"), logPath, std::string("-c"),
-          e2e::defaultConfig()}) {
+         {std::string(PAGINOR_BINARY), std::string("-t"), e2e::longReportTemplate(),
+          std::string("-d"), data, std::string("-o"), c.output, std::string("-l"), logPath,
+          std::string("-c"), e2e::defaultConfig()}) {
         args.push_back(arg);
     }
     c.process = testsupport::runProcess("/usr/bin/env", args);
@@ -35,15 +34,7 @@ class SpeedSwitch : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(SpeedSwitch, GivesTheSamePackage) {
     TempDir dir;
-    std::string data = "{\"title\": \"年度报告 Annual report\", \"paragraphs\": [";
-    for (int i = 0; i < 700; ++i) {
-        if (i > 0) data += ",";
-        data += "\"第" + std::to_string(i) +
-                "段 本年度营业收入较上年同期增长, net revenue grew in every region, "
-                "主要得益于新产品线的推出和渠道的拓展。\"";
-    }
-    data += "]}";
-    const std::string dataPath = dir.write("d.json", data);
+    const std::string dataPath = dir.write("d.json", e2e::longReportData());
 
     TempDir onDir;
     const e2e::Conversion on = convertReport(onDir, dataPath, {});
@@ -54,11 +45,7 @@ TEST_P(SpeedSwitch, GivesTheSamePackage) {
     const auto withPiece = e2e::checkedPackage(on.output);
     const auto withoutPiece = e2e::checkedPackage(off.output);
     ASSERT_GT(withPiece.pages.size(), 20U);
-    ASSERT_EQ(withPiece.entryNames(), withoutPiece.entryNames());
-    for (const std::string& name : withPiece.entryNames()) {
-        if (name == "OFD.xml") continue;  // its DocID is new on every run
-        EXPECT_TRUE(withPiece.part(name) == withoutPiece.part(name)) << name;
-    }
+    e2e::expectSamePackage(withPiece, withoutPiece);
 }
 
 INSTANTIATE_TEST_SUITE_P(Switches, SpeedSwitch,

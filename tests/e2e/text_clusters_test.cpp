@@ -7,24 +7,25 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e_support.h"
+#include "support/font_face.h"
+#include "support/font_files.h"
 
+using testsupport::DEJAVU_SANS;
+using testsupport::deltaXAdvances;
+using testsupport::FontFace;
+using testsupport::FREE_SERIF;
 using testsupport::GlyphTransform;
 using testsupport::TempDir;
 using testsupport::TextItem;
+using testsupport::WQY_ZENHEI;
 
 namespace {
 
-const std::string WQY_ZENHEI = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
-// FreeSerif (fonts-freefont-ttf) draws "ffi" as one glyph, DejaVu Sans
-// (fonts-dejavu-core) "e" with a combining acute as "é".
-const std::string FREE_SERIF = "/usr/share/fonts/truetype/freefont/FreeSerif.ttf";
-const std::string DEJAVU_SANS = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const std::string E_ACUTE = "e\xcc\x81";  // "e" and U+0301
 const std::string Q_ACUTE = "q\xcc\x81";  // no glyph of DejaVu Sans composes them
 
@@ -66,59 +67,19 @@ Converted convertPage(const TempDir& dir, const std::vector<std::string>& divs) 
     return out;
 }
 
-// DeltaX with its "g count value" runs spelt out.
-std::vector<double> deltas(const std::string& text) {
-    std::vector<double> values;
-    std::istringstream in(text);
-    std::string token;
-    while (in >> token) {
-        if (token == "g") {
-            int count = 0;
-            double value = 0;
-            in >> count >> value;
-            values.insert(values.end(), static_cast<size_t>(count), value);
-        } else {
-            values.push_back(std::atof(token.c_str()));
-        }
-    }
-    return values;
+// The glyph of the character, as Glyphs writes it.
+std::string glyph(const FontFace& face, char32_t c) {
+    return std::to_string(face.glyphOf(c));
 }
 
-class Face {
-  public:
-    explicit Face(const std::string& path) {
-        FT_Init_FreeType(&library);
-        if (FT_New_Face(library, path.c_str(), 0, &face) != 0) face = nullptr;
+// The points of the glyph's outline (0 for a glyph left empty).
+int points(const FontFace& face, const std::string& glyphId) {
+    if (FT_Load_Glyph(face.get(), static_cast<FT_UInt>(std::stoul(glyphId)), FT_LOAD_NO_SCALE) !=
+        0) {
+        return -1;
     }
-    explicit Face(const std::string& bytes, bool /*inMemory*/) : data(bytes) {
-        FT_Init_FreeType(&library);
-        if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(data.data()),
-                               static_cast<FT_Long>(data.size()), 0, &face) != 0) {
-            face = nullptr;
-        }
-    }
-    ~Face() {
-        if (face != nullptr) FT_Done_Face(face);
-        FT_Done_FreeType(library);
-    }
-    Face(const Face&) = delete;
-    Face& operator=(const Face&) = delete;
-
-    bool open() const { return face != nullptr; }
-    std::string glyph(char32_t c) const { return std::to_string(FT_Get_Char_Index(face, c)); }
-    // The points of the glyph's outline (0 for a glyph left empty).
-    int points(const std::string& glyph) const {
-        if (FT_Load_Glyph(face, static_cast<FT_UInt>(std::stoul(glyph)), FT_LOAD_NO_SCALE) != 0) {
-            return -1;
-        }
-        return face->glyph->outline.n_points;
-    }
-
-  private:
-    std::string data;
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-};
+    return face.get()->glyph->outline.n_points;
+}
 
 bool sameTransform(const GlyphTransform& got, const GlyphTransform& want) {
     return got.codePosition == want.codePosition && got.codeCount == want.codeCount &&
@@ -149,9 +110,10 @@ std::string embeddedFont(const testsupport::OfdPackage& package, int fontId) {
 }
 
 TEST(TextClusters, ALigatureAndAComposedLetterAreDrawnOnce) {
-    const Face serif(FREE_SERIF);
-    const Face sans(DEJAVU_SANS);
-    ASSERT_TRUE(serif.open() && sans.open()) << "fonts-freefont-ttf and fonts-dejavu-core";
+    // FreeSerif draws "ffi" as one glyph, DejaVu Sans "e" with a combining
+    // acute as "é".
+    const FontFace serif = FontFace::fromFile(FREE_SERIF);
+    const FontFace sans = FontFace::fromFile(DEJAVU_SANS);
     TempDir dir;
     const Converted c = convertPage(dir, {"FreeSerif|0|office", "DejaVu Sans|0|" + E_ACUTE + "x",
                                           "DejaVu Sans|0|" + Q_ACUTE + "x"});
@@ -162,12 +124,12 @@ TEST(TextClusters, ALigatureAndAComposedLetterAreDrawnOnce) {
     EXPECT_EQ(office.text, "office");  // every character, for search and copy
     ASSERT_EQ(office.transforms.size(), 3u);
     const std::string ffi = office.transforms[1].glyphs;
-    EXPECT_NE(ffi, serif.glyph(U'f'));
-    EXPECT_NE(ffi, serif.glyph(U'i'));
-    expectTransforms(office, {{0, 1, 1, serif.glyph(U'o')},
+    EXPECT_NE(ffi, glyph(serif, U'f'));
+    EXPECT_NE(ffi, glyph(serif, U'i'));
+    expectTransforms(office, {{0, 1, 1, glyph(serif, U'o')},
                               {1, 3, 1, ffi},
-                              {4, 2, 2, serif.glyph(U'c') + " " + serif.glyph(U'e')}});
-    const std::vector<double> officeDeltas = deltas(office.deltaX);
+                              {4, 2, 2, glyph(serif, U'c') + " " + glyph(serif, U'e')}});
+    const std::vector<double> officeDeltas = deltaXAdvances(office.deltaX);
     ASSERT_EQ(officeDeltas.size(), 6u) << office.deltaX;
     EXPECT_GT(officeDeltas[0], 0);
     EXPECT_EQ(officeDeltas[1], 0);  // both "f" stand where the ligature is drawn
@@ -177,8 +139,8 @@ TEST(TextClusters, ALigatureAndAComposedLetterAreDrawnOnce) {
     // "e" and the acute drawn as one "é".
     const TextItem& accented = c.texts[1];
     EXPECT_EQ(accented.text, E_ACUTE + "x");
-    expectTransforms(accented, {{0, 2, 1, sans.glyph(U'é')}, {2, 1, 1, sans.glyph(U'x')}});
-    const std::vector<double> accentedDeltas = deltas(accented.deltaX);
+    expectTransforms(accented, {{0, 2, 1, glyph(sans, U'é')}, {2, 1, 1, glyph(sans, U'x')}});
+    const std::vector<double> accentedDeltas = deltaXAdvances(accented.deltaX);
     ASSERT_EQ(accentedDeltas.size(), 3u) << accented.deltaX;
     EXPECT_EQ(accentedDeltas[0], 0);
     EXPECT_GT(accentedDeltas[1], 0);
@@ -187,25 +149,23 @@ TEST(TextClusters, ALigatureAndAComposedLetterAreDrawnOnce) {
     // character k, so the acute follows the "q" it stands on.
     const TextItem& marked = c.texts[2];
     EXPECT_EQ(marked.text, Q_ACUTE + "x");
-    expectTransforms(marked, {{0, 2, 2, sans.glyph(U'q') + " " + sans.glyph(U'\u0301')},
-                              {2, 1, 1, sans.glyph(U'x')}});
-    const std::vector<double> markedDeltas = deltas(marked.deltaX);
+    expectTransforms(marked, {{0, 2, 2, glyph(sans, U'q') + " " + glyph(sans, U'\u0301')},
+                              {2, 1, 1, glyph(sans, U'x')}});
+    const std::vector<double> markedDeltas = deltaXAdvances(marked.deltaX);
     ASSERT_EQ(markedDeltas.size(), 3u) << marked.deltaX;
     EXPECT_GT(markedDeltas[0], 0);
     EXPECT_EQ(markedDeltas[1], 0);
 
     // The subset keeps the ligature's and the composed letter's outlines,
     // and leaves out glyphs no text drew.
-    const Face serifSubset(embeddedFont(c.package, office.font), true);
-    ASSERT_TRUE(serifSubset.open());
-    EXPECT_GT(serifSubset.points(ffi), 0);
-    EXPECT_GT(serifSubset.points(serif.glyph(U'e')), 0);
-    EXPECT_EQ(serifSubset.points(serif.glyph(U'f')), 0);
-    const Face sansSubset(embeddedFont(c.package, accented.font), true);
-    ASSERT_TRUE(sansSubset.open());
-    EXPECT_GT(sansSubset.points(sans.glyph(U'é')), 0);
-    EXPECT_GT(sansSubset.points(sans.glyph(U'\u0301')), 0);
-    EXPECT_EQ(sansSubset.points(sans.glyph(U'z')), 0);
+    const FontFace serifSubset = FontFace::fromBytes(embeddedFont(c.package, office.font));
+    EXPECT_GT(points(serifSubset, ffi), 0);
+    EXPECT_GT(points(serifSubset, glyph(serif, U'e')), 0);
+    EXPECT_EQ(points(serifSubset, glyph(serif, U'f')), 0);
+    const FontFace sansSubset = FontFace::fromBytes(embeddedFont(c.package, accented.font));
+    EXPECT_GT(points(sansSubset, glyph(sans, U'é')), 0);
+    EXPECT_GT(points(sansSubset, glyph(sans, U'\u0301')), 0);
+    EXPECT_EQ(points(sansSubset, glyph(sans, U'z')), 0);
 }
 
 // A width that ends inside "ffi" (letter by letter, "of" would fit) moves the
@@ -214,7 +174,7 @@ TEST(TextClusters, ALineNeverBreaksInsideACluster) {
     TempDir measuring;
     const Converted probe = convertPage(measuring, {"FreeSerif|0|office"});
     ASSERT_EQ(probe.texts.size(), 1u);
-    const std::vector<double> advances = deltas(probe.texts[0].deltaX);
+    const std::vector<double> advances = deltaXAdvances(probe.texts[0].deltaX);
     ASSERT_EQ(advances.size(), 6u);
     const double width = advances[0] + advances[3] * 0.5;
 
@@ -227,7 +187,7 @@ TEST(TextClusters, ALineNeverBreaksInsideACluster) {
     ASSERT_GE(ligature.transforms.size(), 1u);
     EXPECT_TRUE(
         sameTransform(ligature.transforms[0], {0, 3, 1, probe.texts[0].transforms[1].glyphs}));
-    const std::vector<double> ligatureDeltas = deltas(ligature.deltaX);
+    const std::vector<double> ligatureDeltas = deltaXAdvances(ligature.deltaX);
     ASSERT_GE(ligatureDeltas.size(), 3u);
     EXPECT_EQ(ligatureDeltas[0], 0);
     EXPECT_EQ(ligatureDeltas[1], 0);

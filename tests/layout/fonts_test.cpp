@@ -12,8 +12,8 @@
 #include "support/child_log.h"
 #include "support/temp_dir.h"
 
-using layouttest::DEJAVU_PATH;
-using layouttest::WQY_PATH;
+using layouttest::DEJAVU_SANS;
+using layouttest::WQY_ZENHEI;
 using testsupport::logOfChild;
 using testsupport::readFile;
 using testsupport::TempDir;
@@ -106,33 +106,33 @@ nlohmann::json section(const std::string& defaultFamily, const nlohmann::json& l
 
 TEST(FontManager, TheFirstEntryOfAFamilyWins) {
     FontRecord* head = createFontManager(
-        section("Twice Listed", {{{"name", "Twice Listed"}, {"path", DEJAVU_PATH}},
-                                 {{"name", "Twice Listed"}, {"path", WQY_PATH}}}));
+        section("Twice Listed", {{{"name", "Twice Listed"}, {"path", DEJAVU_SANS}},
+                                 {{"name", "Twice Listed"}, {"path", WQY_ZENHEI}}}));
     ASSERT_NE(head, nullptr);
-    EXPECT_EQ(head->path, DEJAVU_PATH);
-    EXPECT_EQ(fontFiles.at("Twice Listed"), DEJAVU_PATH);
+    EXPECT_EQ(head->path, DEJAVU_SANS);
+    EXPECT_EQ(fontFiles.at("Twice Listed"), DEJAVU_SANS);
     releaseFonts(head);
 }
 
 TEST(FontManager, TheFirstPathOfAFamilyWinsAcrossConversions) {
     FontRecord* first =
-        createFontManager(section("Kept Path", {{{"name", "Kept Path"}, {"path", DEJAVU_PATH}}}));
+        createFontManager(section("Kept Path", {{{"name", "Kept Path"}, {"path", DEJAVU_SANS}}}));
     releaseFonts(first);
     FontRecord* second =
-        createFontManager(section("Kept Path", {{{"name", "Kept Path"}, {"path", WQY_PATH}}}));
+        createFontManager(section("Kept Path", {{{"name", "Kept Path"}, {"path", WQY_ZENHEI}}}));
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(second->path, DEJAVU_PATH);
+    EXPECT_EQ(second->path, DEJAVU_SANS);
     releaseFonts(second);
 }
 
 TEST(FontManager, BuildsTheHeadAndLoadsFamiliesOnDemand) {
     // The default comes last: every entry is read before the head is loaded.
     FontRecord* head =
-        createFontManager(section("Chain Head", {{{"name", "Chain Second"}, {"path", WQY_PATH}},
-                                                 {{"name", "Chain Head"}, {"path", DEJAVU_PATH}}}));
+        createFontManager(section("Chain Head", {{{"name", "Chain Second"}, {"path", WQY_ZENHEI}},
+                                                 {{"name", "Chain Head"}, {"path", DEJAVU_SANS}}}));
     ASSERT_NE(head, nullptr);
     EXPECT_EQ(head->name, "Chain Head");
-    EXPECT_EQ(head->path, DEJAVU_PATH);
+    EXPECT_EQ(head->path, DEJAVU_SANS);
     EXPECT_TRUE(head->ownsLibrary);
     EXPECT_FALSE(head->embedFonts);
     EXPECT_EQ(head->resourceId, 0);
@@ -145,7 +145,7 @@ TEST(FontManager, BuildsTheHeadAndLoadsFamiliesOnDemand) {
     FontRecord* second = findOrLoadFont(head, "Chain Second");
     ASSERT_NE(second, head);
     EXPECT_EQ(head->next, second);
-    EXPECT_EQ(second->path, WQY_PATH);
+    EXPECT_EQ(second->path, WQY_ZENHEI);
     EXPECT_EQ(second->library, head->library);
     EXPECT_FALSE(second->ownsLibrary);
     EXPECT_NE(second->hbFont, nullptr);
@@ -160,7 +160,7 @@ TEST(FontManager, UnknownOrBrokenFamiliesFallBackToTheHeadAndLogEachTime) {
     const std::string notAFont = dir.write("notafont.ttf", "plain text, not a font");
     const std::string log = logOfChild(dir, 0, [&] {
         FontRecord* head = createFontManager(
-            section("Fallback Head", {{{"name", "Fallback Head"}, {"path", WQY_PATH}},
+            section("Fallback Head", {{{"name", "Fallback Head"}, {"path", WQY_ZENHEI}},
                                       {{"name", "Missing File"}, {"path", "/nonexistent/x.ttf"}},
                                       {{"name", "Not A Font"}, {"path", notAFont}}}));
         bool ok = head != nullptr;
@@ -183,12 +183,12 @@ TEST(FontManager, ReadsTheConfigurationSingleton) {
     TempDir dir;
     const std::string configPath = dir.write(
         "config.json",
-        section("Configured Head", {{{"name", "Configured Head"}, {"path", WQY_PATH}}}).dump());
+        section("Configured Head", {{{"name", "Configured Head"}, {"path", WQY_ZENHEI}}}).dump());
     const std::string log = logOfChild(dir, 0, [&] {
         FontRecord* before = createFontManager();  // no configuration yet
         Config::init(configPath);
         FontRecord* head = createFontManager();
-        const bool ok = before == nullptr && head != nullptr && head->path == WQY_PATH;
+        const bool ok = before == nullptr && head != nullptr && head->path == WQY_ZENHEI;
         releaseFonts(head);
         return ok ? 0 : 3;
     });

@@ -16,12 +16,12 @@
 #include "layout/style.h"
 #include "layout/text_pass.h"
 #include "layout/text_preshape.h"
+#include "support/font_files.h"
 
 namespace layouttest {
 
-// Debian packages fonts-wqy-zenhei and fonts-dejavu-core (scripts/setup.sh).
-inline const std::string WQY_PATH = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
-inline const std::string DEJAVU_PATH = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+using testsupport::DEJAVU_SANS;
+using testsupport::WQY_ZENHEI;
 inline const std::string WQY = "WenQuanYi Zen Hei";
 inline const std::string DEJAVU = "DejaVu Sans";
 
@@ -35,10 +35,11 @@ inline constexpr float WQY_LATIN_A = 552;
 inline constexpr float WQY_SPACE = 307;
 
 inline nlohmann::json fontConfig() {
-    return {{"font",
-             {{"default", WQY},
-              {"list",
-               {{{"name", WQY}, {"path", WQY_PATH}}, {{"name", DEJAVU}, {"path", DEJAVU_PATH}}}}}}};
+    return {
+        {"font",
+         {{"default", WQY},
+          {"list",
+           {{{"name", WQY}, {"path", WQY_ZENHEI}}, {{"name", DEJAVU}, {"path", DEJAVU_SANS}}}}}}};
 }
 
 // A node tree with its font chain and flexbox tree, freed as the pipeline's

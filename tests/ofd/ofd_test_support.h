@@ -18,6 +18,7 @@
 #include "ofd/xml/xml_writer.h"
 #include "support/child_log.h"
 #include "support/temp_dir.h"
+#include "support/text.h"
 
 namespace ofdtest {
 
@@ -132,12 +133,6 @@ inline std::vector<double> numbers(const std::string& text) {
     return out;
 }
 
-inline int countOf(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
-}
+using testsupport::countOf;
 
 }  // namespace ofdtest

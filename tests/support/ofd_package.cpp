@@ -292,4 +292,20 @@ std::vector<std::string> OfdPackage::textsInReadingOrder(size_t page) const {
     return texts;
 }
 
+std::vector<double> deltaXAdvances(const std::string& deltaX) {
+    std::vector<double> out;
+    std::istringstream in(deltaX);
+    for (std::string token; in >> token;) {
+        if (token == "g") {
+            int count = 0;
+            double value = 0;
+            in >> count >> value;
+            out.insert(out.end(), static_cast<size_t>(count), value);
+        } else {
+            out.push_back(std::stod(token));
+        }
+    }
+    return out;
+}
+
 }  // namespace testsupport

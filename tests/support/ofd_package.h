@@ -81,4 +81,8 @@ class OfdPackage {
     std::vector<int> ids;         // every ID attribute of Document.xml, pages and resources
 };
 
+// The advances of a DeltaX text, its "g count value" runs spelt out (count
+// equal advances of that value).
+std::vector<double> deltaXAdvances(const std::string& deltaX);
+
 }  // namespace testsupport

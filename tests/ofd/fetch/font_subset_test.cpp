@@ -3,68 +3,28 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_FONT_FORMATS_H
-#include FT_TRUETYPE_TABLES_H
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "loader_fixture.h"
 #include "ofd/fetch/loader.h"
+#include "support/font_face.h"
+#include "support/font_files.h"
 #include "support/temp_dir.h"
 
 using loadertest::countContaining;
 using loadertest::LogCapture;
 using loadertest::runTasks;
+using testsupport::DEJAVU_SANS;
+using testsupport::FontFace;
+using testsupport::NOTO_SANS_CJK;
+using testsupport::WQY_ZENHEI;
 
 namespace {
-
-const std::string WQY_ZENHEI = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc";
-const std::string NOTO_SANS_CJK = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
-const std::string DEJAVU_SANS = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-// A FreeType face over a file (first face) or over bytes in memory.
-class Face {
-  public:
-    static Face fromFile(const std::string& path) { return Face(path, {}); }
-    static Face fromBytes(const std::string& bytes) { return Face({}, bytes); }
-    Face(Face&& other) noexcept
-        : library(std::exchange(other.library, nullptr)),
-          face(std::exchange(other.face, nullptr)),
-          bytes(std::move(other.bytes)) {}
-    ~Face() {
-        if (face != nullptr) FT_Done_Face(face);
-        if (library != nullptr) FT_Done_FreeType(library);
-    }
-    FT_Face get() const { return face; }
-    unsigned glyphOf(char32_t c) const { return FT_Get_Char_Index(face, c); }
-    bool hasTable(const char tag[5]) const {
-        FT_ULong length = 0;
-        return FT_Load_Sfnt_Table(face, FT_MAKE_TAG(tag[0], tag[1], tag[2], tag[3]), 0, nullptr,
-                                  &length) == 0;
-    }
-
-  private:
-    Face(const std::string& path, std::string data) : bytes(std::move(data)) {
-        if (FT_Init_FreeType(&library) != 0) throw std::runtime_error("FreeType init");
-        const FT_Error error =
-            path.empty()
-                ? FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()),
-                                     static_cast<FT_Long>(bytes.size()), 0, &face)
-                : FT_New_Face(library, path.c_str(), 0, &face);
-        if (error != 0) {
-            face = nullptr;
-            throw std::runtime_error("FreeType cannot open the font");
-        }
-    }
-
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    std::string bytes;  // a memory face reads from here
-};
 
 struct Outline {
     bool loaded = false;
@@ -86,7 +46,7 @@ bool operator==(const Outline& a, const Outline& b) {
 }
 
 // The glyph's outline in font units, without hinting.
-Outline outlineOf(const Face& face, unsigned glyph, FT_Int32 extraFlags = 0) {
+Outline outlineOf(const FontFace& face, unsigned glyph, FT_Int32 extraFlags = 0) {
     Outline outline;
     if (FT_Load_Glyph(face.get(), glyph,
                       FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | extraFlags) !=
@@ -112,7 +72,7 @@ Task subsetTask(const std::string& font, const std::set<int>& glyphs, const std:
     return task;
 }
 
-std::set<int> glyphsOf(const Face& face, const std::u32string& text) {
+std::set<int> glyphsOf(const FontFace& face, const std::u32string& text) {
     std::set<int> glyphs;
     for (const char32_t c : text) {
         const unsigned glyph = face.glyphOf(c);
@@ -125,8 +85,8 @@ std::set<int> glyphsOf(const Face& face, const std::u32string& text) {
 // Checks one subset against its source font for the characters of text.
 void expectSubsetOf(const std::string& fontPath, const std::string& subsetBytes,
                     const std::u32string& text, char32_t unusedChar) {
-    const Face source = Face::fromFile(fontPath);
-    const Face subset = Face::fromBytes(subsetBytes);
+    const FontFace source = FontFace::fromFile(fontPath);
+    const FontFace subset = FontFace::fromBytes(subsetBytes);
     ASSERT_TRUE(FT_IS_SFNT(subset.get()));
     EXPECT_EQ(std::string(FT_Get_Font_Format(subset.get())),
               std::string(FT_Get_Font_Format(source.get())));
@@ -164,29 +124,29 @@ void expectSubsetOf(const std::string& fontPath, const std::string& subsetBytes,
 const std::u32string INVOICE_TEXT = U"电子发票：合计人民币壹仟贰佰元整 Invoice No.1234";
 
 TEST(FontSubset, TrueTypeCollectionKeepsUsedGlyphs) {
-    const Face source = Face::fromFile(WQY_ZENHEI);
+    const FontFace source = FontFace::fromFile(WQY_ZENHEI);
     LogCapture log;
     const auto entries =
         runTasks({subsetTask(WQY_ZENHEI, glyphsOf(source, INVOICE_TEXT), "Doc_0/Res/font_3.ttf")});
     ASSERT_EQ(entries.count("Doc_0/Res/font_3.ttf"), 1u);
     expectSubsetOf(WQY_ZENHEI, entries.at("Doc_0/Res/font_3.ttf"), INVOICE_TEXT, U'龍');
-    EXPECT_TRUE(Face::fromBytes(entries.at("Doc_0/Res/font_3.ttf")).hasTable("glyf"));
+    EXPECT_TRUE(FontFace::fromBytes(entries.at("Doc_0/Res/font_3.ttf")).hasTable("glyf"));
     EXPECT_TRUE(log.lines().empty());
 }
 
 TEST(FontSubset, CffCollectionKeepsUsedGlyphs) {
-    const Face source = Face::fromFile(NOTO_SANS_CJK);
+    const FontFace source = FontFace::fromFile(NOTO_SANS_CJK);
     const auto entries = runTasks(
         {subsetTask(NOTO_SANS_CJK, glyphsOf(source, INVOICE_TEXT), "Doc_0/Res/font_5.ttf")});
     ASSERT_EQ(entries.count("Doc_0/Res/font_5.ttf"), 1u);
     const std::string& bytes = entries.at("Doc_0/Res/font_5.ttf");
     expectSubsetOf(NOTO_SANS_CJK, bytes, INVOICE_TEXT, U'龍');
-    EXPECT_EQ(std::string(FT_Get_Font_Format(Face::fromBytes(bytes).get())), "CFF");
-    EXPECT_TRUE(Face::fromBytes(bytes).hasTable("CFF "));
+    EXPECT_EQ(std::string(FT_Get_Font_Format(FontFace::fromBytes(bytes).get())), "CFF");
+    EXPECT_TRUE(FontFace::fromBytes(bytes).hasTable("CFF "));
 }
 
 TEST(FontSubset, CompositeGlyphKeepsItsComponents) {
-    const Face source = Face::fromFile(DEJAVU_SANS);
+    const FontFace source = FontFace::fromFile(DEJAVU_SANS);
     // Find an accented letter drawn as a composite of other glyphs.
     unsigned composite = 0;
     std::vector<int> components;
@@ -210,7 +170,7 @@ TEST(FontSubset, CompositeGlyphKeepsItsComponents) {
     const auto entries =
         runTasks({subsetTask(DEJAVU_SANS, {static_cast<int>(composite)}, "f.ttf")});
     ASSERT_EQ(entries.count("f.ttf"), 1u);
-    const Face subset = Face::fromBytes(entries.at("f.ttf"));
+    const FontFace subset = FontFace::fromBytes(entries.at("f.ttf"));
     EXPECT_TRUE(outlineOf(subset, composite) == outlineOf(source, composite));
     for (const int component : components) {
         EXPECT_FALSE(outlineOf(subset, static_cast<unsigned>(component)).points.empty())
@@ -224,8 +184,8 @@ TEST(FontSubset, CompositeGlyphKeepsItsComponents) {
 TEST(FontSubset, EmptyGlyphSetEmbedsTheWholeFont) {
     const auto entries = runTasks({subsetTask(DEJAVU_SANS, {}, "whole.ttf")});
     ASSERT_EQ(entries.count("whole.ttf"), 1u);
-    const Face source = Face::fromFile(DEJAVU_SANS);
-    const Face subset = Face::fromBytes(entries.at("whole.ttf"));
+    const FontFace source = FontFace::fromFile(DEJAVU_SANS);
+    const FontFace subset = FontFace::fromBytes(entries.at("whole.ttf"));
     ASSERT_EQ(subset.get()->num_glyphs, source.get()->num_glyphs);
     for (FT_Long glyph = 0; glyph < source.get()->num_glyphs; glyph += 97) {
         EXPECT_TRUE(outlineOf(subset, static_cast<unsigned>(glyph)) ==
@@ -238,8 +198,8 @@ TEST(FontSubset, EmptyGlyphSetEmbedsTheWholeFont) {
 TEST(FontSubset, TwoFontsAtOnceAndFailuresThatEndOnlyTheirTask) {
     testsupport::TempDir dir;
     const std::string notAFont = dir.write("not-a-font.ttf", "plain text, no tables");
-    const Face wqy = Face::fromFile(WQY_ZENHEI);
-    const Face noto = Face::fromFile(NOTO_SANS_CJK);
+    const FontFace wqy = FontFace::fromFile(WQY_ZENHEI);
+    const FontFace noto = FontFace::fromFile(NOTO_SANS_CJK);
     LogCapture log;
     const auto entries = runTasks({
         subsetTask("/nonexistent/font.ttf", {1, 2}, "missing.ttf"),

@@ -29,6 +29,12 @@ std::string written(BaseObject& object) {
     return part.children();
 }
 
+// Draws the outline of a box with the given corner radius: false when refused.
+std::function<bool(Path&)> outline(bool (Path::*draw)(const Box& rect, float radius), Box box,
+                                   float radius) {
+    return [=](Path& p) { return (p.*draw)(box, radius); };
+}
+
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float INF = std::numeric_limits<float>::infinity();
 
@@ -54,61 +60,35 @@ TEST(PathCommands, WhatEachOperationAppends) {
         // An open segment: closing it would run back over it, and a dash
         // pattern would then come out solid.
         {"line", [](Path& p) { p.line(0, 0, 0, 20); }, "M 0 0 L 0 20 "},
-        {"rectangle",
-         [](Path& p) {
-             p.boxOutline({0, 0, 104, 54}, 0);
-         },
+        {"rectangle", outline(&Path::boxOutline, {0, 0, 104, 54}, 0),
          "M 0 0 L 104 0 L 104 54 L 0 54 C "},
-        {"rectangle away from the origin",
-         [](Path& p) {
-             p.boxOutline({2, 3, 10, 5}, 0);
-         },
+        {"rectangle away from the origin", outline(&Path::boxOutline, {2, 3, 10, 5}, 0),
          "M 2 3 L 12 3 L 12 8 L 2 8 C "},
-        {"radius near zero",
-         [](Path& p) {
-             p.boxOutline({0, 0, 104, 54}, 0.0000005f);
-         },
+        {"radius near zero", outline(&Path::boxOutline, {0, 0, 104, 54}, 0.0000005f),
          "M 0 0 L 104 0 L 104 54 L 0 54 C "},
-        {"negative radius",
-         [](Path& p) {
-             p.boxOutline({0, 0, 104, 54}, -3);
-         },
+        {"negative radius", outline(&Path::boxOutline, {0, 0, 104, 54}, -3),
          "M 0 0 L 104 0 L 104 54 L 0 54 C "},
-        {"rounded corners",
-         [](Path& p) {
-             p.boxOutline({0, 0, 100, 50}, 1);
-         },
+        {"rounded corners", outline(&Path::boxOutline, {0, 0, 100, 50}, 1),
          "M 1.08333 0 L 98.9167 0 B 99.9483 0 100 0.0516915 100 1.08333 "
          "L 100 48.9167 B 100 49.9483 99.9483 50 98.9167 50 "
          "L 1.08333 50 B 0.0516915 50 0 49.9483 0 48.9167 "
          "L 0 1.08333 B 0 0.0516915 0.0516915 0 1.08333 0 C "},
         // Half the smaller side (5) at most: the straight parts never run
         // backwards and the outline does not cross itself.
-        {"radius larger than the box",
-         [](Path& p) {
-             p.boxOutline({0, 0, 40, 10}, 100);
-         },
+        {"radius larger than the box", outline(&Path::boxOutline, {0, 0, 40, 10}, 100),
          "M 5 0 L 35 0 B 39.7614 0 40 0.238576 40 5 "
          "L 40 5 B 40 9.76142 39.7614 10 35 10 "
          "L 5 10 B 0.238576 10 0 9.76142 0 5 "
          "L 0 5 B 0 0.238576 0.238576 0 5 0 C "},
-        {"rounded rectangle away from the origin",
-         [](Path& p) {
-             p.roundedRect({10, 20, 6, 4}, 2);
-         },
+        {"rounded rectangle away from the origin", outline(&Path::roundedRect, {10, 20, 6, 4}, 2),
          "M 12 20 L 14 20 B 15.9046 20 16 20.0954 16 22 "
          "L 16 22 B 16 23.9046 15.9046 24 14 24 "
          "L 12 24 B 10.0954 24 10 23.9046 10 22 "
          "L 10 22 B 10 20.0954 10.0954 20 12 20 C "},
-        {"box cut at its bottom",
-         [](Path& p) {
-             p.openBottomOutline({1, 2, 10, 5}, 0);
-         },
+        {"box cut at its bottom", outline(&Path::openBottomOutline, {1, 2, 10, 5}, 0),
          "M 1 7 L 1 2 L 11 2 L 11 7 "},
         {"box cut at its bottom, rounded top corners",
-         [](Path& p) {
-             p.openBottomOutline({0, 0, 40, 10}, 100);
-         },
+         outline(&Path::openBottomOutline, {0, 0, 40, 10}, 100),
          "M 0 10 L 0 5 B 0 0.238576 0.238576 0 5 0 L 35 0 B 39.7614 0 40 0.238576 40 5 "
          "L 40 10 "},
     };
@@ -138,14 +118,8 @@ TEST(PathCommands, NonFiniteCoordinateIsRefusedAndBreaksThePath) {
              return p.bezierTo({0, 0}, {1, 1}, {2, 2}, {-INF, 3});
          }},
         {"line", [](Path& p) { return p.line(0, 0, NaN, 1); }},
-        {"rectangle",
-         [](Path& p) {
-             return p.boxOutline({0, 0, INF, 10}, 0);
-         }},
-        {"rounded rectangle",
-         [](Path& p) {
-             return p.boxOutline({NaN, 0, 10, 10}, 2);
-         }},
+        {"rectangle", outline(&Path::boxOutline, {0, 0, INF, 10}, 0)},
+        {"rounded rectangle", outline(&Path::boxOutline, {NaN, 0, 10, 10}, 2)},
     };
     // One child process for all cases: each refusal is logged once.
     const std::string log = ofdtest::logOf([&] {

@@ -131,10 +131,7 @@ TEST(EngineeringPart, PartsThatCannotBeStoredAreCounted) {
     // the extensions part all count.
     TempDir dir;
     const std::string path = dir.file("ro.ofd");
-    zip_t* created = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
-    zip_source_t* source = zip_source_buffer(created, "x", 1, 0);
-    zip_file_add(created, "x", source, 0);
-    ASSERT_EQ(zip_close(created), 0);
+    ofdtest::writeOneEntryArchive(path);
     const std::string log = ofdtest::logOf([&path] {
         zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, nullptr);
         PackageWriter job(documentWithObjects());

@@ -12,10 +12,13 @@
 #include "ofd/model/text_object.h"
 #include "ofd/parts/package_writer.h"
 #include "ofd_test_support.h"
+#include "package_writer.h"
 #include "support/process.h"
 
 using ofdtest::countOf;
 using ofdtest::logOf;
+using ofdtest::readEntries;
+using ofdtest::writeOneEntryArchive;
 using testsupport::TempDir;
 
 namespace {
@@ -128,33 +131,17 @@ std::string writePackage(const TempDir& dir) {
     return path;
 }
 
-std::string entryText(zip_t* archive, const char* name) {
-    zip_stat_t stat;
-    if (zip_stat(archive, name, 0, &stat) != 0) return "";
-    std::string text(stat.size, '\0');
-    zip_file_t* file = zip_fopen(archive, name, 0);
-    if (file == nullptr) return "";
-    zip_fread(file, text.data(), stat.size);
-    zip_fclose(file);
-    return text;
-}
-
 TEST(Package, EntriesAndDocumentPartAsTheLayoutSays) {
     TempDir dir;
-    const std::string path = writePackage(dir);
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, nullptr);
-    ASSERT_NE(archive, nullptr);
+    auto entries = readEntries(writePackage(dir));
     std::set<std::string> names;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
-        names.insert(zip_get_name(archive, static_cast<zip_uint64_t>(i), 0));
-    }
+    for (const auto& [name, text] : entries) names.insert(name);
     // The image's resource took ID 6: font 1, header 2, text 3, page 4, layer 5.
     EXPECT_EQ(names, (std::set<std::string>{
                          "OFD.xml", "Doc_0/Document.xml", "Doc_0/Pages/Page_0/Content.xml",
                          "Doc_0/Pages/Page_1/Content.xml", "Doc_0/Pages/Page_2/Content.xml",
                          "Doc_0/PublicRes.xml", "Doc_0/DocumentRes.xml", "Doc_0/Res/img_6.png"}));
-    for (const std::string& name : names) {
-        const std::string text = entryText(archive, name.c_str());
+    for (const auto& [name, text] : entries) {
         if (name.ends_with(".png")) {
             EXPECT_EQ(text, std::string(reinterpret_cast<const char*>(PNG_1X1), sizeof PNG_1X1));
             continue;
@@ -168,8 +155,7 @@ TEST(Package, EntriesAndDocumentPartAsTheLayoutSays) {
         EXPECT_STREQ(reinterpret_cast<const char*>(top->ns->prefix), "ofd") << name;
         xmlFreeDoc(doc);
     }
-    const std::string document = entryText(archive, "Doc_0/Document.xml");
-    zip_close(archive);
+    const std::string& document = entries["Doc_0/Document.xml"];
     EXPECT_NE(document.find("<ofd:Document xmlns:ofd=\"http://www.ofdspec.org/2016\">\n"
                             "  <ofd:CommonData>\n"
                             "    <ofd:MaxUnitID>"),
@@ -246,12 +232,10 @@ TEST(PackageFailure, MissingPageIndexIsReportedOnceAndCounted) {
         return failures == 1 && unchanged && zip_close(archive) == 0;
     });
     EXPECT_EQ(log, "[LOG_WARN]  miss page:2\n");
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, nullptr);
-    ASSERT_NE(archive, nullptr);
-    EXPECT_EQ(zip_get_num_entries(archive, 0), 8);
-    const std::string document = entryText(archive, "Doc_0/Document.xml");
+    auto entries = readEntries(path);
+    EXPECT_EQ(entries.size(), 8u);
+    const std::string& document = entries["Doc_0/Document.xml"];
     EXPECT_EQ(countOf(document, "<ofd:Page ID="), 3) << document;
-    zip_close(archive);
 }
 
 TEST(PackageFailure, EmptyDocTypeIsLeftOutAndThePartStillWritten) {
@@ -265,10 +249,8 @@ TEST(PackageFailure, EmptyDocTypeIsLeftOutAndThePartStillWritten) {
         return job.writeOfdXml(archive) == 0 && zip_close(archive) == 0;
     });
     EXPECT_EQ(log, "[LOG_ERROR] Invalid arguments to add property: DocType\n");
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, nullptr);
-    ASSERT_NE(archive, nullptr);
-    const std::string ofd = entryText(archive, "OFD.xml");
-    zip_close(archive);
+    auto entries = readEntries(path);
+    const std::string& ofd = entries["OFD.xml"];
     EXPECT_NE(ofd.find("<ofd:OFD xmlns:ofd=\"http://www.ofdspec.org/2016\" Version=\"1.0\">"),
               std::string::npos)
         << ofd;
@@ -277,13 +259,7 @@ TEST(PackageFailure, EmptyDocTypeIsLeftOutAndThePartStillWritten) {
 TEST(PackageFailure, ArchiveThatRefusesEntriesReleasesEverythingOnce) {
     TempDir dir;
     const std::string path = dir.file("readonly.ofd");
-    {
-        zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
-        ASSERT_NE(archive, nullptr);
-        zip_source_t* source = zip_source_buffer(archive, "x", 1, 0);
-        ASSERT_GE(zip_file_add(archive, "keep.txt", source, 0), 0);
-        ASSERT_EQ(zip_close(archive), 0);
-    }
+    writeOneEntryArchive(path);
     const std::string log = logOf([path] {
         zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, nullptr);
         PackageModel model;
@@ -299,12 +275,7 @@ TEST(PackageFailure, ArchiveThatRefusesEntriesReleasesEverythingOnce) {
 TEST(PackageFailure, InMemoryImageTheArchiveRefusesIsReportedOnStandardError) {
     TempDir dir;
     const std::string path = dir.file("img.ofd");
-    {
-        zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
-        zip_source_t* source = zip_source_buffer(archive, "x", 1, 0);
-        zip_file_add(archive, "keep.txt", source, 0);
-        ASSERT_EQ(zip_close(archive), 0);
-    }
+    writeOneEntryArchive(path);
     zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, nullptr);
     ASSERT_NE(archive, nullptr);
     MultiMedia media;
@@ -331,13 +302,11 @@ TEST(PackageParts, StoringTwicePutsOnlyTheLaterPartInTheArchive) {
         EXPECT_EQ(job.savePart(archive, std::move(text), "Doc_0/Part.xml"), 0);
     }
     ASSERT_EQ(zip_close(archive), 0);
-    archive = zip_open(path.c_str(), ZIP_RDONLY, nullptr);
-    ASSERT_NE(archive, nullptr);
-    EXPECT_EQ(zip_get_num_entries(archive, 0), 1);
-    EXPECT_EQ(entryText(archive, "Doc_0/Part.xml"),
+    auto entries = readEntries(path);
+    EXPECT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries["Doc_0/Part.xml"],
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
               "<ofd:Second xmlns:ofd=\"http://www.ofdspec.org/2016\"/>\n");
-    zip_close(archive);
 }
 
 TEST(PackageParts, ResourcePartsListFontsAndMedia) {
@@ -361,9 +330,10 @@ TEST(PackageParts, ResourcePartsListFontsAndMedia) {
     EXPECT_EQ(job.writePublicRes(archive), 0);
     EXPECT_EQ(job.writeDocumentRes(archive), 0);
     ASSERT_EQ(zip_close(archive), 0);
-    archive = zip_open(path.c_str(), ZIP_RDONLY, nullptr);
-    ASSERT_NE(archive, nullptr);
-    EXPECT_EQ(entryText(archive, "Doc_0/PublicRes.xml"),
+    auto entries = readEntries(path);
+    // A fetched source is added by its loader task, not by the resource writer.
+    EXPECT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries["Doc_0/PublicRes.xml"],
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
               "<ofd:Res xmlns:ofd=\"http://www.ofdspec.org/2016\" BaseLoc=\"Res\">\n"
               "  <ofd:Fonts>\n"
@@ -374,7 +344,7 @@ TEST(PackageParts, ResourcePartsListFontsAndMedia) {
               "    <ofd:Font ID=\"7\" FontName=\"DejaVu Sans\" FamilyName=\"DejaVu Sans\"/>\n"
               "  </ofd:Fonts>\n"
               "</ofd:Res>\n");
-    EXPECT_EQ(entryText(archive, "Doc_0/DocumentRes.xml"),
+    EXPECT_EQ(entries["Doc_0/DocumentRes.xml"],
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
               "<ofd:Res xmlns:ofd=\"http://www.ofdspec.org/2016\" BaseLoc=\"Res\">\n"
               "  <ofd:MultiMedias>\n"
@@ -383,9 +353,6 @@ TEST(PackageParts, ResourcePartsListFontsAndMedia) {
               "    </ofd:MultiMedia>\n"
               "  </ofd:MultiMedias>\n"
               "</ofd:Res>\n");
-    // A fetched source is added by its loader task, not by the resource writer.
-    EXPECT_EQ(zip_get_num_entries(archive, 0), 2);
-    zip_close(archive);
 }
 
 }  // namespace

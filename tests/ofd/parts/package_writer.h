@@ -48,6 +48,16 @@ inline int writeWholePackage(std::unique_ptr<OFDRoot> root, const std::string& p
     return failures;
 }
 
+// Makes an archive at path that holds one entry. Opened read-only it takes
+// no new entry, so every part written into it is refused.
+inline void writeOneEntryArchive(const std::string& path) {
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
+    ASSERT_NE(archive, nullptr) << path;
+    zip_source_t* source = zip_source_buffer(archive, "x", 1, 0);
+    ASSERT_GE(zip_file_add(archive, "keep.txt", source, 0), 0);
+    ASSERT_EQ(zip_close(archive), 0);
+}
+
 // Every entry of an archive by name.
 inline std::map<std::string, std::string> readEntries(const std::string& path) {
     std::map<std::string, std::string> entries;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <libxml/tree.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,31 +12,16 @@
 #include "ofd/model/ofd_root.h"
 #include "ofd_test_support.h"
 #include "render/render_fixture.h"
+#include "support/ofd_package.h"
 
 using ofdtest::attr;
 using ofdtest::childNamed;
 using ofdtest::numbers;
 using ofdtest::XmlPart;
 using rendertest::render;
+using testsupport::deltaXAdvances;
 
 namespace {
-
-// The advances of a DeltaX text, the "g count value" runs expanded.
-std::vector<double> advancesOf(const std::string& deltaX) {
-    std::vector<double> out;
-    std::istringstream in(deltaX);
-    for (std::string item; in >> item;) {
-        if (item == "g") {
-            int count = 0;
-            double value = 0;
-            in >> count >> value;
-            out.insert(out.end(), static_cast<size_t>(count), value);
-        } else {
-            out.push_back(std::stod(item));
-        }
-    }
-    return out;
-}
 
 // One written contents line.
 struct Line {
@@ -65,7 +49,7 @@ std::vector<Line> contentsLines(const Page& page) {
         const auto box = numbers(attr(c, "Boundary"));
         line.x = box.at(0);
         line.width = box.at(2);
-        const auto advances = advancesOf(attr(code, "DeltaX"));
+        const auto advances = deltaXAdvances(attr(code, "DeltaX"));
         for (double advance : advances) line.drawnWidth += advance;
         line.advanceCount = advances.size();
         xmlChar* glyphs = xmlNodeGetContent(childNamed(childNamed(c, "CGTransform"), "Glyphs"));
