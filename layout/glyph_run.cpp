@@ -12,6 +12,10 @@ GlyphRun* GlyphRunCache::find(const DOMNode* node) {
     return &entries[slot].run;
 }
 
+void GlyphRunCache::forgetMeasurings() {
+    for (Entry& entry : entries) entry.run.last.valid = false;
+}
+
 GlyphRun& GlyphRunCache::runOf(DOMNode* node) {
     if (GlyphRun* run = find(node)) return *run;
     entries.push_back({node, GlyphRun()});

@@ -83,6 +83,9 @@ class GlyphRunCache {
     GlyphRun* find(const DOMNode* node);
     // The node's run, a new empty one when it has none.
     GlyphRun& runOf(DOMNode* node);
+    // Forgets the last measuring of every run: a pass inside this one has
+    // written the nodes' lines from its own runs.
+    void forgetMeasurings();
 
   private:
     struct Entry {

@@ -22,7 +22,10 @@ class TextPass {
     explicit TextPass(LayoutResult& result) : result(result), outer(result.glyphRuns) {
         result.glyphRuns = speedPieceOff(SpeedPiece::KeptShaping) ? nullptr : &runs;
     }
-    ~TextPass() { result.glyphRuns = outer; }
+    ~TextPass() {
+        result.glyphRuns = outer;
+        if (outer != nullptr) outer->forgetMeasurings();
+    }
     TextPass(const TextPass&) = delete;
     TextPass& operator=(const TextPass&) = delete;
 

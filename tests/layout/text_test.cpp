@@ -716,6 +716,27 @@ TEST(MeasureText, MeasuringAWidthAgainKeepsTheLinesOfThatWidth) {
     }
 }
 
+// A pass inside another writes the node's lines from its own runs; the outer
+// pass then breaks its lines again instead of answering from its last
+// measuring.
+TEST(MeasureText, APassInsideAnotherLeavesTheOuterPassMeasuringAnew) {
+    Document doc;
+    DOMNode* div = doc.element(doc.root(), TAG_DIV, {{"font-size", CSS_FONT_SIZE, {"4", ""}}});
+    DOMNode* text = doc.text(div, "中文字");
+    const TextPass outer(*text->layout);
+    measure(text, 100, YGMeasureModeAtMost);
+    ASSERT_EQ(text->lines.size(), 1U);
+    {
+        const TextPass inner(*text->layout);
+        measure(text, 5, YGMeasureModeAtMost);
+        ASSERT_EQ(text->lines.size(), 3U);
+    }
+    const YGSize size = measure(text, 100, YGMeasureModeAtMost);
+    ASSERT_EQ(text->lines.size(), 1U);
+    EXPECT_EQ(text->lines[0].text, "中文字");
+    EXPECT_FLOAT_EQ(size.height, FONT_HEIGHT);
+}
+
 // A text in a family that cannot be loaded is shaped in the head font and is
 // not kept: each measuring, inside a pass too, tries the family again and
 // logs why it fails.
