@@ -188,7 +188,6 @@ namespace {
 
 // A source that reads the part; null when libzip cannot make one.
 zip_source_t* readerSource(zip_t* archive, const std::shared_ptr<DeflatedPart>& part) {
-    // The archive exists, so its library is open.
     auto* reader = new PartReader{part, std::time(nullptr), 0, {}};
     zip_error_init(&reader->error);
     zip_source_t* source = zip_source_function(archive, readPart, reader);

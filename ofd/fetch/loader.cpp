@@ -52,7 +52,6 @@ bool addBufferToZip(zip_t* zip, const std::string& entryName, void* buffer, size
         std::free(buffer);
         return false;
     }
-    // An archive exists, so its library is open.
     // From here the archive owns the buffer (freep = 1), once a source exists.
     zip_source_t* source = zip_source_buffer(zip, buffer, *size, 1);
     if (source == nullptr) {

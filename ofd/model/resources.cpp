@@ -32,7 +32,6 @@ int MultiMedia::write(XmlElement parent) const {
 void MultiMedia::addToZip(zip_t* zip) {
     if (size == 0 || data == nullptr || zip == nullptr) return;
     const std::string entryName = "Doc_0/Res/" + mediaFile;
-    // The archive exists, so its library is open.
     zip_source_t* source = zip_source_buffer(zip, data, size, 1);
     if (source == nullptr) {
         // The bytes stay with the record and go with it.

@@ -51,7 +51,6 @@ PartDeflater& PackageWriter::partDeflater() {
 }
 
 int PackageWriter::addPart(zip_t* archive, const char* entryName, zip_source_t* source) {
-    // The archive exists, so its library is open.
     if (source == nullptr) {
         logErrorFormat(" adding XML to ZIP:%s", zip_strerror(archive));
         return 1;
