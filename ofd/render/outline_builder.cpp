@@ -22,14 +22,8 @@ void buildOutlineItem(DOMNode* node, OFDRoot* root, const PlacementInfo& own) {
         item->top = own.box.y;
         item->pageId = own.pageId;
     }
-    // The nearest outlined element at or above this one, up to the body.
-    OutlineObject* parent = nullptr;
-    for (const DOMNode* up = node;
-         up != nullptr && up->type != TAG_DOCUMENT && !root->outlineItems.empty();
-         up = up->parent) {
-        if ((parent = root->outlineItems.of(up)) != nullptr) break;
-        if (up->type == TAG_BODY) break;
-    }
+    // The nearest outlined element at or above this one (none lies above the body).
+    OutlineObject* parent = root->outlineItems.nearest(node);
     if (parent != nullptr) {
         if (!appendOutlineChild(parent, item) && !root->outlineCut) {
             root->outlineCut = true;
