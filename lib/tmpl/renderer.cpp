@@ -350,7 +350,6 @@ class Renderer {
                 if (text.size() > outputLimit - out.size()) failOutput(pos);
                 if (env.htmlAutoescape) {
                     appendHtmlEscaped(out, text);
-                    if (out.size() > outputLimit) failOutput(pos);
                 } else {
                     out += text;
                 }
