@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
-#include <unordered_set>
 
 #include "tmpl/json_errors.h"
 #include "tmpl/lexer.h"
@@ -77,19 +76,20 @@ std::string fileIdentity(const std::string& key) {
 struct ParseSession {
     // An include of a template being parsed would render without end.
     bool isParsing(const std::string& key) const {
-        return inProgress.count(fileIdentity(key)) != 0;
+        return std::find(inProgress.begin(), inProgress.end(), fileIdentity(key)) !=
+               inProgress.end();
     }
     void enter(const std::string& key) {
-        inProgress.insert(fileIdentity(key));
+        inProgress.push_back(fileIdentity(key));
         chain.push_back(key);
     }
     void leave() {
-        inProgress.erase(fileIdentity(chain.back()));
+        inProgress.pop_back();
         chain.pop_back();
     }
 
-    std::unordered_set<std::string> inProgress;  // by fileIdentity
-    std::vector<std::string> chain;              // keys of the templates being parsed
+    std::vector<std::string> inProgress;  // fileIdentity of each template entered, in order
+    std::vector<std::string> chain;       // keys of the templates being parsed
     int includeNesting = 0;
 };
 

@@ -291,10 +291,13 @@ class Renderer {
              pos);
     }
 
-    // Takes bytes for a value about to be built or kept.
-    void charge(size_t bytes, uint32_t pos) {
+    // Takes bytes for a value about to be built or kept; returns what it
+    // took, nothing when nothing is counted.
+    size_t charge(size_t bytes, uint32_t pos) {
+        if (!meter.counting()) return 0;
         if (bytes > meter.room()) failValues(pos);
         meter.live += bytes;
+        return bytes;
     }
 
     // Bytes of a value as the meter counts them, up to a little past the
@@ -323,8 +326,7 @@ class Renderer {
     template <typename Build>
     Value sameLength(const Json& text, uint32_t pos, Build build) {
         const size_t bytes =
-            meter.counting() && text.is_string() ? text.get_ref<const std::string&>().size() : 0;
-        charge(bytes, pos);
+            charge(text.is_string() ? text.get_ref<const std::string&>().size() : 0, pos);
         return Value::charged(build(text), bytes, meter);
     }
 
@@ -350,7 +352,6 @@ class Renderer {
                 if (text.size() > outputLimit - out.size()) failOutput(pos);
                 if (env.htmlAutoescape) {
                     appendHtmlEscaped(out, text);
-                    if (out.size() > outputLimit) failOutput(pos);
                 } else {
                     out += text;
                 }
@@ -536,20 +537,18 @@ class Renderer {
             }
             if (target->is_object()) {
                 if (!target->contains(step.key)) added += OBJECT_MEMBER_BYTES + step.key.size();
-                charge(meter.counting() ? added : 0, node.pos);
+                slot->bytes += charge(added, node.pos);
                 target = &(*target)[step.key];
             } else if (target->is_array() && step.index >= 0 &&
                        static_cast<uint64_t>(step.index) <= target->size()) {
                 if (static_cast<uint64_t>(step.index) == target->size()) {
-                    added += ARRAY_ITEM_BYTES;
-                    charge(meter.counting() ? added : 0, node.pos);
+                    slot->bytes += charge(added + ARRAY_ITEM_BYTES, node.pos);
                     target->push_back(nullptr);
                 }
                 target = &(*target)[static_cast<size_t>(step.index)];
             } else {
                 fail("cannot set '" + node.text + "'", node.pos);
             }
-            if (meter.counting()) slot->bytes += added;
         }
         size_t replaced = 0;
         if (meter.counting()) {
@@ -784,8 +783,7 @@ class Renderer {
                     checkDepth(valueDepth(value.get(), env.maxValueDepth) + 1, item->pos);
                     size_t itemBytes = 0;
                     Json kept = keep(value, itemBytes, item->pos);
-                    const size_t slot = meter.counting() ? ARRAY_ITEM_BYTES + heldBytes(kept) : 0;
-                    charge(slot, item->pos);
+                    const size_t slot = charge(ARRAY_ITEM_BYTES + heldBytes(kept), item->pos);
                     bytes += itemBytes + slot;
                     items.push_back(std::move(kept));
                 }
@@ -801,8 +799,7 @@ class Renderer {
                     size_t memberBytes = 0;
                     Json kept = keep(value, memberBytes, member->pos);
                     const size_t slot =
-                        meter.counting() ? OBJECT_MEMBER_BYTES + name.size() + heldBytes(kept) : 0;
-                    charge(slot, member->pos);
+                        charge(OBJECT_MEMBER_BYTES + name.size() + heldBytes(kept), member->pos);
                     bytes += memberBytes + slot;
                     object[name] = std::move(kept);
                 }
@@ -895,11 +892,9 @@ class Renderer {
                 return Value::own(a >= b);
             case Op::Add:
                 if (a.is_string() && b.is_string()) {
-                    const size_t bytes = meter.counting()
-                                             ? a.get_ref<const std::string&>().size() +
-                                                   b.get_ref<const std::string&>().size()
-                                             : 0;
-                    charge(bytes, node.pos);
+                    const size_t bytes = charge(a.get_ref<const std::string&>().size() +
+                                                    b.get_ref<const std::string&>().size(),
+                                                node.pos);
                     return Value::charged(add(a, b), bytes, meter);
                 }
                 return Value::own(add(a, b));
