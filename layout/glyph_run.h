@@ -18,7 +18,6 @@
 struct DOMNode;
 struct FontRecord;
 struct hb_buffer_t;
-struct hb_font_t;
 
 struct GlyphRun {
     // One character of the text, in text order.

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "base/utf8.h"
@@ -70,8 +69,7 @@ std::vector<LineSpan> breakLines(const GlyphRun& run, bool wraps, float availabl
 // number of the run's joined clusters before it.
 size_t glyphsBefore(const GlyphRun& run, size_t joined, size_t i) {
     if (joined == 0) return i;
-    const TextCluster& before = run.joined[joined - 1];
-    return before.firstGlyph + before.glyphCount + (i - before.firstChar - before.charCount);
+    return glyphsAfterCluster(run.joined[joined - 1], i);
 }
 
 // The line of a span, with its characters' text and advances, its glyphs and

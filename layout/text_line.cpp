@@ -24,7 +24,7 @@ size_t glyphsBefore(const TextLine& line, size_t i) {
     if (i == 0) return 0;
     const TextCluster* before = clusterBefore(line, i - 1);
     if (before == nullptr) return i;
-    return before->firstGlyph + before->glyphCount + (i - before->firstChar - before->charCount);
+    return glyphsAfterCluster(*before, i);
 }
 
 }  // namespace

@@ -42,6 +42,12 @@ struct TextLine {
     float top = 0;      // y of the line inside the text block
 };
 
+// The glyphs before character i, which lies after the cluster before (the last
+// cluster ahead of it): every character between them has one glyph of its own.
+inline size_t glyphsAfterCluster(const TextCluster& before, size_t i) {
+    return before.firstGlyph + before.glyphCount + (i - before.firstChar - before.charCount);
+}
+
 // The position in glyphIds of the glyph of character i when the character is
 // drawn by one glyph of its own; -1 when it is part of a cluster or beyond the
 // line.

@@ -262,8 +262,6 @@ std::vector<Attribute> decodeTakenAttributes(const std::vector<std::string_view>
     return attributes;
 }
 
-}  // namespace
-
 size_t saturatingSum(std::initializer_list<size_t> terms) {
     size_t sum = 0;
     for (size_t term : terms) sum = term > SIZE_MAX - sum ? SIZE_MAX : sum + term;
@@ -280,6 +278,8 @@ constexpr size_t ATTRIBUTE_RECORD_BYTES = sizeof(Attribute);
 struct LimitReached {
     ParseStatus status;
 };
+
+}  // namespace
 
 // Copies gumbo's tree into the document's nodes, capping the depth, and parses
 // the CSS it meets on the way.
