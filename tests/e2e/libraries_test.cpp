@@ -26,25 +26,12 @@ constexpr const char* SVG_TEMPLATE =
 constexpr const char* TAG_TEMPLATE =
     "<html><body tag=\"公文\"><p tag=\"标题\">{{ name }}</p></body></html>";
 
-// Runs the binary through env (which sets the variables first) on the
-// template with a small data file.
+// Runs the binary with the environment on the template with a small data file.
 e2e::Conversion convertWithEnvironment(const TempDir& dir, const std::string& templateText,
                                        const std::vector<std::string>& environment) {
-    e2e::Conversion c;
-    const std::string templ = dir.write("t.html", templateText);
-    const std::string data = dir.write("d.json", "{\"name\": \"PO-2026-1187\"}");
-    c.output = dir.file("out.ofd");
-    const std::string logPath = dir.file("run.log");
-    std::vector<std::string> args = environment;
-    for (const std::string& arg :
-         {std::string(PAGINOR_BINARY), std::string("-t"), templ, std::string("-d"), data,
-          std::string("-o"), c.output, std::string("-l"), logPath, std::string("-c"),
-          e2e::defaultConfig()}) {
-        args.push_back(arg);
-    }
-    c.process = testsupport::runProcess("/usr/bin/env", args);
-    c.log = testsupport::readFile(logPath);
-    return c;
+    return e2e::convertWithEnvironment(dir, dir.write("t.html", templateText),
+                                       dir.write("d.json", "{\"name\": \"PO-2026-1187\"}"),
+                                       environment);
 }
 
 // The XML and transfer libraries are not linked: the dynamic loader lists

@@ -11,23 +11,11 @@ using testsupport::TempDir;
 
 namespace {
 
-// Converts the report with the environment variables set first (through
-// env); the output and the log go into dir.
+// Converts the report with the environment variables set first; the output
+// and the log go into dir.
 e2e::Conversion convertReport(const TempDir& dir, const std::string& data,
                               const std::vector<std::string>& environment) {
-    e2e::Conversion c;
-    c.output = dir.file("out.ofd");
-    const std::string logPath = dir.file("run.log");
-    std::vector<std::string> args = environment;
-    for (const std::string& arg :
-         {std::string(PAGINOR_BINARY), std::string("-t"), e2e::longReportTemplate(),
-          std::string("-d"), data, std::string("-o"), c.output, std::string("-l"), logPath,
-          std::string("-c"), e2e::defaultConfig()}) {
-        args.push_back(arg);
-    }
-    c.process = testsupport::runProcess("/usr/bin/env", args);
-    c.log = testsupport::readFile(logPath);
-    return c;
+    return e2e::convertWithEnvironment(dir, e2e::longReportTemplate(), data, environment);
 }
 
 class SpeedSwitch : public ::testing::TestWithParam<const char*> {};
