@@ -34,15 +34,15 @@ e2e::Conversion convertWithEnvironment(const TempDir& dir, const std::string& te
                                        environment);
 }
 
-// The XML and transfer libraries are not linked: the dynamic loader lists
-// what a program needs at start.
+// The XML library (with ICU) and the transfer library are not linked: the
+// dynamic loader lists what a program needs at start.
 TEST(Libraries, TheXmlAndTransferLibrariesAreNotLinked) {
     const testsupport::ProcessResult listed =
         testsupport::runProcess("/usr/bin/env", {"LD_TRACE_LOADED_OBJECTS=1", PAGINOR_BINARY});
     ASSERT_EQ(listed.exitStatus, 0) << listed.err;
     // What the converter does need, so that the list is known to be real.
     EXPECT_NE(listed.out.find("libharfbuzz.so"), std::string::npos) << listed.out;
-    for (const char* library : {LIBXML2_FILE, LIBCURL_FILE}) {
+    for (const char* library : {"libxml2.so", "libicuuc.so", LIBCURL_FILE}) {
         EXPECT_EQ(listed.out.find(library), std::string::npos) << library << "\n" << listed.out;
     }
 }
