@@ -166,6 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"[LOG_ERROR] document larger than the limit of 20000 elements: their "
                      "attributes and styles take more than the 19 MiB that many elements may "
                      "take (1024 bytes an element)",
-                     NO_DOCUMENT}}));
+                     NO_DOCUMENT}}),
+    caseName);
 
 }  // namespace
