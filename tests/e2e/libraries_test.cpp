@@ -122,12 +122,11 @@ INSTANTIATE_TEST_SUITE_P(Libraries, BrokenLibrary,
 // never opened, and the tags are written.
 TEST(Libraries, TagsAreWrittenWithoutTheXmlLibrary) {
     TempDir dir;
-    const auto c = convertWithEnvironment(
-        dir, TAG_TEMPLATE, {std::string("LD_LIBRARY_PATH=") + FAKE_LIBRARY_DIR, "LD_DEBUG=files"});
-    ASSERT_EQ(c.process.exitStatus, 0) << c.log << c.process.err;
+    const auto c = e2e::openOk(convertWithEnvironment(
+        dir, TAG_TEMPLATE, {std::string("LD_LIBRARY_PATH=") + FAKE_LIBRARY_DIR, "LD_DEBUG=files"}));
+    ASSERT_TRUE(c.ok);
     EXPECT_EQ(c.process.err.find("file=" LIBXML2_FILE), std::string::npos) << c.process.err;
-    const auto package = e2e::checkedPackage(c.output);
-    const std::string tags = package.part("Doc_0/Tags/Tag_Doc.xml");
+    const std::string& tags = c.package.part("Doc_0/Tags/Tag_Doc.xml");
     EXPECT_NE(tags.find("公文"), std::string::npos) << tags;
     EXPECT_NE(tags.find("标题"), std::string::npos) << tags;
 }

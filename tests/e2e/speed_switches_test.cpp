@@ -25,15 +25,13 @@ TEST_P(SpeedSwitch, GivesTheSamePackage) {
     const std::string dataPath = dir.write("d.json", e2e::longReportData());
 
     TempDir onDir;
-    const e2e::Conversion on = convertReport(onDir, dataPath, {});
-    ASSERT_EQ(on.process.exitStatus, 0) << on.log;
+    const auto on = e2e::openOk(convertReport(onDir, dataPath, {}));
+    ASSERT_TRUE(on.ok);
     TempDir offDir;
-    const e2e::Conversion off = convertReport(offDir, dataPath, {std::string(GetParam()) + "=1"});
-    ASSERT_EQ(off.process.exitStatus, 0) << off.log;
-    const auto withPiece = e2e::checkedPackage(on.output);
-    const auto withoutPiece = e2e::checkedPackage(off.output);
-    ASSERT_GT(withPiece.pages.size(), 20U);
-    e2e::expectSamePackage(withPiece, withoutPiece);
+    const auto off = e2e::openOk(convertReport(offDir, dataPath, {std::string(GetParam()) + "=1"}));
+    ASSERT_TRUE(off.ok);
+    ASSERT_GT(on.package.pages.size(), 20U);
+    e2e::expectSamePackage(on.package, off.package);
 }
 
 INSTANTIATE_TEST_SUITE_P(Switches, SpeedSwitch,
