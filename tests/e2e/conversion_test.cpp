@@ -275,19 +275,3 @@ TEST(Conversion, OneThreadOrSeveralGiveTheSamePackage) {
 }
 
 }  // namespace
-
-namespace {
-
-// The XML library (with ICU) raises a run's memory, and most documents parse
-// no XML: the converter opens it when an SVG needs it, and does not load it at
-// start. The dynamic loader lists what a program loads at start.
-TEST(Conversion, TheXmlLibraryIsNotLoadedAtStart) {
-    const testsupport::ProcessResult listed =
-        testsupport::runProcess("/usr/bin/env", {"LD_TRACE_LOADED_OBJECTS=1", PAGINOR_BINARY});
-    ASSERT_EQ(listed.exitStatus, 0) << listed.err;
-    EXPECT_NE(listed.out.find("libharfbuzz.so"), std::string::npos) << listed.out;
-    EXPECT_EQ(listed.out.find("libxml2.so"), std::string::npos) << listed.out;
-    EXPECT_EQ(listed.out.find("libicuuc.so"), std::string::npos) << listed.out;
-}
-
-}  // namespace

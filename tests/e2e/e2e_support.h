@@ -52,6 +52,23 @@ inline Conversion convert(const testsupport::TempDir& dir, const std::string& te
     return c;
 }
 
+// As convert, with environment variables ("NAME=value") set for the run:
+// env sets them and runs the binary.
+inline Conversion convertWithEnvironment(const testsupport::TempDir& dir, const std::string& templ,
+                                         const std::string& data,
+                                         const std::vector<std::string>& environment,
+                                         const std::string& config = defaultConfig()) {
+    Conversion c;
+    c.output = dir.file("out.ofd");
+    const std::string logPath = dir.file("run.log");
+    std::vector<std::string> args = environment;
+    args.insert(args.end(), {PAGINOR_BINARY, "-t", templ, "-d", data, "-o", c.output, "-l", logPath,
+                             "-c", config});
+    c.process = testsupport::runProcess("/usr/bin/env", args);
+    c.log = testsupport::readFile(logPath);
+    return c;
+}
+
 // Converts a bundled example, examples/<name>/<name>.html with its data.
 inline Conversion convertExample(const testsupport::TempDir& dir, const std::string& name,
                                  const std::string& config = defaultConfig()) {

@@ -250,12 +250,7 @@ TEST(GuideCoverage, EveryBarcodeTypeIsInTheLayoutGuide) {
     const auto c = e2e::convert(dir, dir.write("page.html", html), dir.write("data.json", "{}"));
     ASSERT_EQ(c.process.exitStatus, 0) << c.log;
     EXPECT_NE(c.log.find("Unknown barcode type: NOT_A_TYPE"), std::string::npos) << c.log;
-    size_t unknown = 0;
-    for (size_t at = c.log.find("Unknown barcode type:"); at != std::string::npos;
-         at = c.log.find("Unknown barcode type:", at + 1)) {
-        ++unknown;
-    }
-    EXPECT_EQ(unknown, 1U) << c.log;
+    EXPECT_EQ(testsupport::countOf(c.log, "Unknown barcode type:"), 1) << c.log;
 
     const std::string guide = readSource("docs/layout.md");
     for (const std::string& type : types) {

@@ -154,10 +154,7 @@ bool sameShape(const std::string& actual, const std::string& shown, bool anyOrde
 }
 
 void writeFiles(const TempDir& dir, const std::vector<std::pair<std::string, std::string>>& files) {
-    for (const auto& [name, content] : files) {
-        std::filesystem::create_directories(std::filesystem::path(dir.file(name)).parent_path());
-        dir.write(name, content);
-    }
+    for (const auto& [name, content] : files) dir.write(name, content);  // folders made too
 }
 
 std::string render(const Example& example) {

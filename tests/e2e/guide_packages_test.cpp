@@ -57,10 +57,10 @@ void checkDocument(const std::string& folder, const std::string& name) {
     ASSERT_TRUE(fs::is_regular_file(base + ".html")) << "each folder holds <name>.html";
     ASSERT_TRUE(fs::is_regular_file(base + ".json")) << "each folder holds <name>.json";
     TempDir dir;
-    const auto c = e2e::convert(dir, base + ".html", base + ".json");
-    ASSERT_EQ(c.process.exitStatus, 0) << c.log;
+    const auto c = e2e::convertOk(dir, base + ".html", base + ".json");
+    ASSERT_TRUE(c.ok);
     EXPECT_EQ(loggedProblems(c.log), std::vector<std::string>{}) << c.log;
-    const testsupport::OfdPackage package = e2e::checkedPackage(c.output);
+    const testsupport::OfdPackage& package = c.package;
     ASSERT_FALSE(package.pages.empty());
 
     // One picture a page, counted from 1, and none past the last page: run

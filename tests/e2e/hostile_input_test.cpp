@@ -1,6 +1,7 @@
 // Hostile input through the real binary: templates and data as an attacker
 // would write them, and command lines that point the run at the wrong files.
 #include "hostile_support.h"
+#include "support/font_files.h"
 
 using namespace hostile;
 
@@ -215,8 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                             nlohmann::json::parse(testsupport::readFile(e2e::defaultConfig()));
                         settings["font"]["default"] = "DejaVu Sans";
                         settings["font"]["list"].push_back(
-                            {{"name", "DejaVu Sans"},
-                             {"path", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}});
+                            {{"name", "DejaVu Sans"}, {"path", testsupport::DEJAVU_SANS}});
                         run.config = run.dir.write("config.json", settings.dump());
                         run.dir.write("data.json",
                                       "{\"marks\": \"e" + repeat("\\u0301", 200000) + "\"}");

@@ -126,9 +126,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"[LOG_ERROR] document larger than the limit of 1000 elements: the HTML "
                      "makes more",
                      NO_DOCUMENT}},
-        // default: 4 million nested div elements, a 20 MB template.
+        // default: 2.1 million nested div elements, a 10 MB template: a
+        // little past the limit, since parsing up to it is most of the run.
         HostileCase{"nested_elements_default",
-                    [](Files& run) { elements(run, "<div>", 4000000); },
+                    [](Files& run) { elements(run, "<div>", 2100000); },
                     1,
                     {"[LOG_ERROR] document larger than the limit of 2000000 elements: the HTML "
                      "makes more",
@@ -165,6 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"[LOG_ERROR] document larger than the limit of 20000 elements: their "
                      "attributes and styles take more than the 19 MiB that many elements may "
                      "take (1024 bytes an element)",
-                     NO_DOCUMENT}}));
+                     NO_DOCUMENT}}),
+    caseName);
 
 }  // namespace

@@ -26,36 +26,23 @@ constexpr const char* SVG_TEMPLATE =
 constexpr const char* TAG_TEMPLATE =
     "<html><body tag=\"公文\"><p tag=\"标题\">{{ name }}</p></body></html>";
 
-// Runs the binary through env (which sets the variables first) on the
-// template with a small data file.
+// Runs the binary with the environment on the template with a small data file.
 e2e::Conversion convertWithEnvironment(const TempDir& dir, const std::string& templateText,
                                        const std::vector<std::string>& environment) {
-    e2e::Conversion c;
-    const std::string templ = dir.write("t.html", templateText);
-    const std::string data = dir.write("d.json", "{\"name\": \"PO-2026-1187\"}");
-    c.output = dir.file("out.ofd");
-    const std::string logPath = dir.file("run.log");
-    std::vector<std::string> args = environment;
-    for (const std::string& arg :
-         {std::string(PAGINOR_BINARY), std::string("-t"), templ, std::string("-d"), data,
-          std::string("-o"), c.output, std::string("-l"), logPath, std::string("-c"),
-          e2e::defaultConfig()}) {
-        args.push_back(arg);
-    }
-    c.process = testsupport::runProcess("/usr/bin/env", args);
-    c.log = testsupport::readFile(logPath);
-    return c;
+    return e2e::convertWithEnvironment(dir, dir.write("t.html", templateText),
+                                       dir.write("d.json", "{\"name\": \"PO-2026-1187\"}"),
+                                       environment);
 }
 
-// The XML and transfer libraries are not linked: the dynamic loader lists
-// what a program needs at start.
+// The XML library (with ICU) and the transfer library are not linked: the
+// dynamic loader lists what a program needs at start.
 TEST(Libraries, TheXmlAndTransferLibrariesAreNotLinked) {
     const testsupport::ProcessResult listed =
         testsupport::runProcess("/usr/bin/env", {"LD_TRACE_LOADED_OBJECTS=1", PAGINOR_BINARY});
     ASSERT_EQ(listed.exitStatus, 0) << listed.err;
     // What the converter does need, so that the list is known to be real.
     EXPECT_NE(listed.out.find("libharfbuzz.so"), std::string::npos) << listed.out;
-    for (const char* library : {LIBXML2_FILE, LIBCURL_FILE}) {
+    for (const char* library : {"libxml2.so", "libicuuc.so", LIBCURL_FILE}) {
         EXPECT_EQ(listed.out.find(library), std::string::npos) << library << "\n" << listed.out;
     }
 }
@@ -135,12 +122,11 @@ INSTANTIATE_TEST_SUITE_P(Libraries, BrokenLibrary,
 // never opened, and the tags are written.
 TEST(Libraries, TagsAreWrittenWithoutTheXmlLibrary) {
     TempDir dir;
-    const auto c = convertWithEnvironment(
-        dir, TAG_TEMPLATE, {std::string("LD_LIBRARY_PATH=") + FAKE_LIBRARY_DIR, "LD_DEBUG=files"});
-    ASSERT_EQ(c.process.exitStatus, 0) << c.log << c.process.err;
+    const auto c = e2e::openOk(convertWithEnvironment(
+        dir, TAG_TEMPLATE, {std::string("LD_LIBRARY_PATH=") + FAKE_LIBRARY_DIR, "LD_DEBUG=files"}));
+    ASSERT_TRUE(c.ok);
     EXPECT_EQ(c.process.err.find("file=" LIBXML2_FILE), std::string::npos) << c.process.err;
-    const auto package = e2e::checkedPackage(c.output);
-    const std::string tags = package.part("Doc_0/Tags/Tag_Doc.xml");
+    const std::string& tags = c.package.part("Doc_0/Tags/Tag_Doc.xml");
     EXPECT_NE(tags.find("公文"), std::string::npos) << tags;
     EXPECT_NE(tags.find("标题"), std::string::npos) << tags;
 }

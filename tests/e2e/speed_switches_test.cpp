@@ -11,23 +11,11 @@ using testsupport::TempDir;
 
 namespace {
 
-// Converts the report with the environment variables set first (through
-// env); the output and the log go into dir.
+// Converts the report with the environment variables set first; the output
+// and the log go into dir.
 e2e::Conversion convertReport(const TempDir& dir, const std::string& data,
                               const std::vector<std::string>& environment) {
-    e2e::Conversion c;
-    c.output = dir.file("out.ofd");
-    const std::string logPath = dir.file("run.log");
-    std::vector<std::string> args = environment;
-    for (const std::string& arg :
-         {std::string(PAGINOR_BINARY), std::string("-t"), e2e::longReportTemplate(),
-          std::string("-d"), data, std::string("-o"), c.output, std::string("-l"), logPath,
-          std::string("-c"), e2e::defaultConfig()}) {
-        args.push_back(arg);
-    }
-    c.process = testsupport::runProcess("/usr/bin/env", args);
-    c.log = testsupport::readFile(logPath);
-    return c;
+    return e2e::convertWithEnvironment(dir, e2e::longReportTemplate(), data, environment);
 }
 
 class SpeedSwitch : public ::testing::TestWithParam<const char*> {};
@@ -37,15 +25,13 @@ TEST_P(SpeedSwitch, GivesTheSamePackage) {
     const std::string dataPath = dir.write("d.json", e2e::longReportData());
 
     TempDir onDir;
-    const e2e::Conversion on = convertReport(onDir, dataPath, {});
-    ASSERT_EQ(on.process.exitStatus, 0) << on.log;
+    const auto on = e2e::openOk(convertReport(onDir, dataPath, {}));
+    ASSERT_TRUE(on.ok);
     TempDir offDir;
-    const e2e::Conversion off = convertReport(offDir, dataPath, {std::string(GetParam()) + "=1"});
-    ASSERT_EQ(off.process.exitStatus, 0) << off.log;
-    const auto withPiece = e2e::checkedPackage(on.output);
-    const auto withoutPiece = e2e::checkedPackage(off.output);
-    ASSERT_GT(withPiece.pages.size(), 20U);
-    e2e::expectSamePackage(withPiece, withoutPiece);
+    const auto off = e2e::openOk(convertReport(offDir, dataPath, {std::string(GetParam()) + "=1"}));
+    ASSERT_TRUE(off.ok);
+    ASSERT_GT(on.package.pages.size(), 20U);
+    e2e::expectSamePackage(on.package, off.package);
 }
 
 INSTANTIATE_TEST_SUITE_P(Switches, SpeedSwitch,

@@ -7,12 +7,7 @@
 namespace {
 
 using tmpltest::Harness;
-
-std::string repeat(const std::string& text, int times) {
-    std::string result;
-    for (int i = 0; i < times; ++i) result += text;
-    return result;
-}
+using tmpltest::repeat;
 
 TEST(TmplErrors, ReportMalformedTemplatesWithTheirPlace) {
     Harness h;

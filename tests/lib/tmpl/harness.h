@@ -12,6 +12,13 @@
 
 namespace tmpltest {
 
+// The text written count times over.
+inline std::string repeat(const std::string& text, int count) {
+    std::string all;
+    for (int i = 0; i < count; ++i) all += text;
+    return all;
+}
+
 struct RenderCase {
     const char* source;
     const char* data;  // JSON text

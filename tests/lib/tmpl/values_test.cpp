@@ -11,17 +11,12 @@ namespace {
 using tmpl::Arguments;
 using tmpl::Json;
 using tmpltest::Harness;
+using tmpltest::repeat;
 
 const char* const VALUES_CAP = "values built by the template larger than the limit of 1000 bytes";
 
 std::string dataWith(const std::string& name, const Json& value) {
     return Json{{name, value}}.dump();
-}
-
-std::string repeated(const std::string& text, int count) {
-    std::string all;
-    for (int i = 0; i < count; ++i) all += text;
-    return all;
 }
 
 // Each way of building a value, past the cap, stops at the expression that
@@ -88,7 +83,7 @@ TEST(TmplValues, ValuesGoneAreGivenBack) {
         {"{% for i in range(100) %}{% set s = x + \"\" %}{% endfor %}{{ length(s) }}", text.c_str(),
          "400"},
         {"{% for i in range(100) %}{{ length(x + x) }}{% endfor %}", text.c_str(),
-         repeated("800", 100).c_str()},
+         repeat("800", 100).c_str()},
         {"{% include \"part\" %}{% include \"part\" %}{% set q = x + x %}", text.c_str(), "400400"},
         {"{% set r.a = x %}{% set r.a = x %}{% set r.a = 1 %}{% set s = x + x %}ok", text.c_str(),
          "ok"},
