@@ -178,6 +178,15 @@ TimedRun convert(const Files& files, unsigned seconds = 120) {
     return run;
 }
 
+// What a run that ran out of time had done: the end of its log and its
+// standard error.
+std::string lastWords(const TimedRun& run) {
+    const size_t keep = 3000;
+    const std::string tail =
+        run.log.size() > keep ? run.log.substr(run.log.size() - keep) : run.log;
+    return "log ends:\n" + tail + "\nstandard error:\n" + run.process.err;
+}
+
 // Servers that never answer, or send a byte a second: every download of the
 // run shares one deadline, and the run ends soon after it, with the package
 // written without them.
@@ -190,7 +199,7 @@ TEST(HostileFetchingTime, DownloadsThatNeverEndStopAtTheRunsDeadline) {
     for (int i = 0; i < 20; ++i) images += image(server().url("/trickle/" + std::to_string(i)));
     dir.write("site/t.html", imagePage(images));
     const TimedRun run = convert(files, 60);
-    ASSERT_FALSE(run.process.timedOut);
+    ASSERT_FALSE(run.process.timedOut) << lastWords(run);
     ASSERT_EQ(run.process.exitStatus, 0) << run.log.substr(0, 3000);
     EXPECT_LT(run.took, std::chrono::seconds(3 + 5));
     EXPECT_EQ(countOf(run.log, "[LOG_ERROR] resource not in the package:"), 40);
@@ -214,7 +223,7 @@ TEST(HostileFetchingTime, DefaultLimitsDropSlowServersAfterTenSeconds) {
               imagePage(image(server().url("/silent/default")) +
                         image(server().url("/trickle/default")) + image(full.url())));
     const TimedRun run = convert(files, 90);
-    ASSERT_FALSE(run.process.timedOut);
+    ASSERT_FALSE(run.process.timedOut) << lastWords(run);
     ASSERT_EQ(run.process.exitStatus, 0) << run.log.substr(0, 3000);
     // Two at a time: 10 s, then 10 s more for the third.
     EXPECT_GE(run.took, std::chrono::seconds(19));
@@ -286,7 +295,7 @@ TEST(HostileFetchingRace, AFileSwappedForALinkOutOfTheFolderIsNeverRead) {
             for (int i = 0; i < 20; ++i) {
                 std::filesystem::remove(files.output);
                 const TimedRun run = convert(files);
-                ASSERT_FALSE(run.process.timedOut);
+                ASSERT_FALSE(run.process.timedOut) << lastWords(run);
                 if (!std::filesystem::exists(files.output)) {
                     // Only an include can fail the run: it is refused, with its reason.
                     EXPECT_TRUE(include);
