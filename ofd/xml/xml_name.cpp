@@ -116,14 +116,23 @@ bool within(const Range (&ranges)[N], char32_t c) {
     return after != std::begin(ranges) && c <= after[-1].high;
 }
 
-// Letter or '_'; the colon is left out, as a name here has no prefix.
+bool isAsciiLetter(char32_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Letter or '_'; the colon is left out, as a name here has no prefix. Every
+// element of every part is checked, so ASCII (the parts' own names) is
+// answered without the tables.
 bool startsName(char32_t c) {
-    return c == '_' || within(BASE_CHAR, c) || within(IDEOGRAPHIC, c);
+    if (c < 0x80) return isAsciiLetter(c) || c == '_';
+    return within(BASE_CHAR, c) || within(IDEOGRAPHIC, c);
 }
 
 bool continuesName(char32_t c) {
-    return startsName(c) || c == '.' || c == '-' || within(DIGIT, c) || within(COMBINING_CHAR, c) ||
-           within(EXTENDER, c);
+    if (c < 0x80) {
+        return isAsciiLetter(c) || c == '_' || (c >= '0' && c <= '9') || c == '.' || c == '-';
+    }
+    return startsName(c) || within(DIGIT, c) || within(COMBINING_CHAR, c) || within(EXTENDER, c);
 }
 
 }  // namespace
