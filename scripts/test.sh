@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds Paginor with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs every test; then builds the threaded
-# parts with ThreadSanitizer and runs their tests again.
+# parts with ThreadSanitizer and runs their tests again; then builds the
+# release binary and runs its smoke test (the allocator check, the invoice
+# and a 100-page report); then runs every fuzz target for a short while.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"

@@ -12,6 +12,7 @@
 #include <map>
 #include <new>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -193,9 +194,21 @@ std::optional<PaintSpec> parsePaint(std::string_view raw) {
     return std::nullopt;
 }
 
+constexpr std::string_view SVG_NAMESPACE = "http://www.w3.org/2000/svg";
+
+bool isShape(std::string_view name) {
+    return name == "path" || name == "rect" || name == "circle" || name == "ellipse" ||
+           name == "line" || name == "polyline" || name == "polygon";
+}
+
+// Elements whose content is drawn as if it stood in their place.
+bool isGroup(std::string_view name) {
+    return name == "g" || name == "a" || name == "switch" || name == "svg";
+}
+
 class Parser {
   public:
-    explicit Parser(Image& image) : image(image) {}
+    Parser(Image& image, std::set<std::string>& leftOut) : image(image), leftOut(leftOut) {}
     void run(const xmlNode* root);
 
   private:
@@ -203,6 +216,7 @@ class Parser {
     Style styleOf(const xmlNode* node, const Style& parent) const;
     void applyProperty(Style& style, std::string_view name, std::string_view value) const;
     void walk(const xmlNode* node, const Style& parent, int depth);
+    void noteLeftOut(const xmlNode* node);
     void addShape(const xmlNode* node, const Style& style);
     std::vector<Path> outlineOf(const xmlNode* node, std::string_view name) const;
     Paint resolve(const PaintSpec& spec, const Style& style, float opacity) const;
@@ -213,6 +227,7 @@ class Parser {
     }
 
     Image& image;
+    std::set<std::string>& leftOut;
     std::map<std::string, Gradient, std::less<>> gradients;
     // The size that percentages refer to (the viewBox, else the viewport).
     float viewWidth = 100;
@@ -495,15 +510,36 @@ void Parser::addShape(const xmlNode* node, const Style& style) {
     image.shapes.push_back(std::move(shape));
 }
 
-void Parser::walk(const xmlNode* node, const Style& parent, int depth) {
-    const Style style = styleOf(node, parent);
+// Records the kind of an element the drawing leaves out. The content of
+// defs is drawn only where something refers to it: its shapes are no loss,
+// but what would clip, mask or fill with them is.
+void Parser::noteLeftOut(const xmlNode* node) {
+    if (node->ns != nullptr && view(node->ns->href) != SVG_NAMESPACE) return;
     const std::string_view name = localName(node);
-    if (name == "path" || name == "rect" || name == "circle" || name == "ellipse" ||
-        name == "line" || name == "polyline" || name == "polygon") {
+    if (isShape(name) || name == "title" || name == "desc" || name == "metadata" ||
+        name == "linearGradient" || name == "radialGradient" || name == "stop") {
+        return;
+    }
+    if (name == "defs" || isGroup(name)) {
+        for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
+            if (child->type == XML_ELEMENT_NODE) noteLeftOut(child);
+        }
+        return;
+    }
+    leftOut.emplace(name);
+}
+
+void Parser::walk(const xmlNode* node, const Style& parent, int depth) {
+    const std::string_view name = localName(node);
+    if (depth > 0 && !isShape(name) && !isGroup(name)) {
+        noteLeftOut(node);
+        return;
+    }
+    const Style style = styleOf(node, parent);
+    if (isShape(name)) {
         addShape(node, style);
         return;
     }
-    if (depth > 0 && name != "g" && name != "a" && name != "switch" && name != "svg") return;
     Style inner = style;
     if (depth > 0 && name == "svg") {
         // A nested viewport: placed at x, y; its viewBox is not applied.
@@ -669,9 +705,10 @@ ParseResult parse(std::string_view text) {
             result.error = "the root element is not svg";
             return result;
         }
-        Parser(result.image).run(root);
+        Parser(result.image, result.leftOut).run(root);
     } catch (const std::bad_alloc&) {
         result.image = Image{};
+        result.leftOut.clear();
         result.error = "out of memory";
     }
     return result;

@@ -1,6 +1,7 @@
 // Reading SVG text into an Image.
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,12 @@ struct ParseResult {
     // The XML library could not be opened (error says why): no text can be
     // read, whatever it is.
     bool parserMissing = false;
+    // The kinds of SVG element (their local names) the drawing leaves out
+    // (text, image, use, clipPath, ...), each once, in name order. Those
+    // whose absence changes nothing drawn (title, desc, metadata) are not
+    // named, nor are gradients and their stops, which paint; nor elements of
+    // another vocabulary (an editor's own), which no SVG reader draws.
+    std::set<std::string> leftOut;
     bool ok() const { return error.empty(); }
 };
 
@@ -22,7 +29,8 @@ struct ParseResult {
 // ever read: no DTD is loaded, no external entity is fetched or expanded and
 // nothing goes to the network. Text that is not well-formed XML gives an
 // error and no shapes. Text, images, markers, clip paths, masks, patterns
-// and symbols are left out; gradients paint with their first stop.
+// and symbols are left out (leftOut names them); gradients paint with their
+// first stop.
 ParseResult parse(std::string_view text);
 
 }  // namespace svg

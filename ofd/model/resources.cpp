@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/logger.h"
 #include "ofd/xml/xml_helpers.h"
 
 int FontRes::write(XmlElement parent) const {
@@ -14,6 +15,16 @@ int FontRes::write(XmlElement parent) const {
     if (!fontFile.empty()) createChild(font, "FontFile", fontFile);
     return 0;
 }
+
+namespace {
+
+// The resource part would name a file the package lacks: the run must fail.
+void refused(zip_t* zip, const std::string& entryName) {
+    std::fprintf(stderr, "Error adding res to ZIP: %s\n", zip_strerror(zip));
+    logErrorFormat("adding file to ZIP:%s: %s", entryName.c_str(), zip_strerror(zip));
+}
+
+}  // namespace
 
 MultiMedia::~MultiMedia() {
     std::free(data);
@@ -29,18 +40,21 @@ int MultiMedia::write(XmlElement parent) const {
     return 0;
 }
 
-void MultiMedia::addToZip(zip_t* zip) {
-    if (size == 0 || data == nullptr || zip == nullptr) return;
+int MultiMedia::addToZip(zip_t* zip) {
+    if (size == 0 || data == nullptr) return 0;
+    if (zip == nullptr) return 1;
     const std::string entryName = "Doc_0/Res/" + mediaFile;
     zip_source_t* source = zip_source_buffer(zip, data, size, 1);
     if (source == nullptr) {
         // The bytes stay with the record and go with it.
-        std::fprintf(stderr, "Error adding res to ZIP: %s\n", zip_strerror(zip));
-        return;
+        refused(zip, entryName);
+        return 1;
     }
     data = nullptr;  // the source frees them from now on
     if (zip_file_add(zip, entryName.c_str(), source, ZIP_FL_OVERWRITE) < 0) {
-        std::fprintf(stderr, "Error adding res to ZIP: %s\n", zip_strerror(zip));
+        refused(zip, entryName);
         zip_source_free(source);
+        return 1;
     }
+    return 0;
 }

@@ -36,8 +36,9 @@ struct MultiMedia {
 
     // Appends one "MultiMedia" element to the "MultiMedias" element.
     int write(XmlElement parent) const;
-    // Adds the in-memory bytes as "Doc_0/Res/" + mediaFile. Nothing for a
-    // fetched source or without an archive. A refusal is printed on standard
-    // error; the bytes are released either way once handed over.
-    void addToZip(zip_t* zip);
+    // Adds the in-memory bytes as "Doc_0/Res/" + mediaFile: 0 when added or
+    // nothing is to be added (a fetched source), 1 when not (no archive, or
+    // the archive refused it: logged as an ERROR and printed on standard
+    // error). The bytes are released either way once handed over.
+    int addToZip(zip_t* zip);
 };

@@ -40,6 +40,8 @@ class PackageWriter {
     // of pages not stored.
     int writePages(zip_t* archive);
     int writePublicRes(zip_t* archive);
+    // The document resource part and the media held in memory that it lists:
+    // the number of them not stored.
     int writeDocumentRes(zip_t* archive);
     int writeAttachments(zip_t* archive);
     // The page parts of the engineering objects, their index and the

@@ -11,15 +11,20 @@ int PackageWriter::writePublicRes(zip_t* archive) {
 }
 
 int PackageWriter::writeDocumentRes(zip_t* archive) {
-    return writePart(archive, "Res", "Doc_0/DocumentRes.xml", [this, archive](XmlElement rootNode) {
-        addProperty(rootNode, "BaseLoc", "Res");
-        const XmlElement medias = createChild(rootNode, "MultiMedias", "");
-        if (medias == nullptr || root == nullptr || root->document == nullptr) return;
-        // In-memory media enter the archive before the part that lists them;
-        // the loader's workers have stopped, so no lock is needed for them.
-        for (const auto& media : root->document->multiMedias) {
-            media->write(medias);
-            media->addToZip(archive);
-        }
-    });
+    // A medium the archive refused is a file the part names but the package
+    // lacks: it counts as a part not stored, so the run writes no package.
+    int refused = 0;
+    const int failures = writePart(
+        archive, "Res", "Doc_0/DocumentRes.xml", [this, archive, &refused](XmlElement rootNode) {
+            addProperty(rootNode, "BaseLoc", "Res");
+            const XmlElement medias = createChild(rootNode, "MultiMedias", "");
+            if (medias == nullptr || root == nullptr || root->document == nullptr) return;
+            // In-memory media enter the archive before the part that lists them;
+            // the loader's workers have stopped, so no lock is needed for them.
+            for (const auto& media : root->document->multiMedias) {
+                media->write(medias);
+                refused += media->addToZip(archive);
+            }
+        });
+    return failures + refused;
 }

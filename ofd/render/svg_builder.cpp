@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
 
 #include "base/logger.h"
@@ -60,6 +61,24 @@ RasterSize rasterSizeFor(float boxWidth, float boxHeight) {
     return {static_cast<int>(width), static_cast<int>(height)};
 }
 
+// " (id "x")" for an svg with an id, to name it in a log line; "" without.
+std::string idOf(const DOMNode* node) {
+    const char* id = findAttribute(node, "id", false);
+    return id != nullptr ? " (id \"" + logExcerpt(id) + "\")" : "";
+}
+
+// The kinds of element the drawing leaves out, in one line for the svg.
+void warnLeftOut(const DOMNode* node, int ordinal, const std::set<std::string>& kinds) {
+    if (kinds.empty()) return;
+    std::string names;
+    for (const std::string& kind : kinds) {
+        if (!names.empty()) names += ", ";
+        names += kind;
+    }
+    logWarnFormat("inline svg %d%s leaves out the elements it does not draw: %s", ordinal,
+                  idOf(node).c_str(), logExcerpt(names, 200).c_str());
+}
+
 // Takes the raster's pixels from the run's budget; false (logged, naming the
 // svg by its place in the document) when they would take it past the limit.
 bool takeRasterPixels(const DOMNode* node, const RasterSize& size, int ordinal, OFDRoot* root,
@@ -69,8 +88,7 @@ bool takeRasterPixels(const DOMNode* node, const RasterSize& size, int ordinal, 
         root->rasterPixels += pixels;
         return true;
     }
-    const char* id = findAttribute(node, "id", false);
-    const std::string named = id != nullptr ? std::string(" (id \"") + id + "\")" : "";
+    const std::string named = idOf(node);
     const std::string where = placement.documentWide
                                   ? std::string(" in the header or footer")
                                   : " on page " + std::to_string(placement.pageIndex + 1);
@@ -220,6 +238,7 @@ void buildSvg(DOMNode* node, OFDRoot* root, PlacementInfo& placement) {
                       formatNumber(height).c_str());
         return;
     }
+    warnLeftOut(node, ordinal, parsed.leftOut);
     const int svgWidth = static_cast<int>(width);
     const int svgHeight = static_cast<int>(height);
     if (type != nullptr && std::strcmp(type, "vector") == 0) {

@@ -4,10 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <iterator>
 
 #include "base/logger.h"
-#include "base/utf8.h"
 
 namespace {
 
@@ -30,28 +28,6 @@ size_t forbiddenAt(std::string_view text, size_t i) {
         return 3;
     }
     return 0;
-}
-
-// Whether the character may start a name (first) or stand in one: XML 1.0's
-// NameStartChar and NameChar, without the colon (a name here has no prefix).
-bool isXmlNameChar(char32_t c, bool first) {
-    if (c < 0x80) {
-        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-        return letter || (!first && ((c >= '0' && c <= '9') || c == '-' || c == '.'));
-    }
-    struct Range {
-        char32_t low, high;
-    };
-    static constexpr Range START[] = {{0xC0, 0xD6},     {0xD8, 0xF6},     {0xF8, 0x2FF},
-                                      {0x370, 0x37D},   {0x37F, 0x1FFF},  {0x200C, 0x200D},
-                                      {0x2070, 0x218F}, {0x2C00, 0x2FEF}, {0x3001, 0xD7FF},
-                                      {0xF900, 0xFDCF}, {0xFDF0, 0xFFFD}, {0x10000, 0xEFFFF}};
-    static constexpr Range FOLLOWING[] = {{0xB7, 0xB7}, {0x300, 0x36F}, {0x203F, 0x2040}};
-    const auto within = [c](const auto& ranges) {
-        return std::any_of(std::begin(ranges), std::end(ranges),
-                           [c](const Range& r) { return c >= r.low && c <= r.high; });
-    };
-    return within(START) || (!first && within(FOLLOWING));
 }
 
 }  // namespace
@@ -79,17 +55,6 @@ std::string stripXmlForbidden(std::string_view text) {
     if (kept == 0) return std::string(text);
     out.append(text.substr(kept));
     return out;
-}
-
-bool isValidXmlName(std::string_view name) {
-    if (name.empty()) return false;
-    for (size_t pos = 0; pos < name.size();) {
-        char32_t codePoint = 0;
-        const size_t length = utf8Decode(name.data(), name.size(), pos, &codePoint);
-        if (length == 0 || !isXmlNameChar(codePoint, pos == 0)) return false;
-        pos += length;
-    }
-    return true;
 }
 
 void appendSignificant(std::string& out, double value, int digits) {

@@ -22,7 +22,8 @@ bool hasXmlForbidden(std::string_view text);
 
 // Whether the text can stand as an element name without a prefix: an XML
 // 1.0 Name without a colon (no blanks, no markup characters, no leading
-// digit), in well-formed UTF-8.
+// digit), of the name characters of XML 1.0's fourth edition, which every
+// XML 1.0 reader takes, in well-formed UTF-8 (ofd/xml/xml_name.cpp).
 bool isValidXmlName(std::string_view name);
 
 // The value with the given number of significant digits, as "%.<digits>g"

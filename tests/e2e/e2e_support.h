@@ -77,11 +77,13 @@ inline Conversion convertExample(const testsupport::TempDir& dir, const std::str
 }
 
 // Checks what every package must satisfy: every XML part reads with
-// libxml2's default limits, as readers open it, it passes ofd-check (when the
-// workplace folder is there), every ID is unique and below MaxUnitID, and
-// every box lies inside its page.
+// libxml2's default limits, as readers open it, and with expat (whose name
+// characters are fewer), it passes ofd-check (when the workplace folder is
+// there), every ID is unique and below MaxUnitID, and every box lies inside
+// its page.
 inline void expectSoundPackage(const testsupport::OfdPackage& package, const std::string& path) {
     EXPECT_EQ(package.unreadableParts(), "") << path;
+    EXPECT_EQ(testsupport::partsExpatRefuses(path), "") << path;
     if (!testsupport::sharedDir().empty()) {
         const auto check = testsupport::runOfdCheck(path);
         EXPECT_EQ(check.exitStatus, 0) << check.out << check.err;

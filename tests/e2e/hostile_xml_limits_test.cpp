@@ -1,8 +1,9 @@
 // Documents that would make package parts a reader cannot open: libxml2, and
 // the readers built on it, refuse elements nested deeper than 256 and texts or
 // attribute values longer than 10,000,000 bytes unless told to take huge
-// documents. Every package these runs write is read back with its defaults
-// (e2e::checkedPackage), so a part past either bound fails the case.
+// documents. Every package these runs write is read back with its defaults,
+// and with expat (e2e::checkedPackage), so a part past either bound, or with
+// a name one of them refuses, fails the case.
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -193,6 +194,30 @@ INSTANTIATE_TEST_SUITE_P(
             [](const OfdPackage& package) {
                 // "doc" and 7,999 names of 1,000 bytes.
                 EXPECT_EQ(countOf(package.part("Doc_0/Tags/Tag_Doc.xml"), "<od:n1"), 7999);
+            }),
+        // Names of XML 1.0's fifth edition that expat, which follows the
+        // fourth, refuses: left out, where CJK names of either stay.
+        converts(
+            "tag_names_expat_refuses",
+            [] {
+                return std::string(
+                    "<html><body tag=\"\u6587\u4ef6\"><p tag=\"\u6807\u9898\">a</p>"
+                    "<p tag=\"\u9644\u4ef6\uff11\">b</p>"
+                    "<p tag=\"\u7b2c\u4e00\u7ae0\uff08\u603b\u5219\uff09\">c</p>"
+                    "<p tag=\"\u9644\u4ef61\">d</p></body></html>");
+            },
+            {"[LOG_WARN] tag '\u9644\u4ef6\uff11' is not a valid XML name; no tag record is "
+             "made for it\n",
+             "[LOG_WARN] tag '\u7b2c\u4e00\u7ae0\uff08\u603b\u5219\uff09' is not a valid XML "
+             "name; no tag record is made for it\n"},
+            [](const OfdPackage& package) {
+                const std::string& tags = package.part("Doc_0/Tags/Tag_Doc.xml");
+                EXPECT_EQ(countOf(tags, "<od:"), 3) << tags;
+                for (const char* name : {"\u6587\u4ef6 ", "\u6807\u9898>", "\u9644\u4ef61>"}) {
+                    EXPECT_EQ(countOf(tags, std::string("<od:") + name), 1) << name << tags;
+                }
+                EXPECT_EQ(tags.find("\uff11"), std::string::npos) << tags;
+                EXPECT_EQ(tags.find("\uff08"), std::string::npos) << tags;
             }),
         // Values past the bound: left out (a required one written empty),
         // and a page object that would draw something else without it, with it.

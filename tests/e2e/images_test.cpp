@@ -9,6 +9,7 @@
 #include "http_server.h"
 #include "stb_image_write.h"
 
+using testsupport::countOf;
 using testsupport::TempDir;
 
 namespace {
@@ -213,6 +214,47 @@ TEST(Images, InlineSvgAsPictureAndAsPaths) {
     const std::string& page = package.pages[0].xml;
     EXPECT_NE(page.find("Rule=\"Even-Odd\""), std::string::npos) << page;
     EXPECT_NE(page.find("CTM=\"1 0 0 1 0 0\""), std::string::npos) << page;  // 40 mm / 40
+}
+
+// One line for each svg that leaves something out, naming the kinds; the
+// rest of it is drawn, as a picture or as paths.
+TEST(Images, InlineSvgNamesWhatItLeavesOut) {
+    TempDir dir;
+    const std::string ring = "<circle cx=\"20\" cy=\"20\" r=\"18\" fill=\"none\" stroke=\"red\"/>";
+    const std::string templ =
+        dir.write("t.html",
+                  "<html style=\"padding: 10mm\"><body><div style=\"width: 40mm; height: 40mm\">"
+                  "<svg width=\"40\" height=\"40\"><title>seal</title>" +
+                      ring +
+                      "<text x=\"5\" y=\"20\">SEAL</text><text x=\"5\" y=\"30\">2026</text>"
+                      "<image href=\"x.png\" width=\"5\" height=\"5\"/></svg></div>"
+                      "<div style=\"width: 40mm; height: 40mm\"><svg id=\"mark\" type=\"vector\" "
+                      "width=\"40\" height=\"40\">" +
+                      ring +
+                      "<use href=\"#x\"/></svg></div>"
+                      "<div style=\"width: 40mm; height: 40mm\"><svg type=\"vector\" width=\"40\" "
+                      "height=\"40\">" +
+                      ring + "</svg></div></body></html>");
+    const auto c = e2e::convertOk(dir, templ, dir.write("d.json", "{}"));
+    ASSERT_TRUE(c.ok);
+    EXPECT_EQ(countOf(c.log,
+                      "[LOG_WARN] inline svg 1 leaves out the elements it does not draw: "
+                      "image, text\n"),
+              1)
+        << c.log;
+    EXPECT_EQ(countOf(c.log,
+                      "[LOG_WARN] inline svg 2 (id \"mark\") leaves out the elements it "
+                      "does not draw: use\n"),
+              1)
+        << c.log;
+    EXPECT_EQ(countOf(c.log, "leaves out"), 2) << c.log;
+    EXPECT_EQ(multiMedias(c.package).size(), 1u);  // the first, as a picture
+    // The rings of the vector ones, each after the empty area of its drawing.
+    const auto& paths = c.package.pages.at(0).paths;
+    EXPECT_EQ(std::count_if(paths.begin(), paths.end(),
+                            [](const auto& path) { return path.strokeColor == "255 0 0"; }),
+              2)
+        << c.package.pages[0].xml;
 }
 
 TEST(Images, BundledInvoiceShowsTheLogoAndTheRedSeal) {

@@ -10,6 +10,8 @@
 #include <memory>
 #include <sstream>
 
+#include "support/process.h"
+
 namespace testsupport {
 
 namespace {
@@ -273,6 +275,17 @@ std::string OfdPackage::unreadableParts() const {
         }
     }
     return report;
+}
+
+std::string partsExpatRefuses(const std::string& packagePath) {
+    const ProcessResult read = runProcess(
+        PYTHON3_EXECUTABLE, {std::string(PAGINOR_SOURCE_DIR) + "/tests/support/expat_parts.py",
+                             packagePath});
+    if (read.exitStatus != 0) {
+        return "expat_parts.py ended with status " + std::to_string(read.exitStatus) + ": " +
+               read.err;
+    }
+    return read.out;
 }
 
 std::vector<std::string> OfdPackage::entryNames() const {

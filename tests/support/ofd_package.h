@@ -81,6 +81,12 @@ class OfdPackage {
     std::vector<int> ids;         // every ID attribute of Document.xml, pages and resources
 };
 
+// Every XML part of the package at the path that expat (Python's xml.etree)
+// refuses, one "entry: message" per line; empty when it reads them all.
+// Expat takes only the name characters of XML 1.0's fourth edition, where
+// libxml2 takes those of the fifth.
+std::string partsExpatRefuses(const std::string& packagePath);
+
 // The advances of a DeltaX text, its "g count value" runs spelt out (count
 // equal advances of that value).
 std::vector<double> deltaXAdvances(const std::string& deltaX);

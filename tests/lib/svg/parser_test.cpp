@@ -11,6 +11,7 @@
 #include <chrono>
 #include <future>
 #include <limits>
+#include <set>
 #include <string>
 
 #include "support/temp_dir.h"
@@ -402,6 +403,45 @@ TEST(SvgParse, VisibilityEvenOddAndDocumentOrder) {
     EXPECT_EQ(shapes[4].fillRule, FillRule::EvenOdd);
     EXPECT_EQ(shapes[4].paths.size(), 2u);
     EXPECT_EQ(shapes[0].fillRule, FillRule::NonZero);
+}
+
+// What the drawing leaves out is named by kind, each once; what changes
+// nothing drawn, what it draws, and what belongs to another vocabulary is not.
+TEST(SvgParse, NamesTheKindsOfElementLeftOut) {
+    const struct {
+        const char* body;  // inside the svg
+        std::set<std::string> leftOut;
+    } cases[] = {
+        {"<rect width='1' height='1'/><g><path d='M0 0h1'/></g>", {}},
+        {"<title>t</title><desc>d</desc><metadata><x/></metadata>", {}},
+        {"<linearGradient id='g'><stop offset='0'/></linearGradient>"
+         "<rect width='1' height='1' fill='url(#g)'/>",
+         {}},
+        {"<text>a</text><g><text>b<tspan>c</tspan></text><image href='x.png'/></g>",
+         {"image", "text"}},
+        {"<a><switch><use href='#r'/></switch></a><svg x='1'><text>n</text></svg>",
+         {"text", "use"}},
+        // The content of defs is drawn only where it is referred to.
+        {"<defs><rect id='r' width='1' height='1'/><radialGradient id='g'/>"
+         "<g><clipPath id='c'><rect width='1' height='1'/></clipPath></g><mask id='m'/></defs>",
+         {"clipPath", "mask"}},
+        {"<style>rect { fill: red }</style><symbol id='s'/><marker id='k'/><pattern id='p'/>",
+         {"marker", "pattern", "style", "symbol"}},
+        // Shapes keep their own children (animations) to themselves.
+        {"<rect width='1' height='1'><animate attributeName='x'/></rect>", {}},
+        {"<e:namedview xmlns:e='urn:editor'/><s:text xmlns:s='http://www.w3.org/2000/svg'/>",
+         {"text"}},
+    };
+    for (const auto& c : cases) {
+        const std::string text =
+            std::string("<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'>") +
+            c.body + "</svg>";
+        const auto result = svg::parse(text);
+        ASSERT_TRUE(result.ok()) << result.error << text;
+        EXPECT_EQ(result.leftOut, c.leftOut) << text;
+    }
+    // Without a namespace (as in HTML) the names are SVG's all the same.
+    EXPECT_EQ(svg::parse("<svg><text>a</text></svg>").leftOut, std::set<std::string>{"text"});
 }
 
 TEST(SvgParse, SizeFromAttributesViewBoxOrShapes) {

@@ -79,7 +79,7 @@ TEST(AttachmentPart, PartInAPackage) {
                             "</ofd:Attachments>\n</ofd:Document>"),
               std::string::npos)
         << document;
-    if (testsupport::sharedDir().empty()) return;
+    REQUIRE_SHARED_DIR();
     const auto check = testsupport::runOfdCheck(path);
     EXPECT_EQ(check.exitStatus, 0) << check.out << check.err;
 }

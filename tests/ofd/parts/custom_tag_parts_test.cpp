@@ -84,7 +84,7 @@ TEST(CustomTagParts, IndexAndTagDocument) {
                   .find("</ofd:Pages>\n  <ofd:CustomTags>Tags/CustomTags.xml</ofd:CustomTags>\n"
                         "</ofd:Document>"),
               std::string::npos);
-    if (testsupport::sharedDir().empty()) return;
+    REQUIRE_SHARED_DIR();
     const auto check = testsupport::runOfdCheck(path);
     EXPECT_EQ(check.exitStatus, 0) << check.out << check.err;
 }
@@ -188,7 +188,7 @@ TEST(CustomTagParts, DocumentNamesItsRecordsInTheSchemaOrder) {
                         "  <ofd:Extensions>Extensions.xml</ofd:Extensions>\n"
                         "</ofd:Document>\n"),
               std::string::npos);
-    if (testsupport::sharedDir().empty()) return;
+    REQUIRE_SHARED_DIR();
     const auto check = testsupport::runOfdCheck(path);
     EXPECT_EQ(check.exitStatus, 0) << check.out << check.err;
 }

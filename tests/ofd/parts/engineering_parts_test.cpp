@@ -121,7 +121,7 @@ TEST(EngineeringPart, PagePartsIndexAndExtensions) {
                         "</ofd:Document>"),
               std::string::npos)
         << entries.at("Doc_0/Document.xml");
-    if (testsupport::sharedDir().empty()) return;
+    REQUIRE_SHARED_DIR();
     const auto check = testsupport::runOfdCheck(path);
     EXPECT_EQ(check.exitStatus, 0) << check.out << check.err;
 }

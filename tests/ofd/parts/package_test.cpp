@@ -1,9 +1,12 @@
 // The part writers against real archives: a document model built here is
 // written into a ZIP file, which is reopened, parsed and checked.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
+#include <unistd.h>
 #include <zip.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -109,6 +112,25 @@ class PackageModel {
     FontRecord serif;
 };
 
+// What the body writes on standard error. For the child process of logOf,
+// whose standard error the death test already captures.
+template <typename Body>
+std::string stderrOf(Body body) {
+    TempDir dir;
+    const std::string path = dir.file("stderr");
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int saved = ::dup(STDERR_FILENO);
+    if (file < 0 || saved < 0) return "cannot redirect standard error";
+    std::fflush(stderr);
+    ::dup2(file, STDERR_FILENO);
+    ::close(file);
+    body();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    return testsupport::readFile(path);
+}
+
 // The parts in the order the conversion job writes them; the number of failed writes.
 int writeParts(PackageWriter& job, zip_t* archive) {
     int failures = job.writeOfdXml(archive) + job.writeDocumentXml(archive);
@@ -207,8 +229,9 @@ TEST(PackageFailure, NoArchiveFailsEveryWriterSilently) {
     const std::string log = logOf([] {
         PackageModel model;
         PackageWriter job(std::move(model.root));
-        // OFD.xml, Document.xml, three pages, the two resource parts.
-        return writeParts(job, nullptr) == 7;
+        // OFD.xml, Document.xml, three pages, the two resource parts and
+        // the image held in memory.
+        return writeParts(job, nullptr) == 8;
     });
     EXPECT_EQ(log, "");
 }
@@ -264,15 +287,24 @@ TEST(PackageFailure, ArchiveThatRefusesEntriesReleasesEverythingOnce) {
         zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, nullptr);
         PackageModel model;
         PackageWriter job(std::move(model.root));
-        const int failures = writeParts(job, archive);
+        int failures = 0;
+        const std::string err = stderrOf([&] { failures = writeParts(job, archive); });
         zip_discard(archive);
-        return failures == 7;
+        // Seven parts and the image held in memory.
+        return failures == 8 && err == "Error adding res to ZIP: Read-only archive\n";
     });
     EXPECT_EQ(countOf(log, "[LOG_ERROR]  adding XML to ZIP:Read-only archive\n"), 7) << log;
-    EXPECT_EQ(countOf(log, "\n"), 7) << log;
+    EXPECT_EQ(countOf(log,
+                      "[LOG_ERROR] adding file to ZIP:Doc_0/Res/img_6.png: Read-only "
+                      "archive\n"),
+              1)
+        << log;
+    EXPECT_EQ(countOf(log, "\n"), 8) << log;
 }
 
-TEST(PackageFailure, InMemoryImageTheArchiveRefusesIsReportedOnStandardError) {
+// The resource part names the image: the refusal fails the writer, so the
+// run writes no package that lacks it.
+TEST(PackageFailure, InMemoryImageTheArchiveRefusesIsLoggedAndPrinted) {
     TempDir dir;
     const std::string path = dir.file("img.ofd");
     writeOneEntryArchive(path);
@@ -282,10 +314,13 @@ TEST(PackageFailure, InMemoryImageTheArchiveRefusesIsReportedOnStandardError) {
     media.mediaFile = "img_3.png";
     media.data = static_cast<unsigned char*>(std::malloc(4));
     media.size = 4;
-    testing::internal::CaptureStderr();
-    media.addToZip(archive);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Error adding res to ZIP: Read-only archive\n");
+    // The log is written in a child process, which checks its standard error.
+    const std::string log = logOf([&media, archive] {
+        int refused = 0;
+        const std::string err = stderrOf([&] { refused = media.addToZip(archive); });
+        return refused == 1 && err == "Error adding res to ZIP: Read-only archive\n";
+    });
+    EXPECT_EQ(log, "[LOG_ERROR] adding file to ZIP:Doc_0/Res/img_3.png: Read-only archive\n");
     zip_discard(archive);
 }
 

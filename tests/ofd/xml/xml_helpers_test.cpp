@@ -6,7 +6,9 @@
 #include <limits>
 #include <string>
 
+#include "base/utf8.h"
 #include "ofd_test_support.h"
+#include "support/process.h"
 
 using ofdtest::logOf;
 
@@ -96,8 +98,9 @@ TEST(FormatBox, FourNumbersWithoutTrailingZeros) {
     EXPECT_EQ(formatBox(Box{0, 0, 148.5f, 210}), "0 0 148.5 210");
 }
 
-// Names as XML 1.0 defines them (NameStartChar, then NameChar), without a
-// colon, in well-formed UTF-8: nothing that could break out of a tag.
+// Names as XML 1.0 defines them, with the name characters of its fourth
+// edition, without a colon, in well-formed UTF-8: nothing that could break
+// out of a tag, and nothing a reader of the fourth edition refuses.
 TEST(XmlNames, TheNameProductionWithoutAColon) {
     using namespace std::string_literals;
     const struct {
@@ -111,12 +114,14 @@ TEST(XmlNames, TheNameProductionWithoutAColon) {
         {"\u65cb\u8f6c", true},   // CJK ideographs
         {"\u00e9t\u00e9", true},  // Latin-1 letters
         {"\u03a9mega", true},     // Greek
-        {"\u2c00x", true},        // Glagolitic, from U+2C00
-        {"\U00020000", true},     // a supplementary ideograph
-        {"a\u200c", true},        // zero width non-joiner
-        {"x\u00b7y", true},       // middle dot after the first
-        {"a\u0301", true},        // a combining mark after the first
-        {"x\u203fy", true},       // undertie after the first
+        {"\u6807\u9898", true},   // a heading: CJK names stay
+        {"\u9644\u4ef61", true},  // an attachment, an ASCII digit after it
+        {"\u3005\u3005", false},  // an extender cannot start a name
+        {"x\u3005", true},
+        {"\u0e50", false},  // a Thai digit: not first
+        {"x\u0e50", true},
+        {"x\u00b7y", true},  // middle dot after the first
+        {"a\u0301", true},   // a combining mark after the first
         {"", false},
         {"1abc", false},
         {"-x", false},
@@ -127,19 +132,50 @@ TEST(XmlNames, TheNameProductionWithoutAColon) {
         {"a>b", false},
         {"x/><y", false},
         {"a\"b", false},
-        {"a:b", false},            // a prefix is not a plain name
-        {"a\u00d7b", false},       // multiplication sign
-        {"a\u00f7", false},        // division sign
-        {"a\u037e", false},        // Greek question mark
-        {"a\u2000", false},        // en quad
-        {"a\u3000", false},        // ideographic space
-        {"a\U000F0000", false},    // beyond the name planes
-        {"a\xEF\xBF\xBE", false},  // U+FFFE
-        {"a\xFF", false},          // not UTF-8
-        {"a\xC3", false},          // cut short
+        {"a:b", false},       // a prefix is not a plain name
+        {"a\u00d7b", false},  // multiplication sign
+        {"a\u00f7", false},   // division sign
+        {"a\u037e", false},   // Greek question mark
+        {"a\u2000", false},   // en quad
+        {"a\u3000", false},   // ideographic space
+        // Names of XML 1.0's fifth edition that its fourth, and so expat, refuses.
+        {"\u9644\u4ef6\uff11", false},                          // a full-width digit
+        {"\u7b2c\u4e00\u7ae0\uff08\u603b\u5219\uff09", false},  // full-width brackets
+        {"\u2c00x", false},                                     // Glagolitic
+        {"\U00020000", false},                                  // a supplementary ideograph
+        {"a\u200c", false},                                     // zero width non-joiner
+        {"x\u203fy", false},                                    // undertie
+        {"a\u00b7\u0387", true},                                // extenders after the first
+        {"a\U000F0000", false},                                 // beyond the name planes
+        {"a\xEF\xBF\xBE", false},                               // U+FFFE
+        {"a\xFF", false},                                       // not UTF-8
+        {"a\xC3", false},                                       // cut short
         {"a\0b"s, false},
     };
     for (const auto& c : cases) EXPECT_EQ(isValidXmlName(c.name), c.valid) << c.name;
+}
+
+// Every character of the Basic Multilingual Plane is taken to start a name,
+// or to stand in one after the first, exactly where expat takes it (no
+// character beyond that plane is a name character of the fourth edition).
+TEST(XmlNames, TakeTheCharactersExpatTakes) {
+    const testsupport::ProcessResult expat = testsupport::runProcess(
+        PYTHON3_EXECUTABLE, {std::string(PAGINOR_SOURCE_DIR) + "/tests/ofd/xml/expat_names.py"});
+    ASSERT_EQ(expat.exitStatus, 0) << expat.err;
+    ASSERT_EQ(expat.out.size(), 0x10000u);
+    int differences = 0;
+    for (char32_t c = 0; c < 0x10000; ++c) {
+        std::string character;
+        if (c < 0xD800 || c > 0xDFFF) utf8Append(character, c);
+        const bool starts = !character.empty() && isValidXmlName(character);
+        const bool follows = !character.empty() && isValidXmlName("a" + character);
+        const char ours = starts && follows ? '3' : follows ? '2' : starts ? '1' : '0';
+        if (ours != expat.out[c] && ++differences <= 20) {
+            ADD_FAILURE() << "U+" << std::hex << static_cast<uint32_t>(c) << ": ours " << ours
+                          << ", expat's " << expat.out[c];
+        }
+    }
+    EXPECT_EQ(differences, 0);
 }
 
 TEST(StripXmlForbidden, ControlsAndNonCharactersGoEverythingElseStays) {
