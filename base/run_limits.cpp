@@ -35,6 +35,8 @@ RunLimits readRunLimits(const nlohmann::json& config) {
     readLimit(*section, "layout_work_per_node", limits.layoutWorkPerNode);
     readLimit(*section, "page_objects", limits.pageObjects);
     readLimit(*section, "raster_pixels", limits.rasterPixels);
+    readLimit(*section, "raster_pixels_per_picture", limits.rasterPixelsPerPicture);
+    readLimit(*section, "raster_work_per_picture", limits.rasterWorkPerPicture);
     readLimit(*section, "elements", limits.elements);
     readLimit(*section, "threads", limits.threads);
     readLimit(*section, "download_seconds", limits.downloadSeconds);

@@ -3,7 +3,8 @@
 //
 //   "limits": { "rendered_text_bytes": 67108864, "pages": 100000, "range_items": 10000000,
 //               "loop_steps": 100000000, "layout_work_per_node": 1000, "page_objects": 5000000,
-//               "raster_pixels": 268435456, "elements": 2000000, "threads": 8,
+//               "raster_pixels": 4294967296, "raster_pixels_per_picture": 16777216,
+//               "raster_work_per_picture": 1073741824, "elements": 2000000, "threads": 8,
 //               "download_seconds": 60, "fetched_bytes": 1073741824 }
 //
 // download_seconds is the time every download of a run shares, counted from
@@ -26,8 +27,12 @@ struct RunLimits {
     uint64_t layoutWorkPerNode = 1000;  // the flexbox engine's node layouts per node of the page
     // Page objects written, each header and footer object once per page that shows it.
     uint64_t pageObjects = 5000000;
-    uint64_t rasterPixels = uint64_t{256} << 20;  // pixels of all inline SVGs rasterised in a run
+    uint64_t rasterPixels = uint64_t{256} << 24;  // pixels of all inline SVGs rasterised in a run
     uint64_t elements = 2000000;                  // elements of the parsed HTML
+    // The pixels of one inline SVG's raster, and the pixels its shapes span,
+    // each once for every shape over it (the time of drawing it).
+    uint64_t rasterPixelsPerPicture = uint64_t{16} << 20;
+    uint64_t rasterWorkPerPicture = uint64_t{1} << 30;
     // Threads that shape texts and make package parts at once; 0 when not
     // set (see workThreads).
     uint64_t threads = 0;

@@ -1,5 +1,6 @@
 // libFuzzer target for the SVG library: the input is parsed as SVG text; a
-// parsed image is rasterised into a small buffer and encoded as PNG.
+// parsed image's drawing work is counted, and it is rasterised into a small
+// buffer and encoded as PNG.
 //
 // Build with -DPAGINOR_FUZZ=ON (clang), then for example:
 //   build/fuzz/fuzz/svg_fuzz -max_len=8192 -timeout=5 -dict=fuzz/svg_fuzz.dict
@@ -25,6 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     if (parsed.image.width >= 1 && parsed.image.height >= 1) {
         placement.scaleX = SIDE / parsed.image.width;
         placement.scaleY = SIDE / parsed.image.height;
+    }
+    // Each shape's fill and stroke span at most the whole picture.
+    if (svg::rasterWork(parsed.image, placement, SIDE, SIDE) >
+        uint64_t{SIDE} * SIDE * 2 * parsed.image.shapes.size()) {
+        __builtin_trap();
     }
     static svg::Rasterizer rasterizer;
     std::vector<uint8_t> pixels(SIDE * SIDE * 4, 0);

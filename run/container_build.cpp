@@ -86,6 +86,8 @@ int OFDContainer::run(bool useTemplateEngine) {
     root->maxLayoutWorkPerNode = limits.layoutWorkPerNode;
     root->maxPageObjects = limits.pageObjects;
     root->maxRasterPixels = limits.rasterPixels;
+    root->maxRasterPixelsPerPicture = limits.rasterPixelsPerPicture;
+    root->maxRasterWorkPerPicture = limits.rasterWorkPerPicture;
     root->maxElements = limits.elements;
     root->workThreads = workThreads(limits);
     // Started now, in the background, so that they are there when the texts

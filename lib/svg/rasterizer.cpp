@@ -81,6 +81,37 @@ void unpremultiply(uint8_t* rgba, int width, int height, int stride) {
     }
 }
 
+bool drawsFill(const Shape& shape) {
+    return shape.fill.type != PaintType::None && alphaOf(shape.fill.color) != 0;
+}
+
+// Stroke widths scale with the geometric mean of the two scales.
+float strokeScaleOf(const Placement& placement) {
+    return std::sqrt(std::fabs(placement.scaleX * placement.scaleY));
+}
+
+// Half the stroke's width in pixels, in 26.6; below 1 when no stroke is drawn
+// (none, transparent, or too thin to show).
+FT_Fixed strokeRadius(const Shape& shape, float strokeScale) {
+    if (shape.stroke.type == PaintType::None || alphaOf(shape.stroke.color) == 0 ||
+        !(shape.strokeWidth > 0)) {
+        return 0;
+    }
+    return static_cast<FT_Fixed>(std::lround(shape.strokeWidth * strokeScale * 32));
+}
+
+// The pixels of the box from (minX, minY) to (maxX, maxY), widened by pad on
+// every side, within width by height.
+uint64_t boxPixels(double minX, double minY, double maxX, double maxY, double pad, int width,
+                   int height) {
+    const double left = std::max(0.0, std::floor(minX - pad));
+    const double right = std::min(static_cast<double>(width), std::ceil(maxX + pad));
+    const double top = std::max(0.0, std::floor(minY - pad));
+    const double bottom = std::min(static_cast<double>(height), std::ceil(maxY + pad));
+    if (!(right > left) || !(bottom > top)) return 0;
+    return static_cast<uint64_t>(right - left) * static_cast<uint64_t>(bottom - top);
+}
+
 struct OutlineDone {
     FT_Library library;
     void operator()(FT_Outline* outline) const { FT_Outline_Done(library, outline); }
@@ -142,9 +173,8 @@ bool fillShape(FT_Library library, const std::vector<std::vector<FT_Vector>>& pa
 }
 
 bool strokeShape(FT_Library library, FT_Stroker stroker, const Shape& shape,
-                 const std::vector<std::vector<FT_Vector>>& paths, float width, Target& target) {
-    const auto radius = static_cast<FT_Fixed>(std::lround(width * 32));  // half, in 26.6
-    if (radius < 1) return true;                                         // too thin to show
+                 const std::vector<std::vector<FT_Vector>>& paths, FT_Fixed radius,
+                 Target& target) {
     const FT_Stroker_LineCap cap = shape.lineCap == LineCap::Round    ? FT_STROKER_LINECAP_ROUND
                                    : shape.lineCap == LineCap::Square ? FT_STROKER_LINECAP_SQUARE
                                                                       : FT_STROKER_LINECAP_BUTT;
@@ -192,6 +222,42 @@ bool strokeShape(FT_Library library, FT_Stroker stroker, const Shape& shape,
 
 }  // namespace
 
+uint64_t rasterWork(const Image& image, const Placement& placement, int width, int height) {
+    if (width < 1 || height < 1) return 0;
+    const float strokeScale = strokeScaleOf(placement);
+    uint64_t work = 0;
+    for (const Shape& shape : image.shapes) {
+        if (!shape.visible || shape.paths.empty()) continue;
+        const bool fill = drawsFill(shape);
+        const FT_Fixed radius = strokeRadius(shape, strokeScale);
+        if (!fill && radius < 1) continue;
+        double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
+        bool inRange = true;
+        for (const Path& path : shape.paths) {
+            for (const Point& p : path.points) {
+                const float x = p.x * placement.scaleX + placement.offsetX;
+                const float y = p.y * placement.scaleY + placement.offsetY;
+                // rasterize leaves such a shape out
+                inRange = inRange && std::fabs(x) < MAX_COORDINATE && std::fabs(y) < MAX_COORDINATE;
+                minX = std::min(minX, static_cast<double>(x));
+                maxX = std::max(maxX, static_cast<double>(x));
+                minY = std::min(minY, static_cast<double>(y));
+                maxY = std::max(maxY, static_cast<double>(y));
+            }
+        }
+        if (!inRange || minX > maxX) continue;
+        // A pixel more for the anti-aliased edge; a stroke reaches out by its
+        // half width, its miters and square caps further.
+        if (fill) work += boxPixels(minX, minY, maxX, maxY, 1, width, height);
+        if (radius >= 1) {
+            const double reach =
+                static_cast<double>(radius) / 64 * std::max(2.0f, shape.miterLimit);
+            work += boxPixels(minX, minY, maxX, maxY, 1 + reach, width, height);
+        }
+    }
+    return work;
+}
+
 Rasterizer::Rasterizer() {
     FT_Library lib = nullptr;
     if (FT_Init_FreeType(&lib) != 0) return;
@@ -219,7 +285,7 @@ bool Rasterizer::rasterize(const Image& image, const Placement& placement, uint8
     }
     premultiply(rgba, width, height, stride);
     Target target{rgba, width, height, stride, 0};
-    const float strokeScale = std::sqrt(std::fabs(placement.scaleX * placement.scaleY));
+    const float strokeScale = strokeScaleOf(placement);
     std::vector<std::vector<FT_Vector>> paths;
     int leftOut = 0;
     for (const Shape& shape : image.shapes) {
@@ -229,16 +295,14 @@ bool Rasterizer::rasterize(const Image& image, const Placement& placement, uint8
             continue;
         }
         bool ok = true;
-        if (shape.fill.type != PaintType::None && alphaOf(shape.fill.color) != 0) {
+        if (drawsFill(shape)) {
             target.color = shape.fill.color;
             ok = fillShape(library, paths, shape.fillRule, target);
         }
-        if (shape.stroke.type != PaintType::None && alphaOf(shape.stroke.color) != 0 &&
-            shape.strokeWidth > 0) {
+        const FT_Fixed radius = strokeRadius(shape, strokeScale);
+        if (radius >= 1) {
             target.color = shape.stroke.color;
-            ok = strokeShape(library, stroker, shape, paths, shape.strokeWidth * strokeScale,
-                             target) &&
-                 ok;
+            ok = strokeShape(library, stroker, shape, paths, radius, target) && ok;
         }
         if (!ok) ++leftOut;
     }

@@ -21,6 +21,14 @@ struct Placement {
     float offsetY = 0;
 };
 
+// The work of drawing the image into a buffer of width by height pixels: for
+// each fill and each stroke that Rasterizer::rasterize would draw, the pixels
+// of its bounding box within the buffer (a stroke's box widened by its width
+// and miter). The rasteriser's time grows with the pixels each shape spans, so
+// many shapes over a large picture take long although the picture is small;
+// counted from the points alone, before anything is drawn.
+uint64_t rasterWork(const Image& image, const Placement& placement, int width, int height);
+
 class Rasterizer {
   public:
     Rasterizer();

@@ -137,9 +137,15 @@ class OFDRoot {
     uint64_t maxPageObjects = 5000000;
     // Pixels the inline svgs of a run may be rasterised into, all together (a
     // setting of the run), and those taken so far: each page-sized raster
-    // costs about a second.
-    uint64_t maxRasterPixels = uint64_t{256} << 20;
+    // costs about a second. Past it the build fails.
+    uint64_t maxRasterPixels = uint64_t{4} << 30;
     uint64_t rasterPixels = 0;
+    // One raster picture's pixels, and the pixels its shapes span, each once
+    // for every shape over it (settings of the run): past either the picture
+    // is left out. The second bounds its drawing time, which grows with
+    // shapes times pixels.
+    uint64_t maxRasterPixelsPerPicture = uint64_t{16} << 20;
+    uint64_t maxRasterWorkPerPicture = uint64_t{1} << 30;
     // Inline svgs met by the render walk so far.
     int inlineSvgs = 0;
     // Node layouts of the flexbox engine per node of the tree (a setting of

@@ -79,24 +79,58 @@ void warnLeftOut(const DOMNode* node, int ordinal, const std::set<std::string>& 
                   idOf(node).c_str(), logExcerpt(names, 200).c_str());
 }
 
-// Takes the raster's pixels from the run's budget; false (logged, naming the
-// svg by its place in the document) when they would take it past the limit.
-bool takeRasterPixels(const DOMNode* node, const RasterSize& size, int ordinal, OFDRoot* root,
-                      const PlacementInfo& placement) {
+// The svg as the log names it: its number among the document's inline svgs,
+// its id, and where it is drawn.
+std::string svgName(const DOMNode* node, int ordinal, const PlacementInfo& placement) {
+    const std::string named = idOf(node);
+    const std::string where = placement.documentWide
+                                  ? std::string(" in the header or footer")
+                                  : " on page " + std::to_string(placement.pageIndex + 1);
+    return "inline svg " + std::to_string(ordinal) + named + where;
+}
+
+// Whether the picture may be drawn: one picture is bounded in its pixels (its
+// memory) and in the pixels its shapes span together (its drawing time). A
+// picture past either is left out (logged), as one that cannot be read is.
+bool pictureAllowed(const std::string& name, const RasterSize& size, uint64_t work,
+                    const OFDRoot* root) {
+    const uint64_t pixels = static_cast<uint64_t>(size.width) * static_cast<uint64_t>(size.height);
+    if (pixels > root->maxRasterPixelsPerPicture) {
+        logErrorFormat(
+            "%s not drawn: its raster of %d x %d pixels is larger than the limit of %llu pixels "
+            "a picture (limits.raster_pixels_per_picture)",
+            name.c_str(), size.width, size.height,
+            static_cast<unsigned long long>(root->maxRasterPixelsPerPicture));
+        return false;
+    }
+    if (work > root->maxRasterWorkPerPicture) {
+        logErrorFormat(
+            "%s not drawn: its shapes span %llu pixels, each pixel counted for every shape "
+            "over it, past the limit of %llu a picture (limits.raster_work_per_picture)",
+            name.c_str(), static_cast<unsigned long long>(work),
+            static_cast<unsigned long long>(root->maxRasterWorkPerPicture));
+        return false;
+    }
+    return true;
+}
+
+// Takes the raster's pixels from the run's budget. Past it the run fails
+// (logged): a document whose pictures would take that long is not written
+// with some of them missing.
+bool takeRasterPixels(const std::string& name, const RasterSize& size, OFDRoot* root) {
     const uint64_t pixels = static_cast<uint64_t>(size.width) * static_cast<uint64_t>(size.height);
     if (pixels <= root->maxRasterPixels && root->rasterPixels <= root->maxRasterPixels - pixels) {
         root->rasterPixels += pixels;
         return true;
     }
-    const std::string named = idOf(node);
-    const std::string where = placement.documentWide
-                                  ? std::string(" in the header or footer")
-                                  : " on page " + std::to_string(placement.pageIndex + 1);
-    logErrorFormat(
-        "inline svg %d%s%s not drawn: its raster of %d x %d pixels would take the run's "
-        "rasters past the limit of %llu pixels",
-        ordinal, named.c_str(), where.c_str(), size.width, size.height,
-        static_cast<unsigned long long>(root->maxRasterPixels));
+    if (!root->failed) {
+        logErrorFormat(
+            "%s takes the run's pictures past the limit of %llu pixels (limits.raster_pixels): "
+            "its raster of %d x %d pixels would bring them to %llu",
+            name.c_str(), static_cast<unsigned long long>(root->maxRasterPixels), size.width,
+            size.height, static_cast<unsigned long long>(root->rasterPixels + pixels));
+    }
+    root->failed = true;
     return false;
 }
 
@@ -109,7 +143,14 @@ void buildRaster(DOMNode* node, const DOMNode* parent, const svg::Image& image, 
                       formatNumber(parent->box.height).c_str());
         return;
     }
-    if (!takeRasterPixels(node, size, ordinal, root, placement)) return;
+    svg::Placement where;
+    where.scaleX = static_cast<float>(size.width) / static_cast<float>(svgWidth);
+    where.scaleY = static_cast<float>(size.height) / static_cast<float>(svgHeight);
+    const std::string name = svgName(node, ordinal, placement);
+    if (!pictureAllowed(name, size, svg::rasterWork(image, where, size.width, size.height), root) ||
+        !takeRasterPixels(name, size, root)) {
+        return;
+    }
     // At most 16 megapixels of 4 bytes: the size fits easily.
     const size_t bytes = static_cast<size_t>(size.width) * static_cast<size_t>(size.height) * 4;
     std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[bytes]());
@@ -117,9 +158,6 @@ void buildRaster(DOMNode* node, const DOMNode* parent, const svg::Image& image, 
         logErrorFormat("no memory for an svg raster of %d x %d pixels", size.width, size.height);
         return;
     }
-    svg::Placement where;
-    where.scaleX = static_cast<float>(size.width) / static_cast<float>(svgWidth);
-    where.scaleY = static_cast<float>(size.height) / static_cast<float>(svgHeight);
     svg::Rasterizer rasterizer;
     std::string error;
     if (!rasterizer.rasterize(image, where, pixels.get(), size.width, size.height, size.width * 4,

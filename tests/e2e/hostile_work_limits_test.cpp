@@ -1,10 +1,11 @@
 // Small templates that ask for a great deal of work: content repeated on
-// every page, many page-sized raster pictures, and more elements than a
-// document may have. Each is refused or bounded by a limit of the run, most
-// with the limit lowered through the configuration so that the case stays
-// fast; the rows marked "default" show the bound as users meet it.
+// every page, many raster pictures or one picture of many shapes, and more
+// elements than a document may have. Each is refused or bounded by a limit of
+// the run, most with the limit lowered through the configuration so that the
+// case stays fast; the rows marked "default" show the bound as users meet it.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "hostile_support.h"
 
@@ -29,15 +30,15 @@ void footerOnPages(Files& run, int spans, int pages) {
                                    ", \"pages\": " + std::to_string(pages) + "}");
 }
 
-// count svgs of the given type, each over a box of side by side millimetres.
-void svgs(Files& run, int count, int side, const std::string& type) {
-    const std::string box = std::to_string(side) + "mm";
+// svgs of the given type, each over a square box of the given side in millimetres.
+void svgs(Files& run, const std::vector<int>& sides, const std::string& type) {
     run.dir.write("site/t.html",
-                  "<html><body>{% for i in range(count) %}<div style=\"width:" + box +
-                      ";height:" + box + "\"><svg id=\"chart{{ i + 1 }}\" type=\"" + type +
+                  "<html><body>{% for side in sides %}<div style=\"width:{{ side }}mm;"
+                  "height:{{ side }}mm\"><svg id=\"chart{{ loop.index1 }}\" type=\"" +
+                      type +
                       "\" width=\"10\" height=\"10\"><rect width=\"10\" height=\"10\" "
                       "fill=\"#36c\"/></svg></div>{% endfor %}</body></html>");
-    run.dir.write("data.json", "{\"count\": " + std::to_string(count) + "}");
+    run.dir.write("data.json", nlohmann::json{{"sides", sides}}.dump());
 }
 
 void elements(Files& run, const std::string& perItem, int count) {
@@ -85,26 +86,57 @@ INSTANTIATE_TEST_SUITE_P(
                         const auto texts = package.textsInReadingOrder(49);
                         EXPECT_EQ(std::count(texts.begin(), texts.end(), "50"), 10);
                     }},
-        // Past the raster budget an svg is left out, named, and the package
-        // is written with the others.
-        HostileCase{"raster_svgs_past_the_budget",
+        // Past the pixels of a run's pictures the run fails: no document
+        // with pictures missing.
+        HostileCase{"raster_svgs_past_the_runs_pixels",
                     [](Files& run) {
-                        svgs(run, 5, 50, "raster");  // 600 x 600 pixels each
+                        svgs(run, std::vector<int>(5, 50), "raster");  // 600 x 600 pixels each
                         run.limits({{"raster_pixels", 1000000}});
                     },
+                    1,
+                    {"[LOG_ERROR] inline svg 3 (id \"chart3\") on page 1 takes the run's "
+                     "pictures past the limit of 1000000 pixels (limits.raster_pixels): its "
+                     "raster of 600 x 600 pixels would bring them to 1080000",
+                     NO_DOCUMENT}},
+        // A picture larger than one may be is left out, named; the others are drawn.
+        HostileCase{"raster_svg_past_the_pixels_of_a_picture",
+                    [](Files& run) {
+                        svgs(run, {25, 50, 25}, "raster");  // 300, 600 and 300 pixels a side
+                        run.limits({{"raster_pixels_per_picture", 100000}});
+                    },
                     0,
-                    {"[LOG_ERROR] inline svg 3 (id \"chart3\") on page 1 not drawn: its raster "
-                     "of 600 x 600 pixels would take the run's rasters past the limit of "
-                     "1000000 pixels",
-                     "[LOG_ERROR] inline svg 5 (id \"chart5\") on page 1 not drawn"},
+                    {"[LOG_ERROR] inline svg 2 (id \"chart2\") on page 1 not drawn: its raster "
+                     "of 600 x 600 pixels is larger than the limit of 100000 pixels a picture "
+                     "(limits.raster_pixels_per_picture)"},
                     true,
                     [](const testsupport::OfdPackage& package) {
                         EXPECT_EQ(entriesStartingWith(package, "Doc_0/Res/img_"), 2u);
                     }},
+        // default: 20,000 shapes over one picture of 2040 x 3000 pixels (its
+        // drawing took 96 s) are refused before anything is drawn.
+        HostileCase{"raster_svg_of_many_covering_shapes_default",
+                    [](Files& run) {
+                        run.dir.write("site/t.html",
+                                      "<html><body><div style=\"width:170mm;height:250mm\"><svg "
+                                      "width=\"10\" height=\"10\">{% for i in range(20000) %}<rect "
+                                      "width=\"10\" height=\"10\" fill=\"#36c\"/>{% endfor %}</svg>"
+                                      "</div><p>after</p></body></html>");
+                    },
+                    0,
+                    {"[LOG_ERROR] inline svg 1 on page 1 not drawn: its shapes span 122400000000 "
+                     "pixels, each pixel counted for every shape over it, past the limit of "
+                     "1073741824 a picture (limits.raster_work_per_picture)"},
+                    true,
+                    [](const testsupport::OfdPackage& package) {
+                        EXPECT_EQ(entriesStartingWith(package, "Doc_0/Res/img_"), 0u);
+                        EXPECT_TRUE(e2e::contains(package.textsInReadingOrder(0), "after"));
+                    }},
         HostileCase{"vector_svgs_take_no_raster_budget",
                     [](Files& run) {
-                        svgs(run, 20, 50, "vector");
-                        run.limits({{"raster_pixels", 1}});
+                        svgs(run, std::vector<int>(20, 50), "vector");
+                        run.limits({{"raster_pixels", 1},
+                                    {"raster_pixels_per_picture", 1},
+                                    {"raster_work_per_picture", 1}});
                     },
                     0,
                     {},

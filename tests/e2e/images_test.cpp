@@ -1,12 +1,14 @@
 // Images through the real binary: local PNG and JPEG files, a data URL, a
 // picture from the test's own HTTP server, and sources that cannot be
-// fetched, which leave neither a MultiMedia nor an image object behind.
+// fetched, which leave neither a MultiMedia nor an image object behind; and a
+// long report of inline SVG charts drawn as pictures.
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "e2e_support.h"
 #include "http_server.h"
+#include "jsonhook/json.h"
 #include "stb_image_write.h"
 
 using testsupport::countOf;
@@ -255,6 +257,35 @@ TEST(Images, InlineSvgNamesWhatItLeavesOut) {
                             [](const auto& path) { return path.strokeColor == "255 0 0"; }),
               2)
         << c.package.pages[0].xml;
+}
+
+// A report of 60 pages with two bar charts of 170 x 100 mm on each, drawn as
+// pictures: the default limits of pictures draw every chart.
+TEST(Images, EveryChartOfALongReportIsDrawn) {
+    TempDir dir;
+    const std::string templ =
+        dir.write("t.html",
+                  "<html><body>{% for bars in charts %}<h2>Chart {{ loop.index1 }}</h2>"
+                  "<div style=\"width: 170mm; height: 100mm\"><svg id=\"chart{{ loop.index1 }}\" "
+                  "width=\"170\" height=\"100\"><rect width=\"170\" height=\"100\" fill=\"#fff\"/>"
+                  "{% for g in range(5) %}<line x1=\"15\" y1=\"{{ 10 + g * 20 }}\" x2=\"165\" "
+                  "y2=\"{{ 10 + g * 20 }}\" stroke=\"#ddd\" stroke-width=\"0.3\"/>{% endfor %}"
+                  "<path d=\"M15 10 V90 H165\" fill=\"none\" stroke=\"#333\" stroke-width=\"0.5\"/>"
+                  "{% for v in bars %}<rect x=\"{{ 20 + loop.index * 12 }}\" y=\"{{ 90 - v }}\" "
+                  "width=\"8\" height=\"{{ v }}\" fill=\"#36c\"/>{% endfor %}</svg></div>"
+                  "<p>Figure {{ loop.index1 }}: sales by month.</p>{% endfor %}</body></html>");
+    nlohmann::json charts = nlohmann::json::array();
+    for (int chart = 0; chart < 120; ++chart) {
+        nlohmann::json bars = nlohmann::json::array();
+        for (int month = 0; month < 12; ++month) bars.push_back(5 + (chart * 7 + month * 13) % 70);
+        charts.push_back(bars);
+    }
+    const auto c = e2e::convertOk(
+        dir, templ, dir.write("d.json", nlohmann::json{{"charts", charts}}.dump()), {.pages = 60});
+    ASSERT_TRUE(c.ok);
+    EXPECT_EQ(c.log.find("[LOG_ERROR]"), std::string::npos) << e2e::excerpt(c.log);
+    EXPECT_EQ(multiMedias(c.package).size(), 120u);
+    for (const auto& page : c.package.pages) EXPECT_EQ(imageResources(page).size(), 2u);
 }
 
 TEST(Images, BundledInvoiceShowsTheLogoAndTheRedSeal) {

@@ -144,6 +144,44 @@ TEST(SvgRaster, InvisibleShapesAndSizesBelowOnePixel) {
     EXPECT_EQ(rgba[3], 255);
 }
 
+// The work of drawing counts each fill and each stroke by the pixels of its
+// box within the picture, whatever the picture's own size.
+TEST(SvgRasterWork, EachShapeCountsThePixelsItsBoxSpans) {
+    struct Case {
+        const char* shapes;  // in an image of 10 x 5 drawn into 100 x 50 pixels
+        uint64_t work;
+    };
+    const Case cases[] = {
+        {R"~(<rect width="10" height="5"/>)~", 5000},
+        {R"~(<rect width="10" height="5"/><rect width="10" height="5"/>
+             <rect width="10" height="5" fill="blue"/>)~",
+         15000},
+        // pixels 10 to 30 each way, a pixel more on every side for the soft edge
+        {R"~(<rect x="1" y="1" width="2" height="2"/>)~", 22 * 22},
+        // a stroke 2 pixels wide reaches out by its half width times the miter limit (4)
+        {R"~(<line x1="0" y1="2.5" x2="10" y2="2.5" fill="none" stroke="red"
+             stroke-width="0.2"/>)~",
+         100 * 10},
+        {R"~(<rect x="1" y="1" width="2" height="2" stroke="red" stroke-width="0.2"/>)~",
+         22 * 22 + 30 * 30},
+        // nothing drawn: outside the picture, without paint, hidden, or out of
+        // the rasteriser's range
+        {R"~(<rect x="20" width="10" height="5"/><rect width="10" height="5" fill="none"/>
+             <rect width="10" height="5" visibility="hidden"/>
+             <rect width="10" height="5" fill="red" fill-opacity="0"/>
+             <rect x="1e9" width="10" height="5"/>)~",
+         0},
+    };
+    svg::Placement placement;
+    placement.scaleX = placement.scaleY = 10;
+    for (const Case& c : cases) {
+        const auto parsed =
+            svg::parse(std::string(R"~(<svg width="10" height="5">)~") + c.shapes + "</svg>");
+        ASSERT_TRUE(parsed.ok()) << parsed.error;
+        EXPECT_EQ(svg::rasterWork(parsed.image, placement, 100, 50), c.work) << c.shapes;
+    }
+}
+
 TEST(SvgPng, EncodesTheSizeAndPixels) {
     std::vector<uint8_t> rgba(3 * 2 * 4, 200);
     const svg::PngBytes png = svg::encodePng(rgba.data(), 3, 2, 12);
