@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/utf8.h"
 #include "layout/dom.h"
 #include "layout/fonts.h"
 #include "layout/glyph_run.h"
@@ -116,35 +115,6 @@ TextLine makeLine(const GlyphRun& run, const LineSpan& span, size_t& joined, Fon
     return line;
 }
 
-// Aligns the last line in the available width: an offset for right and
-// centre, the free room spread over its spaces for justify.
-void alignLastLine(TextLine& line, LineSpan& span, TextAlign align, float available,
-                   float& widest) {
-    if (align == TextAlign::Right) {
-        line.offsetX = available - span.x;
-    } else if (align == TextAlign::Center) {
-        line.offsetX = (available - span.x) * 0.5F;
-    } else if (align == TextAlign::Justify && available > span.x) {
-        const float room = available - span.x;
-        size_t spaces = 0;
-        for (char c : line.text) spaces += c == ' ' ? 1 : 0;
-        if (spaces == 0) return;
-        const float extra = room / static_cast<float>(spaces);
-        size_t index = 0;
-        for (size_t pos = 0; pos < line.text.size(); ++index) {
-            char32_t codePoint = 0;
-            const size_t length = utf8Decode(line.text.data(), line.text.size(), pos, &codePoint);
-            // A space that carries marks gets the room after its cluster.
-            if (codePoint == U' ') line.advances[clusterEndOf(line, index)] += extra;
-            pos += length == 0 ? 1 : length;
-        }
-        // The line now reaches the available width: its box must cover it.
-        span.x += room;
-        widest = std::max(widest, span.x);
-        line.width = widest;
-    }
-}
-
 // The node's run for a measuring in this direction: the one its text pass
 // keeps, shaped ahead or by an earlier measuring of the pass; otherwise its
 // text shaped now, in the style it has now, and kept for the rest of the
@@ -229,10 +199,12 @@ YGSize measureText(YGNodeConstRef yogaNode, float width, YGMeasureMode widthMode
     for (const LineSpan& span : spans) {
         node->lines.push_back(makeLine(run, span, joined, font, fontHeight, ascent));
     }
-    // Only the last line is aligned. With an undefined width there is nothing
-    // to align against: the line is as wide as itself.
-    if (wraps && lastHasText) {
-        alignLastLine(node->lines.back(), spans.back(), style.align, width, widest);
+    // Only the last line is aligned, once the layout has given its box a
+    // width (alignLastLine): the flexbox engine may give the box the text's
+    // own width after measuring it at a wider one.
+    if (lastHasText) {
+        node->lines.back().end = spans.back().x;
+        node->lines.back().align = style.align;
     }
 
     const size_t lineCount = node->lines.size();

@@ -26,7 +26,9 @@ float textFontSize(const TokenList* fontSize);
 
 // The Yoga measure function of every measured text node (isMeasuredText).
 // Replaces the node's lines, records the glyphs used in the font record, and
-// returns the size of the text block. Main thread only: the font faces are
+// returns the size of the text block: its widest line, whatever the text's
+// alignment. The last line records its alignment, applied once the layout
+// has given the box its width (alignLastLine, text_line.h). Main thread only: the font faces are
 // shared by every node and resized on each call.
 YGSize measureText(YGNodeConstRef node, float width, YGMeasureMode widthMode, float height,
                    YGMeasureMode heightMode);

@@ -59,3 +59,27 @@ size_t keepFirstCharacters(TextLine& line, size_t count) {
     }
     return keep;
 }
+
+void alignLastLine(TextLine& line, float width) {
+    const float room = width - line.end;
+    if (line.align == TextAlign::Right) {
+        line.offsetX = room;
+    } else if (line.align == TextAlign::Center) {
+        line.offsetX = room * 0.5F;
+    } else if (line.align == TextAlign::Justify && room > 0) {
+        size_t spaces = 0;
+        for (char c : line.text) spaces += c == ' ' ? 1 : 0;
+        if (spaces == 0) return;
+        const float extra = room / static_cast<float>(spaces);
+        size_t index = 0;
+        for (size_t pos = 0; pos < line.text.size(); ++index) {
+            char32_t codePoint = 0;
+            const size_t length = utf8Decode(line.text.data(), line.text.size(), pos, &codePoint);
+            // A space that carries marks gets the room after its cluster.
+            if (codePoint == U' ') line.advances[clusterEndOf(line, index)] += extra;
+            pos += length == 0 ? 1 : length;
+        }
+        // The line now reaches the width: its object's box must cover it.
+        line.width = std::max(line.width, line.end + room);
+    }
+}

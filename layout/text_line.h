@@ -14,6 +14,8 @@
 
 struct FontRecord;
 
+enum class TextAlign : uint8_t { Left, Right, Center, Justify };
+
 // Characters drawn together by their glyphs, anything but one character to
 // one glyph. Positions count within the line's characters and glyphs.
 struct TextCluster {
@@ -38,8 +40,13 @@ struct TextLine {
     float fontHeight = 0;
     float ascent = 0;
     float width = 0;    // widest x reached so far in the whole text (running maximum)
-    float offsetX = 0;  // alignment offset; non-zero only in the last line
+    float offsetX = 0;  // alignment offset; non-zero only in the last line, once aligned
     float top = 0;      // y of the line inside the text block
+    // Where the line ends before it is aligned (its pen position after the
+    // last advance), and the alignment still to apply: measuring sets them
+    // on a text's last line only, and alignLastLine applies them.
+    float end = 0;
+    TextAlign align = TextAlign::Left;
 };
 
 // The glyphs before character i, which lies after the cluster before (the last
@@ -56,6 +63,14 @@ long singleGlyphOf(const TextLine& line, size_t i);
 // The last character of the cluster that character i belongs to (i itself
 // when it is drawn by one glyph of its own).
 size_t clusterEndOf(const TextLine& line, size_t i);
+
+// Aligns a text's last line within the width its box was finally given:
+// right and centre set offsetX from the room beside the line, justify spreads
+// that room over the line's spaces (and the line then reaches the width).
+// Measuring cannot do this: the flexbox engine may measure a text at one
+// width (a row's, in an at-most measure) and then give its box the text's
+// own width without measuring again.
+void alignLastLine(TextLine& line, float width);
 
 // Keeps the line's first count characters, with their glyphs and advances;
 // a cluster the cut would split is kept whole. Returns how many characters

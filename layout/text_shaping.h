@@ -5,14 +5,13 @@
 #pragma once
 
 #include "layout/text.h"
+#include "layout/text_line.h"
 
 struct DOMNode;
 struct FontRecord;
 struct GlyphRun;
 struct hb_buffer_t;
 struct hb_font_t;
-
-enum class TextAlign { Left, Right, Center, Justify };
 
 // What text measuring reads from the nearest declarations of a text node and
 // its ancestors.

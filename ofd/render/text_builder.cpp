@@ -14,6 +14,7 @@
 #include "layout/fonts.h"
 #include "layout/layout_result.h"
 #include "layout/text.h"
+#include "layout/text_line.h"
 #include "ofd/model/ofd_root.h"
 #include "ofd/model/page_info_object.h"
 #include "ofd/model/text_object.h"
@@ -88,6 +89,14 @@ void buildTextObject(DOMNode* node, OFDRoot* root, PlacementInfo& placement) {
         }
     }
 
+    // The last line is aligned in the width the layout finally gave the box,
+    // whatever width the text was last measured at; once, as the line is
+    // then copied into its object.
+    TextLine& last = node->lines.back();
+    if (last.align != TextAlign::Left) {
+        alignLastLine(last, node->box.width);
+        last.align = TextAlign::Left;
+    }
     for (size_t index = 0; index < node->lines.size(); ++index) {
         TextLine& line = node->lines[index];
         if (line.advances.empty()) continue;

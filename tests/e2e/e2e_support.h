@@ -76,11 +76,22 @@ inline Conversion convertExample(const testsupport::TempDir& dir, const std::str
     return convert(dir, folder + name + ".html", folder + name + ".json", config);
 }
 
+// Where a text object is drawn along its line, as a reader draws it: from its
+// Boundary x plus its TextCode X to the pen position after its last advance.
+struct TextExtent {
+    double left = 0, right = 0;
+};
+inline TextExtent extentOf(const testsupport::TextItem& text) {
+    TextExtent extent{text.x + text.codeX, text.x + text.codeX};
+    for (double advance : testsupport::deltaXAdvances(text.deltaX)) extent.right += advance;
+    return extent;
+}
+
 // Checks what every package must satisfy: every XML part reads with
 // libxml2's default limits, as readers open it, and with expat (whose name
 // characters are fewer), it passes ofd-check (when the workplace folder is
-// there), every ID is unique and below MaxUnitID, and every box lies inside
-// its page.
+// there), every ID is unique and below MaxUnitID, and every box, and every
+// text as drawn, lies inside its page.
 inline void expectSoundPackage(const testsupport::OfdPackage& package, const std::string& path) {
     EXPECT_EQ(package.unreadableParts(), "") << path;
     EXPECT_EQ(testsupport::partsExpatRefuses(path), "") << path;
@@ -104,6 +115,13 @@ inline void expectSoundPackage(const testsupport::OfdPackage& package, const std
             EXPECT_GE(box[1], -0.01);
             EXPECT_LE(box[0] + box[2], package.pageWidth + 0.01) << page.baseLoc;
             EXPECT_LE(box[1] + box[3], package.pageHeight + 0.01) << page.baseLoc;
+        }
+        // What a reader draws of each text stays on the page too.
+        for (const auto& text : page.texts) {
+            const TextExtent drawn = extentOf(text);
+            EXPECT_GE(drawn.left, -0.01) << page.baseLoc << " \"" << text.text << "\"";
+            EXPECT_LE(drawn.right, package.pageWidth + 0.01)
+                << page.baseLoc << " \"" << text.text << "\"";
         }
     }
 }

@@ -1,8 +1,8 @@
 // Page numbers in a centred or end-aligned header or footer line, through the
 // binary: a number narrower than its placeholder leaves the line where its
 // container aligns it, on every page. Each line's extent is what a reader
-// draws: from the first object's Boundary x plus its TextCode X to the pen
-// position after the last object's last advance.
+// draws: from the start of its first object to the end of its last
+// (e2e::extentOf).
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -11,7 +11,6 @@
 
 #include "e2e_support.h"
 
-using testsupport::deltaXAdvances;
 using testsupport::TempDir;
 using testsupport::TextItem;
 
@@ -28,11 +27,9 @@ Extent lineAt(const testsupport::PageView& page, double y) {
     bool first = true;
     for (const TextItem& text : page.texts) {
         if (std::abs(text.y - y) > 0.01) continue;
-        const double left = text.x + text.codeX;
-        double right = left;
-        for (double advance : deltaXAdvances(text.deltaX)) right += advance;
-        line.left = first ? left : std::min(line.left, left);
-        line.right = first ? right : std::max(line.right, right);
+        const e2e::TextExtent drawn = e2e::extentOf(text);
+        line.left = first ? drawn.left : std::min(line.left, drawn.left);
+        line.right = first ? drawn.right : std::max(line.right, drawn.right);
         first = false;
         line.texts.push_back(text.text);
     }
@@ -149,9 +146,8 @@ TEST(PageNumberLine, TextAfterTheNumberStillClosesUp) {
         std::vector<std::pair<double, double>> spans;
         for (const TextItem& text : package.pages[static_cast<size_t>(page - 1)].texts) {
             if (std::abs(text.y - 8) > 0.01) continue;
-            double right = text.x + text.codeX;
-            for (double advance : deltaXAdvances(text.deltaX)) right += advance;
-            spans.emplace_back(text.x + text.codeX, right);
+            const e2e::TextExtent drawn = e2e::extentOf(text);
+            spans.emplace_back(drawn.left, drawn.right);
         }
         ASSERT_EQ(spans.size(), 5u) << "page " << page;
         for (size_t i = 1; i < spans.size(); ++i) {

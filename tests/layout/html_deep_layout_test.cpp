@@ -190,7 +190,8 @@ TEST_P(CappedContent, LaysOutAsInPlace) {
         ASSERT_EQ(domA->lines.size(), domB->lines.size()) << "child " << i;
         for (size_t k = 0; k < domA->lines.size(); ++k) {
             EXPECT_EQ(domA->lines[k].text, domB->lines[k].text) << "child " << i;
-            EXPECT_NEAR(domA->lines[k].offsetX, domB->lines[k].offsetX, 1e-3f) << "child " << i;
+            EXPECT_NEAR(domA->lines[k].end, domB->lines[k].end, 1e-3f) << "child " << i;
+            EXPECT_EQ(domA->lines[k].align, domB->lines[k].align) << "child " << i;
         }
     }
 }

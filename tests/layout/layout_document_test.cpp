@@ -151,7 +151,10 @@ TEST(LayoutDocument, BoxesAndLinesFollowTheFlexboxRules) {
     // The footer after the row and its 5 margin, its text right-aligned in 190.
     EXPECT_EQ(box(footer), (Box{10, 35 + 3 * L4 + 6 + 5, 190, H3}));
     ASSERT_EQ(footerText->lines.size(), 1U);
-    EXPECT_FLOAT_EQ(footerText->lines[0].offsetX, 190 - 9);
+    EXPECT_FLOAT_EQ(box(footerText).width, 190);
+    TextLine aligned = footerText->lines[0];
+    alignLastLine(aligned, box(footerText).width);
+    EXPECT_FLOAT_EQ(aligned.offsetX, 190 - 9);
 }
 
 }  // namespace

@@ -80,7 +80,8 @@ void expectSameLines(const std::vector<Line>& got, const std::vector<Line>& want
         EXPECT_EQ(got[i].line.glyphIds, want[i].line.glyphIds);
         EXPECT_EQ(got[i].line.clusters, want[i].line.clusters);
         EXPECT_EQ(got[i].line.width, want[i].line.width);
-        EXPECT_EQ(got[i].line.offsetX, want[i].line.offsetX);
+        EXPECT_EQ(got[i].line.end, want[i].line.end);
+        EXPECT_EQ(got[i].line.align, want[i].line.align);
         EXPECT_EQ(got[i].line.top, want[i].line.top);
         EXPECT_EQ(got[i].font, want[i].font);
     }

@@ -108,6 +108,8 @@ YGSize measure(DOMNode* text, float width, YGMeasureMode mode) {
 struct LineExpectation {
     std::string text;
     float top;
+    // Once the last line is aligned in a box as wide as the width it was
+    // measured at (as wide as the text, without a width).
     float offsetX = 0;
 };
 
@@ -135,6 +137,11 @@ TEST_P(MeasureTable, LinesAndSize) {
     EXPECT_FLOAT_EQ(size.width, c.expectedWidth);
     EXPECT_FLOAT_EQ(size.height, c.expectedHeight);
     ASSERT_EQ(text->lines.size(), c.lines.size());
+    // Measuring aligns nothing: the box's final width is not known yet.
+    for (const TextLine& line : text->lines) EXPECT_FLOAT_EQ(line.offsetX, 0) << line.text;
+    if (!text->lines.empty()) {
+        alignLastLine(text->lines.back(), c.mode == YGMeasureModeUndefined ? size.width : c.width);
+    }
     for (size_t i = 0; i < c.lines.size(); ++i) {
         SCOPED_TRACE("line " + std::to_string(i));
         const TextLine& line = text->lines[i];
@@ -280,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   8,
                                   L,
                                   {{"中中", 0, 11}}},
-                      MeasureCase{"NoAlignmentWithoutAWidth",
+                      MeasureCase{"WithoutAWidthTheLineFillsItsBox",
                                   "中中",
                                   {{"text-align", CSS_TEXT_ALIGN, {"right", ""}}},
                                   UNDEFINED,
@@ -310,6 +317,9 @@ TEST(MeasureText, JustifySpreadsTheRoomOverTheSpacesOfTheLastLine) {
         {{"font-size", CSS_FONT_SIZE, {"4", ""}}, {"text-align", CSS_TEXT_ALIGN, {"justify", ""}}},
         20, YGMeasureModeExactly);
     ASSERT_EQ(m.text->lines.size(), 2U);
+    // The block is as wide as its text: justifying takes no room of its own.
+    EXPECT_FLOAT_EQ(m.size.width, 4 * IDEOGRAPH + SPACE);
+    alignLastLine(m.text->lines.back(), 20);
     const TextLine& first = m.text->lines[0];
     EXPECT_EQ(first.text, "中文中文 ");  // earlier lines are never justified
     EXPECT_FLOAT_EQ(first.advances[4], SPACE);
@@ -318,9 +328,46 @@ TEST(MeasureText, JustifySpreadsTheRoomOverTheSpacesOfTheLastLine) {
     const float room = 20 - (2 * IDEOGRAPH + SPACE);
     EXPECT_FLOAT_EQ(last.advances[1], SPACE + room);  // a single space takes it all
     EXPECT_FLOAT_EQ(last.offsetX, 0);
-    // The justified line reaches the available width, and so does the block.
+    // The justified line reaches the box's width.
     EXPECT_FLOAT_EQ(last.width, 20);
-    EXPECT_FLOAT_EQ(m.size.width, 20);
+}
+
+// The flexbox engine may measure a text at one width (a row's) and then give
+// its box the width of the text without measuring again: the last line is
+// aligned in the width its box is given, whatever width it was measured at.
+TEST(MeasureText, TheLastLineIsAlignedInTheWidthItsBoxIsGiven) {
+    const float natural = 2 * IDEOGRAPH + SPACE;
+    const struct {
+        const char* align;
+        float offset;      // in a box 20 wide
+        float spaceAdded;  // to the advance of the space, in a box 20 wide
+    } cases[] = {
+        {"right", 20 - natural, 0},
+        {"center", (20 - natural) / 2, 0},
+        {"justify", 0, 20 - natural},
+        {"left", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.align);
+        const std::vector<Document::Declaration> styles = {
+            {"font-size", CSS_FONT_SIZE, {"4", ""}}, {"text-align", CSS_TEXT_ALIGN, {c.align, ""}}};
+        // Measured in a row 100 wide: the box becomes as wide as the text,
+        // and the line fills it, whatever its alignment.
+        Measured inRow("中 中", styles, 100);
+        EXPECT_FLOAT_EQ(inRow.size.width, natural);
+        TextLine& line = inRow.text->lines.back();
+        const std::vector<float> advances = line.advances;
+        alignLastLine(line, inRow.size.width);
+        EXPECT_FLOAT_EQ(line.offsetX, 0);
+        EXPECT_EQ(line.advances, advances);
+        // The same measuring, its box then given 20.
+        Measured inBox("中 中", styles, 100);
+        TextLine& placed = inBox.text->lines.back();
+        alignLastLine(placed, 20);
+        EXPECT_FLOAT_EQ(placed.offsetX, c.offset);
+        EXPECT_FLOAT_EQ(placed.advances[1], SPACE + c.spaceAdded);
+        EXPECT_FLOAT_EQ(placed.width, c.spaceAdded > 0 ? 20 : natural);
+    }
 }
 
 TEST(MeasureText, JustifyLeavesAFullOrSpacelessLineAlone) {
@@ -333,6 +380,7 @@ TEST(MeasureText, JustifyLeavesAFullOrSpacelessLineAlone) {
                     {"text-align", CSS_TEXT_ALIGN, {"justify", ""}}},
                    width, YGMeasureModeExactly);
         ASSERT_EQ(m.text->lines.size(), 1U);
+        alignLastLine(m.text->lines[0], width);
         float sum = 0;
         for (float advance : m.text->lines[0].advances) sum += advance;
         EXPECT_FLOAT_EQ(sum, m.text->lines[0].width);
@@ -542,6 +590,7 @@ TEST_F(ShapingCases, JustifyPutsTheRoomOfASpaceWithMarksAfterItsCluster) {
                 {"font-size", CSS_FONT_SIZE, {"4", ""}},
                 {"text-align", CSS_TEXT_ALIGN, {"justify", ""}}},
                30, YGMeasureModeExactly);
+    alignLastLine(m.text->lines[0], 30);
     const TextLine& line = m.text->lines[0];
     ASSERT_EQ(line.clusters, (std::vector<TextCluster>{{1, 2, 1, 2}}));
     const std::vector<float>& natural = plain.text->lines[0].advances;

@@ -90,13 +90,20 @@ TEST_F(TextBuilder, LeadingEmptyLineLeavesItsGap) {
 }
 
 TEST_F(TextBuilder, AlignmentOffsetMovesTheBoundaryNotTheText) {
-    text->lines = {line("right", 0, 12.5f, 40)};
+    // Measured in a wider row, its box then given the node's width (100 at
+    // x 20): the last line is aligned in the box, once.
+    TextLine right = line("right", 5.5f, 0, 10);
+    right.end = 10;
+    right.align = TextAlign::Right;
+    text->lines = {line("first", 0, 0, 10), right};
     const auto made = build();
-    ASSERT_EQ(made.size(), 1u);
-    EXPECT_FLOAT_EQ(made[0]->boundary.x, 32.5f);
-    EXPECT_FLOAT_EQ(made[0]->line.offsetX, 0);
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_FLOAT_EQ(made[0]->boundary.x, 20);
+    EXPECT_FLOAT_EQ(made[1]->boundary.x, 20 + 100 - 10);
+    EXPECT_FLOAT_EQ(made[1]->line.offsetX, 0);
+    EXPECT_EQ(text->lines[1].align, TextAlign::Left);
     XmlPart part;
-    made[0]->write(part.root, nullptr);
+    made[1]->write(part.root, nullptr);
     EXPECT_NE(part.children().find("<ofd:TextCode X=\"0\" Y=\"3.5\""), std::string::npos)
         << part.children();
 }
