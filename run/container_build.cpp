@@ -11,6 +11,7 @@
 #include "base/error_policy.h"
 #include "base/file_read.h"
 #include "base/json_input.h"
+#include "base/log_excerpt.h"
 #include "base/logger.h"
 #include "base/run_limits.h"
 #include "base/speed_switches.h"
@@ -25,6 +26,7 @@
 #include "ofd/model/engineering_object.h"
 #include "ofd/model/ofd_root.h"
 #include "ofd/model/resources.h"
+#include "ofd/xml/xml_writer.h"
 #include "run/container.h"
 #include "run/layout_pipeline.h"
 #include "template/render.h"
@@ -116,12 +118,23 @@ int OFDContainer::run(bool useTemplateEngine) {
     return build(renderTemplateFile(templatePath, data, limits));
 }
 
-void OFDContainer::registerFonts() {
+bool OFDContainer::registerFonts() {
     FontRecord* head = layoutResult->fonts;
     const bool embed = head != nullptr && head->embedFonts;
     for (FontRecord* font = head; font != nullptr; font = font->next) {
         // A font that no text object used has no resource and no subset.
         if (font->resourceId == 0) continue;
+        // FontName is required, and readers find a font by it: a package
+        // that names the font by nothing would draw its text in another.
+        if (!isWritableAttributeValue(font->name)) {
+            logMessage(LOG_ERROR, "font name '" + logExcerpt(font->name) + "' (" +
+                                      std::to_string(font->name.size()) +
+                                      " bytes) of the configuration cannot be written in the "
+                                      "package: a reader takes 1 to " +
+                                      std::to_string(MAX_XML_VALUE_BYTES) +
+                                      " bytes, control characters left out");
+            return false;
+        }
         auto res = std::make_unique<FontRes>();
         res->id = font->resourceId;
         res->fontName = font->name;
@@ -136,6 +149,7 @@ void OFDContainer::registerFonts() {
         }
         root->document->fonts.push_back(std::move(res));
     }
+    return true;
 }
 
 int OFDContainer::writeParts() {
@@ -187,7 +201,10 @@ int OFDContainer::build(std::string_view html) {
         logMessage(LOG_ERROR, "build failed: no document was written");
         return 1;
     }
-    registerFonts();
+    if (!registerFonts()) {
+        logMessage(LOG_ERROR, "build failed: no document was written");
+        return 1;
+    }
     root->loader->stop();
     dropMissingFontFiles(archive(), *root->document);
     // A resource or attachment that could not be fetched leaves its record

@@ -414,3 +414,10 @@ bool addRequiredProperty(XmlElement node, std::string_view name, std::string_vie
     if (node.writer == nullptr) return addProperty(node, name, value);
     return node.writer->attribute(node, name, value, true);
 }
+
+bool isWritableAttributeValue(std::string_view value) {
+    if (isPlain(value, ATTRIBUTE_SPECIAL)) return !value.empty() && value.size() <= MAX_XML_VALUE_BYTES;
+    std::string escaped;
+    appendEscaped<Context::Attribute>(escaped, value);
+    return !escaped.empty() && escaped.size() <= MAX_XML_VALUE_BYTES;
+}
