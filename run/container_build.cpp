@@ -35,8 +35,8 @@ namespace {
 
 constexpr size_t LOADER_WORKERS = 2;
 
-// The first JSON value of the data file; an object when the file cannot be
-// opened. A file that cannot be used otherwise, or is not UTF-8, ends the
+// The first JSON value of the data file (anything after it is named in a
+// warning); an object when the file cannot be opened. A file that cannot be used otherwise, or is not UTF-8, ends the
 // run; syntax errors and values nested too deeply end it through the JSON
 // error policy.
 FifoJson readData(const std::string& path) {
@@ -54,7 +54,20 @@ FifoJson readData(const std::string& path) {
         inputErrorExit("data file is not valid UTF-8: " + path +
                        ": first bad sequence at byte offset " + std::to_string(bad));
     }
-    return parseJsonText<FifoJson>(text, false);  // text after the first value is ignored
+    // Only the first value is read; what follows it (a second object, a
+    // stray character) is named, since the document then shows less than
+    // the file holds.
+    size_t rest = std::string::npos;
+    FifoJson data = parseJsonText<FifoJson>(text, false, &rest);
+    if (rest != std::string::npos) {
+        const size_t lineStart = text.rfind('\n', rest);
+        const size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + rest, '\n'));
+        const size_t column = lineStart == std::string::npos ? rest + 1 : rest - lineStart;
+        logMessage(LOG_WARN, "data file has more after its first JSON value, from line " +
+                                 std::to_string(line) + ", column " + std::to_string(column) +
+                                 "; only the first value is read: " + path);
+    }
+    return data;
 }
 
 // A font whose subset did not reach the archive (the font file could not be

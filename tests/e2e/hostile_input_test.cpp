@@ -346,6 +346,19 @@ INSTANTIATE_TEST_SUITE_P(
                     {"[LOG_ERROR] font name '" + std::string(40, 'F') +
                      "...' (10000000 bytes) of the configuration cannot be written in the "
                      "package: a reader takes 1 to 8000000 bytes, control characters left out\n"}},
+        // Data after the first value is not read, and the log says where it begins.
+        HostileCase{"data_of_two_values",
+                    [](Files& run) {
+                        withTemplate(run, "{{ total }}");
+                        run.dir.write("data.json", "{\"total\": 100}{\"total\": 999999}");
+                    },
+                    0,
+                    {"[LOG_WARN] data file has more after its first JSON value, from line 1, "
+                     "column 15; only the first value is read: "},
+                    true,
+                    [](const testsupport::OfdPackage& package) {
+                        EXPECT_EQ(package.textsInReadingOrder(0), std::vector<std::string>{"100"});
+                    }},
         // Text that is not UTF-8 is named with the offset of the first bad byte.
         HostileCase{"template_of_binary_bytes",
                     [](Files& run) {
