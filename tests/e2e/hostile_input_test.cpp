@@ -94,6 +94,31 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     1,
                     {"configuration file is a directory: "}},
+        // A file name ends at a NUL: the name would open another file.
+        HostileCase{"include_name_holding_a_nul",
+                    [](Files& run) {
+                        run.dir.write("site/small.html", "small");
+                        withTemplate(run, "{% include \"small.html\\u0000/../x\" %}");
+                    },
+                    1,
+                    {"[LOG_ERROR] template include error:small.html\\x00/../x\n",
+                     "[LOG_ERROR] tp parsing error: include 'small.html\\x00/../x' refused: the "
+                     "name holds a NUL character at row:1 col:"}},
+        HostileCase{"font_path_holding_a_nul",
+                    [](Files& run) {
+                        nlohmann::json settings =
+                            nlohmann::json::parse(testsupport::readFile(e2e::defaultConfig()));
+                        settings["font"]["default"] = "Nul";
+                        settings["font"]["list"].push_back(
+                            {{"name", "Nul"},
+                             {"path", std::string(testsupport::DEJAVU_SANS) + '\0' + "/../x"}});
+                        run.config = run.dir.write("config.json", settings.dump());
+                    },
+                    1,
+                    {"[LOG_ERROR] font file name holds a NUL character, refused: " +
+                         std::string(testsupport::DEJAVU_SANS) + "\\x00/../x\n",
+                     "[LOG_ERROR] Failed to load root font file: " +
+                         std::string(testsupport::DEJAVU_SANS) + "\\x00/../x\n"}},
         HostileCase{"include_dev_zero",
                     [](Files& run) { withTemplate(run, "{% include \"/dev/zero\" %}"); },
                     1,
