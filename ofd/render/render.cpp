@@ -50,7 +50,8 @@ void placeElement(DOMNode* dom, OFDRoot* root, PlacementInfo& placement) {
     }
     const PageBreakRequest request = pageBreakRequest(dom);
     if (!placeOnPage(document->physicalBox.width, document->physicalBox.height, root->pageMargins,
-                     dom->box, placement, request.breakAfter, request.pageBreak, request.element)) {
+                     dom->box, placement, request.breakAfter, request.pageBreak, request.element,
+                     root->maxPages)) {
         root->failed = true;  // logged by placeOnPage
         return;
     }

@@ -159,6 +159,28 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     1,
                     {"[LOG_ERROR] document larger than the limit of 3 pages"}},
+        // Values past the layout engine's range name themselves, and a box
+        // that reaches far past the last page names the pages limit.
+        HostileCase{"aspect_ratio_4e38",
+                    [](Files& run) {
+                        run.dir.write("site/t.html",
+                                      "<html><body><div style=\"width: 10mm; aspect-ratio: "
+                                      "4e38\">x</div></body></html>");
+                    },
+                    1,
+                    {"[LOG_ERROR] style aspect-ratio: 4e+38 is past the range of the layout "
+                     "engine (at most 3.40282e+38 either way)\n"}},
+        HostileCase{"height_1e12mm",
+                    [](Files& run) {
+                        run.limits({{"pages", 500}});
+                        run.dir.write("site/t.html",
+                                      "<html><body><p>a</p><div style=\"height: 1e12mm\">x</div>"
+                                      "</body></html>");
+                    },
+                    1,
+                    {"[LOG_ERROR] box at layout y ",
+                     " high, reaches past the limit of 500 pages (limits.pages) and cannot be "
+                     "placed\n"}},
         HostileCase{"eight_nested_loops_of_ten",
                     [](Files& run) {
                         // The default is 64 MiB; lowered, so that a sanitizer
