@@ -55,7 +55,9 @@ size_t stringEnd(std::string_view text, size_t open) {
 // One past the number or literal that starts at `at` in text that parsed:
 // the lexer's own grammar, so that a number's end is where it stopped.
 size_t scalarEnd(std::string_view text, size_t at) {
-    const auto digitAt = [&text](size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+    const auto digitAt = [&text](size_t i) {
+        return i < text.size() && text[i] >= '0' && text[i] <= '9';
+    };
     switch (text[at]) {
         case 't':
         case 'n':
@@ -157,4 +159,4 @@ Json parseJsonText(std::string_view text, bool wholeText, size_t* restAt) {
 
 template nlohmann::json parseJsonText<nlohmann::json>(std::string_view, bool, size_t*);
 template nlohmann::ordered_json parseJsonText<nlohmann::ordered_json>(std::string_view, bool,
-                                                                    size_t*);
+                                                                      size_t*);

@@ -368,9 +368,10 @@ bool applyStyles(const StyleAttribute* styles, YGNodeRef node) {
         for (int32_t i = 0; i < style->values->count; ++i) {
             double value = 0;
             if (pastLayoutRange(token(style, i), value)) {
-                logErrorFormat("style %s: %g is past the range of the layout engine (at most "
-                               "%g either way)",
-                               style->name, value, static_cast<double>(FLT_MAX));
+                logErrorFormat(
+                    "style %s: %g is past the range of the layout engine (at most "
+                    "%g either way)",
+                    style->name, value, static_cast<double>(FLT_MAX));
                 return false;
             }
         }

@@ -36,9 +36,9 @@ namespace {
 constexpr size_t LOADER_WORKERS = 2;
 
 // The first JSON value of the data file (anything after it is named in a
-// warning); an object when the file cannot be opened. A file that cannot be used otherwise, or is not UTF-8, ends the
-// run; syntax errors and values nested too deeply end it through the JSON
-// error policy.
+// warning); an object when the file cannot be opened. A file that cannot be
+// used otherwise, or is not UTF-8, ends the run; syntax errors and values
+// nested too deeply end it through the JSON error policy.
 FifoJson readData(const std::string& path) {
     std::string text;
     const FileReadResult read = readCommandLineFile(path, MAX_DATA_FILE_BYTES, text);
@@ -61,7 +61,8 @@ FifoJson readData(const std::string& path) {
     FifoJson data = parseJsonText<FifoJson>(text, false, &rest);
     if (rest != std::string::npos) {
         const size_t lineStart = text.rfind('\n', rest);
-        const size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + rest, '\n'));
+        const size_t line =
+            1 + static_cast<size_t>(std::count(text.begin(), text.begin() + rest, '\n'));
         const size_t column = lineStart == std::string::npos ? rest + 1 : rest - lineStart;
         logMessage(LOG_WARN, "data file has more after its first JSON value, from line " +
                                  std::to_string(line) + ", column " + std::to_string(column) +

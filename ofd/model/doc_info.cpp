@@ -22,8 +22,8 @@ std::string trimBlanks(const std::string& text) {
 }
 
 bool isDigits(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(),
-                                        [](char c) { return c >= '0' && c <= '9'; });
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 int twoDigits(std::string_view text, size_t at) {
@@ -90,8 +90,10 @@ void setDocInfo(DocInfo& info, std::string& docType, const char* name, const cha
     // The package's schema takes a date there, and nothing but "OFD" as the
     // type: anything else would make a package that readers may refuse.
     if ((key == "creation_date" || key == "mod_date") && !value.empty() && !isXmlDate(value)) {
-        logMessage(LOG_WARN, "meta " + key + " '" + logExcerpt(value) +
-                                 "' is not a date the package can hold (YYYY-MM-DD, a day the month has); left out");
+        logMessage(
+            LOG_WARN,
+            "meta " + key + " '" + logExcerpt(value) +
+                "' is not a date the package can hold (YYYY-MM-DD, a day the month has); left out");
         return;
     }
     for (const auto& [fieldName, field] : fields) {

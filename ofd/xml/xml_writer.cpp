@@ -416,8 +416,10 @@ bool addRequiredProperty(XmlElement node, std::string_view name, std::string_vie
 }
 
 bool isWritableAttributeValue(std::string_view value) {
-    if (isPlain(value, ATTRIBUTE_SPECIAL)) return !value.empty() && value.size() <= MAX_XML_VALUE_BYTES;
     std::string escaped;
-    appendEscaped<Context::Attribute>(escaped, value);
-    return !escaped.empty() && escaped.size() <= MAX_XML_VALUE_BYTES;
+    if (!isPlain(value, ATTRIBUTE_SPECIAL)) {
+        appendEscaped<Context::Attribute>(escaped, value);
+        value = escaped;
+    }
+    return !value.empty() && value.size() <= MAX_XML_VALUE_BYTES;
 }

@@ -64,11 +64,12 @@ TEST(ErrorPolicy, TemplateErrorKeepsANulAndIsCutLikeAFormattedLine) {
     const auto log = testsupport::logOfChild(dir, 1, [] {
         templateErrorExit(std::string("include 'a.html\0/../x' refused", 30), 1, 2);
     });
-    EXPECT_EQ(log, "[LOG_ERROR] tp parsing error: include 'a.html\\x00/../x' refused at row:1 "
-                   "col:2 \n");
+    EXPECT_EQ(log,
+              "[LOG_ERROR] tp parsing error: include 'a.html\\x00/../x' refused at row:1 "
+              "col:2 \n");
     TempDir other;
-    const auto cut = testsupport::logOfChild(
-        other, 1, [] { templateErrorExit(std::string(2000, 'm'), 1, 2); });
+    const auto cut =
+        testsupport::logOfChild(other, 1, [] { templateErrorExit(std::string(2000, 'm'), 1, 2); });
     EXPECT_EQ(cut, "[LOG_ERROR] tp parsing error: " + std::string(1023 - 18, 'm') + "\n");
 }
 

@@ -186,9 +186,9 @@ TEST(GoodInputEdges, DataAfterTheFirstValueIsIgnored) {
         if (*c.warning == 0) {
             EXPECT_EQ(run.log.find(prefix), std::string::npos) << run.log;
         } else {
-            EXPECT_NE(run.log.find(prefix + c.warning + "; only the first value is read: " + data +
-                                   "\n"),
-                      std::string::npos)
+            EXPECT_NE(
+                run.log.find(prefix + c.warning + "; only the first value is read: " + data + "\n"),
+                std::string::npos)
                 << run.log;
         }
     }

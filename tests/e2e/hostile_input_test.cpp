@@ -321,34 +321,31 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         // Values the package's schema would refuse: left out with a warning,
         // or the run refused, so that every package written is valid.
-        HostileCase{"meta_dates_and_type_the_schema_refuses",
-                    [](Files& run) {
-                        run.dir.write(
-                            "site/t.html",
-                            "<html><head><meta name=\"creation_date\" "
-                            "content=\"2026-03-14T10:00:00\"><meta name=\"mod_date\" "
-                            "content=\"2026-02-30\"><meta name=\"ofd_type\" content=\"ofd\">"
-                            "<meta name=\"doc_usage\" content=\"Normal\"></head>"
-                            "<body><p>x</p></body></html>");
-                    },
-                    0,
-                    {"[LOG_WARN] meta creation_date '2026-03-14T10:00:00' is not a date the "
-                     "package can hold (YYYY-MM-DD, a day the month has); left out\n",
-                     "[LOG_WARN] meta mod_date '2026-02-30' is not a date the package can hold",
-                     "[LOG_WARN] meta ofd_type 'ofd' is not a document type of the format (only "
-                     "OFD); left out\n"},
-                    true,
-                    [](const testsupport::OfdPackage& package) {
-                        const std::string& ofd = package.part("OFD.xml");
-                        EXPECT_NE(ofd.find("DocType=\"OFD\""), std::string::npos) << ofd;
-                        EXPECT_EQ(ofd.find("Date>"), std::string::npos) << ofd;
-                        EXPECT_NE(ofd.find("<ofd:DocUsage>Normal</ofd:DocUsage>"),
-                                  std::string::npos);
-                    }},
+        HostileCase{
+            "meta_dates_and_type_the_schema_refuses",
+            [](Files& run) {
+                run.dir.write("site/t.html",
+                              "<html><head><meta name=\"creation_date\" "
+                              "content=\"2026-03-14T10:00:00\"><meta name=\"mod_date\" "
+                              "content=\"2026-02-30\"><meta name=\"ofd_type\" content=\"ofd\">"
+                              "<meta name=\"doc_usage\" content=\"Normal\"></head>"
+                              "<body><p>x</p></body></html>");
+            },
+            0,
+            {"[LOG_WARN] meta creation_date '2026-03-14T10:00:00' is not a date the "
+             "package can hold (YYYY-MM-DD, a day the month has); left out\n",
+             "[LOG_WARN] meta mod_date '2026-02-30' is not a date the package can hold",
+             "[LOG_WARN] meta ofd_type 'ofd' is not a document type of the format (only "
+             "OFD); left out\n"},
+            true,
+            [](const testsupport::OfdPackage& package) {
+                const std::string& ofd = package.part("OFD.xml");
+                EXPECT_NE(ofd.find("DocType=\"OFD\""), std::string::npos) << ofd;
+                EXPECT_EQ(ofd.find("Date>"), std::string::npos) << ofd;
+                EXPECT_NE(ofd.find("<ofd:DocUsage>Normal</ofd:DocUsage>"), std::string::npos);
+            }},
         HostileCase{"link_to_a_control_character",
-                    [](Files& run) {
-                        withTemplate(run, "<a href=\"&#1;\">linked</a>");
-                    },
+                    [](Files& run) { withTemplate(run, "<a href=\"&#1;\">linked</a>"); },
                     0,
                     {"[LOG_WARN] link href '?' holds only characters a package cannot hold; the "
                      "link is left out\n"},

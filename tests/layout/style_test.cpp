@@ -285,10 +285,14 @@ TEST(ApplyStyles, NumbersPastTheLayoutEnginesRangeAreRefused) {
         std::vector<const char*> tokens;
         const char* logged;  // "" when applied
     } cases[] = {
-        {"aspect-ratio", CSS_CUSTOM, {"4e38", ""},
+        {"aspect-ratio",
+         CSS_CUSTOM,
+         {"4e38", ""},
          "style aspect-ratio: 4e+38 is past the range of the layout engine (at most 3.40282e+38 "
          "either way)"},
-        {"height", CSS_HEIGHT, {"400000000000000000000000000000000000000", "mm"},
+        {"height",
+         CSS_HEIGHT,
+         {"400000000000000000000000000000000000000", "mm"},
          "style height: 4e+38 is past"},
         {"margin-top", CSS_MARGIN_TOP, {"-1e39", "mm"}, "style margin-top: -1e+39 is past"},
         {"flex-grow", CSS_FLEX_GROW, {"inf"}, "style flex-grow: inf is past"},

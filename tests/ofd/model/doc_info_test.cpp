@@ -72,15 +72,12 @@ TEST(DocInfo, DatesAndTypesTheSchemaRefusesAreLeftOut) {
         const char* date;
         bool kept;
     } dates[] = {
-        {"2024-05-01", true},           {"2024-02-29", true},
-        {"2000-02-29", true},           {"2026-03-14Z", true},
-        {"2026-03-14+08:00", true},     {"2026-03-14-14:00", true},
-        {"2026-02-30", false},          {"1900-02-29", false},
-        {"2026-03-14T10:00:00", false}, {"2026-13-01", false},
-        {"2026-00-10", false},          {"0000-01-01", false},
-        {"2026-3-14", false},           {"14.03.2026", false},
-        {"2026-03-14+14:30", false},    {"2026-03-14+08", false},
-        {"2026-03-14 ", false},         {"２０２６-03-14", false},
+        {"2024-05-01", true},     {"2024-02-29", true},       {"2000-02-29", true},
+        {"2026-03-14Z", true},    {"2026-03-14+08:00", true}, {"2026-03-14-14:00", true},
+        {"2026-02-30", false},    {"1900-02-29", false},      {"2026-03-14T10:00:00", false},
+        {"2026-13-01", false},    {"2026-00-10", false},      {"0000-01-01", false},
+        {"2026-3-14", false},     {"14.03.2026", false},      {"2026-03-14+14:30", false},
+        {"2026-03-14+08", false}, {"2026-03-14 ", false},     {"２０２６-03-14", false},
     };
     for (const auto& c : dates) {
         for (const char* name : {"creation_date", "mod_date"}) {
