@@ -63,8 +63,15 @@ void jsonErrorExit(const std::exception& error) {
 }
 
 void templateErrorExit(const std::string& message, unsigned line, unsigned column) {
-    logErrorFormat("tp parsing error: %s at row:%d col:%d ", message.c_str(),
-                   static_cast<int>(line), static_cast<int>(column));
+    // Built whole, not through a format: the message may name a file whose
+    // name holds a NUL, and the log shows it escaped. It is cut where a
+    // formatted line would be.
+    std::string text = "tp parsing error: " + message + " at row:" + std::to_string(line) +
+                       " col:" + std::to_string(column) + " ";
+    if (text.size() >= logging_detail::FORMAT_BUFFER_SIZE) {
+        text.resize(logging_detail::FORMAT_BUFFER_SIZE - 1);
+    }
+    logMessage(LOG_ERROR, text);
     endProcess(1);
 }
 

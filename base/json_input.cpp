@@ -1,7 +1,7 @@
 #include "base/json_input.h"
 
+#include <algorithm>
 #include <cstring>
-
 #include <string>
 
 namespace {
@@ -52,42 +52,111 @@ size_t stringEnd(std::string_view text, size_t open) {
     return text.size();
 }
 
-}  // namespace
+// One past the number or literal that starts at `at` in text that parsed:
+// the lexer's own grammar, so that a number's end is where it stopped.
+size_t scalarEnd(std::string_view text, size_t at) {
+    const auto digitAt = [&text](size_t i) {
+        return i < text.size() && text[i] >= '0' && text[i] <= '9';
+    };
+    switch (text[at]) {
+        case 't':
+        case 'n':
+            return at + 4;
+        case 'f':
+            return at + 5;
+        default:
+            break;
+    }
+    size_t i = at;
+    if (text[i] == '-') ++i;
+    if (i < text.size() && text[i] == '0') {
+        ++i;
+    } else {
+        while (digitAt(i)) ++i;
+    }
+    if (i + 1 < text.size() && text[i] == '.' && digitAt(i + 1)) {
+        i += 2;
+        while (digitAt(i)) ++i;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        size_t exponent = i + 1;
+        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) ++exponent;
+        if (digitAt(exponent)) {
+            i = exponent;
+            while (digitAt(i)) ++i;
+        }
+    }
+    return i;
+}
 
-size_t findExcessNesting(std::string_view text, size_t maxDepth) {
+struct FirstValueScan {
+    size_t excess = std::string_view::npos;  // the "[" or "{" one level too deep
+    size_t end = std::string_view::npos;     // one past the first value
+};
+
+// Walks the first value once: its nesting and where it ends. Both hold for
+// text that parses; the parser judges the rest.
+FirstValueScan scanFirstValue(std::string_view text, size_t maxDepth) {
+    FirstValueScan scan;
     size_t depth = 0;
     size_t i = 0;
     if (text.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
     for (; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '[' || c == '{') {
-            if (++depth > maxDepth) return i;
+            if (++depth > maxDepth) {
+                scan.excess = i;
+                return scan;
+            }
         } else if (c == ']' || c == '}') {
-            if (depth <= 1) return std::string_view::npos;  // the first value ends
+            if (depth <= 1) {  // the first value ends
+                scan.end = i + 1;
+                return scan;
+            }
             --depth;
         } else if (c == '"') {
-            if (depth == 0) return std::string_view::npos;  // a string is the first value
             i = stringEnd(text, i);
-        } else if (depth == 0 && !isJsonSpace(c)) {
-            return std::string_view::npos;  // a number or literal is the first value
+            if (depth == 0) {  // a string is the first value
+                scan.end = std::min(i + 1, text.size());
+                return scan;
+            }
+        } else if (depth == 0 && !isJsonSpace(c)) {  // a number or literal is the first value
+            scan.end = std::min(scalarEnd(text, i), text.size());
+            return scan;
         }
     }
-    return std::string_view::npos;
+    return scan;
+}
+
+}  // namespace
+
+size_t findExcessNesting(std::string_view text, size_t maxDepth) {
+    return scanFirstValue(text, maxDepth).excess;
 }
 
 template <class Json>
-Json parseJsonText(std::string_view text, bool wholeText) {
-    const size_t excess = findExcessNesting(text, MAX_JSON_DEPTH);
-    if (excess != std::string_view::npos) {
-        raiseParseError<Json>(text, excess,
+Json parseJsonText(std::string_view text, bool wholeText, size_t* restAt) {
+    const FirstValueScan scan = scanFirstValue(text, MAX_JSON_DEPTH);
+    if (scan.excess != std::string_view::npos) {
+        raiseParseError<Json>(text, scan.excess,
                               "nesting deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels");
     }
     Json result;
     nlohmann::detail::json_sax_dom_parser<Json> sax(result, true);
     Json::sax_parse(text.begin(), text.end(), &sax, nlohmann::detail::input_format_t::json,
                     wholeText);
+    if (restAt != nullptr) {
+        *restAt = std::string_view::npos;
+        for (size_t i = scan.end; i < text.size(); ++i) {
+            if (!isJsonSpace(text[i])) {
+                *restAt = i;
+                break;
+            }
+        }
+    }
     return result;
 }
 
-template nlohmann::json parseJsonText<nlohmann::json>(std::string_view, bool);
-template nlohmann::ordered_json parseJsonText<nlohmann::ordered_json>(std::string_view, bool);
+template nlohmann::json parseJsonText<nlohmann::json>(std::string_view, bool, size_t*);
+template nlohmann::ordered_json parseJsonText<nlohmann::ordered_json>(std::string_view, bool,
+                                                                      size_t*);

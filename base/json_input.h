@@ -18,13 +18,14 @@ inline constexpr size_t MAX_JSON_DEPTH = 512;
 size_t findExcessNesting(std::string_view text, size_t maxDepth);
 
 // Parses the first JSON value of the text. With wholeText, nothing but white
-// space may follow it; otherwise the rest is ignored. A syntax error, or a
-// value nested deeper than MAX_JSON_DEPTH (found before anything is parsed),
-// is raised as a parse error through the JSON library's error path, with
-// the line and column where it lies.
+// space may follow it; otherwise the rest is ignored, and restAt (when given)
+// is set to the offset of its first byte that is not white space, npos when
+// there is none. A syntax error, or a value nested deeper than MAX_JSON_DEPTH
+// (found before anything is parsed), is raised as a parse error through the
+// JSON library's error path, with the line and column where it lies.
 template <class Json>
-Json parseJsonText(std::string_view text, bool wholeText);
+Json parseJsonText(std::string_view text, bool wholeText, size_t* restAt = nullptr);
 
-extern template nlohmann::json parseJsonText<nlohmann::json>(std::string_view, bool);
-extern template nlohmann::ordered_json parseJsonText<nlohmann::ordered_json>(std::string_view,
-                                                                             bool);
+extern template nlohmann::json parseJsonText<nlohmann::json>(std::string_view, bool, size_t*);
+extern template nlohmann::ordered_json parseJsonText<nlohmann::ordered_json>(std::string_view, bool,
+                                                                             size_t*);

@@ -29,6 +29,12 @@ hb_font_t* createShapingFont(FT_Face face) {
 // FreeType opens font files itself: a FIFO or a device named as a font must
 // be refused before it is ever opened for reading, and so must a huge file.
 bool fontFileUsable(const std::string& path) {
+    // A file name ends at a NUL: "a.ttf\0/../b" would open "a.ttf". The
+    // lines are built whole, since a format stops at the NUL.
+    if (path.find('\0') != std::string::npos) {
+        logMessage(LOG_ERROR, "font file name holds a NUL character, refused: " + path);
+        return false;
+    }
     const FileReadResult check = checkRegularFile(path, MAX_FONT_FILE_BYTES);
     if (check == FileReadResult::Ok) return true;
     if (check != FileReadResult::CannotOpen) {
@@ -128,7 +134,7 @@ FontRecord* createFontManager(nlohmann::json configData) {
     }
     const std::string& path = mapped->second;
     if (!fontFileUsable(path)) {
-        logErrorFormat("Failed to load root font file: %s", path.c_str());
+        logMessage(LOG_ERROR, "Failed to load root font file: " + path);
         return nullptr;
     }
     HeadFailure failure = HeadFailure::None;
@@ -172,7 +178,7 @@ FontRecord* findOrLoadFont(FontRecord* head, const char* family) {
     const std::string& path = mapped->second;
     FT_Face face = nullptr;
     if (!fontFileUsable(path) || FT_New_Face(head->library, path.c_str(), 0, &face) != 0) {
-        logErrorFormat("Failed to load font file: %s", path.c_str());
+        logMessage(LOG_ERROR, "Failed to load font file: " + path);
         return head;
     }
     hb_font_t* hbFont = createShapingFont(face);

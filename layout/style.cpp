@@ -1,10 +1,13 @@
 #include "layout/style.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "base/logger.h"
 #include "layout/layout_result.h"
 #include "layout/text.h"
 
@@ -27,6 +30,18 @@ int32_t tokenCount(const StyleAttribute* style) {
 
 float number(const char* text) {
     return static_cast<float>(std::strtod(text, nullptr));
+}
+
+// Whether the token starts with a number (as number() reads it) that the
+// layout engine cannot take: one past the largest float, which would reach
+// it as infinity (an aspect ratio of infinity stops it). Numbers are written
+// out in full by the CSS parser, so a token shorter than FLT_MAX's 39 digits
+// without an exponent or an "inf" is no such number.
+bool pastLayoutRange(const char* text, double& value) {
+    if (std::strlen(text) < 39 && std::strpbrk(text, "eEnN") == nullptr) return false;
+    char* end = nullptr;
+    value = std::strtod(text, &end);
+    return end != text && (std::isinf(value) || std::fabs(value) > FLT_MAX);
 }
 
 bool isPercent(const StyleAttribute* style, int32_t unitIndex) {
@@ -344,13 +359,25 @@ void setYogaPadding(const StyleAttribute* style, YGNodeRef node) {
     setBoxEdges(style, node, &YGNodeStyleSetPadding, &YGNodeStyleSetPaddingPercent);
 }
 
-void applyStyles(const StyleAttribute* styles, YGNodeRef node) {
+bool applyStyles(const StyleAttribute* styles, YGNodeRef node) {
     for (const StyleAttribute* style = styles; style != nullptr && style->values != nullptr;
          style = style->next) {
         if (style->values->count < 1 || style->name == nullptr) continue;
         const auto found = styleSetters.find(style->name);
-        if (found != styleSetters.end()) found->second(style, node);
+        if (found == styleSetters.end()) continue;
+        for (int32_t i = 0; i < style->values->count; ++i) {
+            double value = 0;
+            if (pastLayoutRange(token(style, i), value)) {
+                logErrorFormat(
+                    "style %s: %g is past the range of the layout engine (at most "
+                    "%g either way)",
+                    style->name, value, static_cast<double>(FLT_MAX));
+                return false;
+            }
+        }
+        found->second(style, node);
     }
+    return true;
 }
 
 YGConfigRef newRootConfig() {
@@ -378,13 +405,13 @@ YGConfigConstRef elementConfig() {
 }
 
 // Binds node, its descendants and its following siblings; depth is node's
-// (the document node lies at 0).
-void bindFrom(DOMNode* node, YGNodeRef yogaNode, uint32_t depth) {
+// (the document node lies at 0). False, at once, when a style was refused.
+bool bindFrom(DOMNode* node, YGNodeRef yogaNode, uint32_t depth) {
     // Down through first children by recursion (the tree is at most a few
     // hundred levels deep), along siblings by iteration (lists can be long).
     while (node != nullptr && yogaNode != nullptr) {
         YGNodeSetContext(yogaNode, node);
-        if (node->styles != nullptr) applyStyles(node->styles, yogaNode);
+        if (node->styles != nullptr && !applyStyles(node->styles, yogaNode)) return false;
         const bool measured = isMeasuredText(node);
         if (measured) YGNodeSetMeasureFunc(yogaNode, &measureText);
         // Yoga refuses children under a measured node (it aborts); text nodes
@@ -398,28 +425,29 @@ void bindFrom(DOMNode* node, YGNodeRef yogaNode, uint32_t depth) {
             }
             YGNodeRef childYoga = YGNodeNewWithConfig(elementConfig());
             YGNodeInsertChild(parentYoga, childYoga, 0);
-            bindFrom(node->firstChild, childYoga, depth + 1);
+            if (!bindFrom(node->firstChild, childYoga, depth + 1)) return false;
         }
         DOMNode* sibling = node->nextSibling;
         YGNodeRef owner = YGNodeGetOwner(yogaNode);
-        if (sibling == nullptr || owner == nullptr) return;
+        if (sibling == nullptr || owner == nullptr) return true;
         sibling->layout = node->layout;
         YGNodeRef siblingYoga = YGNodeNewWithConfig(elementConfig());
         YGNodeInsertChild(owner, siblingYoga, YGNodeGetChildCount(owner));
         node = sibling;
         yogaNode = siblingYoga;
     }
+    return true;
 }
 
 }  // namespace
 
-void bindLayout(DOMNode* node, YGNodeRef yogaNode) {
+bool bindLayout(DOMNode* node, YGNodeRef yogaNode) {
     uint32_t depth = 0;
     for (const DOMNode* up = node != nullptr ? node->parent : nullptr; up != nullptr;
          up = up->parent) {
         ++depth;
     }
-    bindFrom(node, yogaNode, depth);
+    return bindFrom(node, yogaNode, depth);
 }
 
 void freeLayoutTree(YGNodeRef root) {

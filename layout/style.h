@@ -43,8 +43,10 @@ void setYogaGap(const StyleAttribute* style, YGNodeRef node);
 
 // Applies a node's declarations in list order (the list is newest first, so
 // when two set the same value the one with the lower property number wins);
-// stops at the first declaration without a value list.
-void applyStyles(const StyleAttribute* styles, YGNodeRef node);
+// stops at the first declaration without a value list. False, with an error
+// naming the property and its value, at a number past the layout engine's
+// range (a float: beyond FLT_MAX it would be infinite); nothing more is applied.
+bool applyStyles(const StyleAttribute* styles, YGNodeRef node);
 
 // Binds node (whose Yoga node is yogaNode), its descendants and its following
 // siblings: sets each Yoga node's context to its DOMNode, applies the styles,
@@ -52,8 +54,9 @@ void applyStyles(const StyleAttribute* styles, YGNodeRef node);
 // of children in document order and copies the layout result pointer down.
 // The children of an element at the depth cap go under a root of their own
 // until CappedLayouts::finish (see capped_layout.h), which the caller runs
-// after laying the tree out.
-void bindLayout(DOMNode* node, YGNodeRef yogaNode);
+// after laying the tree out. False when a style was refused (applyStyles):
+// the binding stops there, and the tree must not be laid out.
+bool bindLayout(DOMNode* node, YGNodeRef yogaNode);
 
 // A new configuration for the root node of a page's flexbox tree: point scale
 // factor 2, every erratum of the engine, web defaults. The caller frees it

@@ -51,8 +51,9 @@ class OFDContainer : public PackageWriter {
     std::string dataPath;
 
   private:
-    // One font resource per font that text used; with embedding, one subset task each.
-    void registerFonts();
+    // One font resource per font that text used; with embedding, one subset
+    // task each. False, logged, when a font's name cannot be written.
+    bool registerFonts();
     // Writes every XML part in the package's order; the number of failures.
     int writeParts();
     // The job opens the archive: unless it was closed, it is discarded at

@@ -11,6 +11,7 @@
 #include "base/error_policy.h"
 #include "base/file_read.h"
 #include "base/json_input.h"
+#include "base/log_excerpt.h"
 #include "base/logger.h"
 #include "base/run_limits.h"
 #include "base/speed_switches.h"
@@ -25,6 +26,7 @@
 #include "ofd/model/engineering_object.h"
 #include "ofd/model/ofd_root.h"
 #include "ofd/model/resources.h"
+#include "ofd/xml/xml_writer.h"
 #include "run/container.h"
 #include "run/layout_pipeline.h"
 #include "template/render.h"
@@ -33,10 +35,10 @@ namespace {
 
 constexpr size_t LOADER_WORKERS = 2;
 
-// The first JSON value of the data file; an object when the file cannot be
-// opened. A file that cannot be used otherwise, or is not UTF-8, ends the
-// run; syntax errors and values nested too deeply end it through the JSON
-// error policy.
+// The first JSON value of the data file (anything after it is named in a
+// warning); an object when the file cannot be opened. A file that cannot be
+// used otherwise, or is not UTF-8, ends the run; syntax errors and values
+// nested too deeply end it through the JSON error policy.
 FifoJson readData(const std::string& path) {
     std::string text;
     const FileReadResult read = readCommandLineFile(path, MAX_DATA_FILE_BYTES, text);
@@ -52,7 +54,21 @@ FifoJson readData(const std::string& path) {
         inputErrorExit("data file is not valid UTF-8: " + path +
                        ": first bad sequence at byte offset " + std::to_string(bad));
     }
-    return parseJsonText<FifoJson>(text, false);  // text after the first value is ignored
+    // Only the first value is read; what follows it (a second object, a
+    // stray character) is named, since the document then shows less than
+    // the file holds.
+    size_t rest = std::string::npos;
+    FifoJson data = parseJsonText<FifoJson>(text, false, &rest);
+    if (rest != std::string::npos) {
+        const size_t lineStart = text.rfind('\n', rest);
+        const size_t line =
+            1 + static_cast<size_t>(std::count(text.begin(), text.begin() + rest, '\n'));
+        const size_t column = lineStart == std::string::npos ? rest + 1 : rest - lineStart;
+        logMessage(LOG_WARN, "data file has more after its first JSON value, from line " +
+                                 std::to_string(line) + ", column " + std::to_string(column) +
+                                 "; only the first value is read: " + path);
+    }
+    return data;
 }
 
 // A font whose subset did not reach the archive (the font file could not be
@@ -118,12 +134,23 @@ int OFDContainer::run(bool useTemplateEngine) {
     return build(renderTemplateFile(templatePath, data, limits));
 }
 
-void OFDContainer::registerFonts() {
+bool OFDContainer::registerFonts() {
     FontRecord* head = layoutResult->fonts;
     const bool embed = head != nullptr && head->embedFonts;
     for (FontRecord* font = head; font != nullptr; font = font->next) {
         // A font that no text object used has no resource and no subset.
         if (font->resourceId == 0) continue;
+        // FontName is required, and readers find a font by it: a package
+        // that names the font by nothing would draw its text in another.
+        if (!isWritableAttributeValue(font->name)) {
+            logMessage(LOG_ERROR, "font name '" + logExcerpt(font->name) + "' (" +
+                                      std::to_string(font->name.size()) +
+                                      " bytes) of the configuration cannot be written in the "
+                                      "package: a reader takes 1 to " +
+                                      std::to_string(MAX_XML_VALUE_BYTES) +
+                                      " bytes, control characters left out");
+            return false;
+        }
         auto res = std::make_unique<FontRes>();
         res->id = font->resourceId;
         res->fontName = font->name;
@@ -138,6 +165,7 @@ void OFDContainer::registerFonts() {
         }
         root->document->fonts.push_back(std::move(res));
     }
+    return true;
 }
 
 int OFDContainer::writeParts() {
@@ -189,7 +217,10 @@ int OFDContainer::build(std::string_view html) {
         logMessage(LOG_ERROR, "build failed: no document was written");
         return 1;
     }
-    registerFonts();
+    if (!registerFonts()) {
+        logMessage(LOG_ERROR, "build failed: no document was written");
+        return 1;
+    }
     root->loader->stop();
     dropMissingFontFiles(archive(), *root->document);
     // A resource or attachment that could not be fetched leaves its record

@@ -84,7 +84,10 @@ LayoutResult* runLayoutPipeline(std::string_view html, OFDRoot* root) {
     result->yoga = YGNodeNewWithConfig(config.get());
 
     logMessage(LOG_INFO, "begin bind layout");
-    bindLayout(result->dom, result->yoga);
+    if (!bindLayout(result->dom, result->yoga)) {  // a value the engine cannot take (logged)
+        root->failed = true;
+        return nullptr;
+    }
     logMessage(LOG_INFO, "bind layout is complete");
 
     const DOMNode* htmlElement = result->dom->firstChild;

@@ -34,7 +34,8 @@ std::string renderTemplateFile(const std::string& templatePath, const FifoJson& 
     env.setErrorHandler([&templatePath](const tmpl::Error& error) {
         // An include that was refused or cannot be used names itself first.
         if (error.kind == "file_error" && error.line != 0 && error.name != templatePath) {
-            logErrorFormat("template include error:%s", error.name.c_str());
+            // Built whole: a name may hold a NUL, which a format would stop at.
+            logMessage(LOG_ERROR, "template include error:" + error.name);
         }
         templateErrorExit(error.message, error.line, error.column);
     });

@@ -367,8 +367,13 @@ class Parser {
     // Finds the template an include or extends names and files it in the
     // storage; returns its key. An unresolved name is kept as the key and
     // judged when rendered. With an include root, files outside it are
-    // refused; files that are no regular files are refused in any case.
+    // refused; files that are no regular files, and names holding a NUL, are
+    // refused in any case.
     std::string resolve(const std::string& name, uint32_t pos) {
+        // A file name ends at a NUL: "a.html\0/../x" would open "a.html".
+        if (name.find('\0') != std::string::npos) {
+            refuseInclude(name, "the name holds a NUL character", pos);
+        }
         if (env.storage.count(name) != 0) return name;
         std::string key = name;
         if (env.searchIncludedTemplatesInFiles) {

@@ -19,7 +19,7 @@ int Attachment::write(XmlElement parent, const std::string& creationDate) const 
     const XmlElement element = createChild(parent, "Attachment", "");
     if (element == nullptr) return 0;
     addProperty(element, "ID", std::to_string(id));
-    addProperty(element, "Name", name);
+    addRequiredProperty(element, "Name", name);
     // Optional attributes are left out when the element did not give them.
     if (!format.empty()) addProperty(element, "Format", format);
     if (!usage.empty()) addProperty(element, "Usage", usage);

@@ -2,9 +2,12 @@
 
 #include <uuid/uuid.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
+#include "base/log_excerpt.h"
 #include "base/logger.h"
 #include "base/utf8.h"
 #include "ofd/xml/xml_helpers.h"
@@ -16,6 +19,43 @@ std::string trimBlanks(const std::string& text) {
     if (first == std::string::npos) return "";
     const size_t last = text.find_last_not_of(" \t");
     return text.substr(first, last - first + 1);
+}
+
+bool isDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int twoDigits(std::string_view text, size_t at) {
+    return (text[at] - '0') * 10 + (text[at + 1] - '0');
+}
+
+// Whether the text is an xs:date as the package's schema types CreationDate
+// and ModDate: YYYY-MM-DD (year 0001 to 9999), a day the month has, and an
+// optional time zone (Z, or +hh:mm / -hh:mm up to 14:00). A date with a time
+// is an xs:dateTime, which the schema does not take there.
+bool isXmlDate(std::string_view text) {
+    if (text.size() < 10 || text[4] != '-' || text[7] != '-') return false;
+    if (!isDigits(text.substr(0, 4)) || !isDigits(text.substr(5, 2)) ||
+        !isDigits(text.substr(8, 2))) {
+        return false;
+    }
+    const int year = std::stoi(std::string(text.substr(0, 4)));
+    const int month = twoDigits(text, 5);
+    const int day = twoDigits(text, 8);
+    if (year == 0 || month < 1 || month > 12 || day < 1) return false;
+    static constexpr int DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (day > DAYS[month - 1] + (month == 2 && leap ? 1 : 0)) return false;
+    const std::string_view zone = text.substr(10);
+    if (zone.empty() || zone == "Z") return true;
+    if (zone.size() != 6 || (zone[0] != '+' && zone[0] != '-') || zone[3] != ':' ||
+        !isDigits(zone.substr(1, 2)) || !isDigits(zone.substr(4, 2))) {
+        return false;
+    }
+    const int hours = twoDigits(zone, 1);
+    const int minutes = twoDigits(zone, 4);
+    return minutes < 60 && (hours < 14 || (hours == 14 && minutes == 0));
 }
 
 void appendKeywords(std::vector<std::string>& keywords, const std::string& content) {
@@ -47,6 +87,15 @@ void setDocInfo(DocInfo& info, std::string& docType, const char* name, const cha
         {"creator", &DocInfo::creator},
         {"creator_version", &DocInfo::creatorVersion},
     };
+    // The package's schema takes a date there, and nothing but "OFD" as the
+    // type: anything else would make a package that readers may refuse.
+    if ((key == "creation_date" || key == "mod_date") && !value.empty() && !isXmlDate(value)) {
+        logMessage(
+            LOG_WARN,
+            "meta " + key + " '" + logExcerpt(value) +
+                "' is not a date the package can hold (YYYY-MM-DD, a day the month has); left out");
+        return;
+    }
     for (const auto& [fieldName, field] : fields) {
         if (key == fieldName) {
             info.*field = value;
@@ -58,7 +107,12 @@ void setDocInfo(DocInfo& info, std::string& docType, const char* name, const cha
     } else if (key == "doc_id") {
         if (!value.empty()) info.docId = value;
     } else if (key == "ofd_type") {
-        if (!value.empty()) docType = value;
+        if (value == "OFD") {
+            docType = value;
+        } else if (!value.empty()) {
+            logMessage(LOG_WARN, "meta ofd_type '" + logExcerpt(value) +
+                                     "' is not a document type of the format (only OFD); left out");
+        }
     } else {
         info.customDatas.emplace_back(key, value);
     }
@@ -111,7 +165,7 @@ void DocInfo::write(XmlElement parent) {
                 continue;
             }
             const XmlElement data = createChild(list, "CustomData", value);
-            if (data != nullptr) addProperty(data, "Name", name);
+            if (data != nullptr) addRequiredProperty(data, "Name", name);
         }
     }
 }

@@ -29,7 +29,9 @@ struct DocInfo {
 };
 
 // Stores one meta element (name and content; null for a missing one changes
-// nothing). "ofd_type" sets docType; unknown names become custom data.
+// nothing). "ofd_type" sets docType; unknown names become custom data. A
+// date that is not an xs:date (creation_date, mod_date) and a type other than
+// "OFD" are left out with a warning: the package's schema takes nothing else.
 void setDocInfo(DocInfo& info, std::string& docType, const char* name, const char* content);
 
 // Appends "DocBody" with the DocInfo and the DocRoot "Doc_0/Document.xml".

@@ -331,9 +331,13 @@ void copyAnchorLink(const DOMNode* element, BaseObject* object) {
         if (node->type == TAG_A) {
             const char* href = findAttribute(node, "href", false);
             const char* value = findAttribute(node, "value", false);
-            if (href != nullptr) object->linkHref = href;
+            if (href != nullptr && hasWritableTarget(href)) object->linkHref = href;
             if (value != nullptr) object->linkValue = value;
             return;
         }
     }
+}
+
+bool hasWritableTarget(std::string_view href) {
+    return !hasXmlForbidden(href) || !stripXmlForbidden(href).empty();
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/box.h"
@@ -185,5 +186,10 @@ struct PageBreakRequest {
 PageBreakRequest pageBreakRequest(const DOMNode* node);
 
 // Gives the object the "href" and "value" of the nearest enclosing a element
-// (the element's ancestors up to, not including, body).
+// (the element's ancestors up to, not including, body). An href that the
+// package cannot hold (hasWritableTarget) makes no link.
 void copyAnchorLink(const DOMNode* element, BaseObject* object);
+
+// Whether a link's href can be written as its target: it is empty (no link)
+// or holds more than the characters XML forbids, which are dropped.
+bool hasWritableTarget(std::string_view href);

@@ -120,7 +120,7 @@ int OFDRoot::addObject(const int& drawOrder, BaseObject* object, PlacementInfo& 
     }
     if (failed ||
         !placeOnPage(doc.physicalBox.width, doc.physicalBox.height, pageMargins, object->boundary,
-                     placement, object->breakAfter, object->pageBreak, breakElement) ||
+                     placement, object->breakAfter, object->pageBreak, breakElement, maxPages) ||
         !pageAllowed(placement.pageIndex)) {
         failed = true;
         leftOutObjects.emplace_back(object);

@@ -76,7 +76,7 @@ std::optional<float> breakShiftAt(float y) {
 
 bool placeOnPage(const float& pageWidth, const float& pageHeight, const PageMargins& margins,
                  const Box& box, PlacementInfo& placement, bool breakAfter, bool pageBreak,
-                 const void* breakOwner) {
+                 const void* breakOwner, uint64_t maxPages) {
     (void)pageWidth;  // the strip is as wide as a page: x needs no change
     const float usableHeight = (pageHeight - margins.bottom) - margins.top;
     if (!std::isfinite(usableHeight) || usableHeight <= 0) {
@@ -100,7 +100,17 @@ bool placeOnPage(const float& pageWidth, const float& pageHeight, const PageMarg
     if (endQuotient < startQuotient) endQuotient = startQuotient;
     if (!std::isfinite(ya) || std::fabs(startQuotient) > MAX_PAGE_QUOTIENT ||
         std::fabs(endQuotient) > MAX_PAGE_QUOTIENT) {
-        logErrorFormat("box at layout y %f lies beyond any page and cannot be placed", box.y);
+        // Far past the pages limit, where one is set below the last page
+        // index there can be: the limit is what the user can act on.
+        if (maxPages <= static_cast<uint64_t>(MAX_PAGE_QUOTIENT)) {
+            logErrorFormat(
+                "box at layout y %s, %s high, reaches past the limit of %llu pages "
+                "(limits.pages) and cannot be placed",
+                formatNumber(box.y).c_str(), formatNumber(box.height).c_str(),
+                static_cast<unsigned long long>(maxPages));
+        } else {
+            logErrorFormat("box at layout y %f lies beyond any page and cannot be placed", box.y);
+        }
         return false;
     }
     const int start = startQuotient < 0 ? 0 : static_cast<int>(startQuotient);

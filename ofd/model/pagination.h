@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <vector>
@@ -72,10 +73,12 @@ std::optional<float> breakShiftAt(float y);
 // for it; later boxes of the same element, and any box that shares the top of
 // a box that already broke before, follow it instead of breaking again.
 // Returns false, after logging why, when the usable page height is not above
-// 0 or the box is not finite; nothing is placed or recorded then.
+// 0, or the box is not finite or reaches pages no document can have (the
+// line names maxPages, the run's pages limit, when it is lower than those);
+// nothing is placed or recorded then.
 bool placeOnPage(const float& pageWidth, const float& pageHeight, const PageMargins& margins,
                  const Box& box, PlacementInfo& placement, bool breakAfter, bool pageBreak,
-                 const void* breakOwner = nullptr);
+                 const void* breakOwner = nullptr, uint64_t maxPages = UINT64_MAX);
 
 // Forgets every shift and every applied break (end of a conversion).
 void clearPagination();

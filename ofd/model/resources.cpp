@@ -10,7 +10,7 @@ int FontRes::write(XmlElement parent) const {
     const XmlElement font = createChild(parent, "Font", "");
     if (font == nullptr) return 0;
     addProperty(font, "ID", std::to_string(id));
-    addProperty(font, "FontName", fontName);
+    addRequiredProperty(font, "FontName", fontName);
     addProperty(font, "FamilyName", fontName);
     if (!fontFile.empty()) createChild(font, "FontFile", fontFile);
     return 0;

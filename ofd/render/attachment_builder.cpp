@@ -7,6 +7,7 @@
 #include "ofd/model/attachment.h"
 #include "ofd/model/ofd_root.h"
 #include "ofd/render/builders.h"
+#include "ofd/render/log_excerpt.h"
 
 namespace {
 
@@ -56,8 +57,16 @@ void buildAttachment(DOMNode* node, OFDRoot* root) {
     attachment->usage = attributeText(node, "usage");
     attachment->fileLoc = attachmentFileLoc(attachment->id, attachment->format);
     attachment->name = attributeText(node, "name");
+    // Name is required and readers show it: a name the package cannot hold
+    // gives way to the file's.
+    if (!attachment->name.empty() && !isWritableAttributeValue(attachment->name)) {
+        logMessage(LOG_WARN, "embed name '" + logExcerpt(attachment->name) +
+                                 "' cannot be written in the package; the attachment is named "
+                                 "after its file");
+        attachment->name.clear();
+    }
     if (attachment->name.empty()) attachment->name = attachmentNameFromSource(source);
-    if (attachment->name.empty()) attachment->name = attachment->fileLoc;
+    if (!isWritableAttributeValue(attachment->name)) attachment->name = attachment->fileLoc;
     const std::string size = attributeText(node, "size");
     if (isAttachmentSize(size)) {
         attachment->size = size;

@@ -38,7 +38,7 @@ std::optional<DecorationArea> fileDecoration(const DOMNode* node, OFDRoot* root,
         const Document& doc = *root->document;
         if (placeOnPage(doc.physicalBox.width, doc.physicalBox.height, root->pageMargins,
                         path->boundary, probe, path->breakAfter, path->pageBreak,
-                        path->breakElement) &&
+                        path->breakElement, root->maxPages) &&
             cutAtPageEnd(probe.box, *root).cut) {
             delete path;
             return std::nullopt;

@@ -17,6 +17,7 @@
 #include "ofd/model/text_object.h"
 #include "ofd/render/border_builder.h"
 #include "ofd/render/builders.h"
+#include "ofd/render/log_excerpt.h"
 
 namespace {
 
@@ -49,7 +50,8 @@ void placeElement(DOMNode* dom, OFDRoot* root, PlacementInfo& placement) {
     }
     const PageBreakRequest request = pageBreakRequest(dom);
     if (!placeOnPage(document->physicalBox.width, document->physicalBox.height, root->pageMargins,
-                     dom->box, placement, request.breakAfter, request.pageBreak, request.element)) {
+                     dom->box, placement, request.breakAfter, request.pageBreak, request.element,
+                     root->maxPages)) {
         root->failed = true;  // logged by placeOnPage
         return;
     }
@@ -95,6 +97,15 @@ void addNamedDestinations(const DOMNode* dom, OFDRoot* root, const PlacementInfo
     }
 }
 
+// A link whose target the package cannot hold is left out of every object
+// under it (copyAnchorLink); it is named once, here.
+void warnOfUnwritableLink(const DOMNode* anchor) {
+    const char* href = findAttribute(anchor, "href", false);
+    if (href == nullptr || hasWritableTarget(href)) return;
+    logMessage(LOG_WARN, "link href '" + logExcerpt(href) +
+                             "' holds only characters a package cannot hold; the link is left out");
+}
+
 // The builder of the element's kind. Builders that make page objects take the
 // walk's placement record; those that make document records take the
 // element's own placement.
@@ -125,6 +136,9 @@ void buildKindSpecific(DOMNode* dom, OFDRoot* root, PlacementInfo& placement,
             break;
         case TAG_NAV:
             buildNav(dom, root);
+            break;
+        case TAG_A:
+            warnOfUnwritableLink(dom);
             break;
         default:
             break;

@@ -414,3 +414,12 @@ bool addRequiredProperty(XmlElement node, std::string_view name, std::string_vie
     if (node.writer == nullptr) return addProperty(node, name, value);
     return node.writer->attribute(node, name, value, true);
 }
+
+bool isWritableAttributeValue(std::string_view value) {
+    std::string escaped;
+    if (!isPlain(value, ATTRIBUTE_SPECIAL)) {
+        appendEscaped<Context::Attribute>(escaped, value);
+        value = escaped;
+    }
+    return !value.empty() && value.size() <= MAX_XML_VALUE_BYTES;
+}

@@ -214,3 +214,8 @@ bool addProperty(XmlElement node, std::string_view name, Fill&& fill) {
 // addProperty for an attribute the schema requires: an empty value is
 // written as it is (Title="") instead of being refused.
 bool addRequiredProperty(XmlElement node, std::string_view name, std::string_view value);
+
+// Whether addProperty writes the value as it is given: something of it is
+// left once what stripXmlForbidden removes is gone, and escaped it is within
+// MAX_XML_VALUE_BYTES. (A required value that is not is written empty.)
+bool isWritableAttributeValue(std::string_view value);

@@ -57,6 +57,22 @@ TEST(ErrorPolicy, TemplateErrorEndsWithStatusOne) {
     EXPECT_EQ(log, "[LOG_ERROR] tp parsing error: unexpected end at row:3 col:14 \n");
 }
 
+// A name in the message keeps all its bytes, a NUL too (shown escaped); a
+// long message is cut where a formatted line is.
+TEST(ErrorPolicy, TemplateErrorKeepsANulAndIsCutLikeAFormattedLine) {
+    TempDir dir;
+    const auto log = testsupport::logOfChild(dir, 1, [] {
+        templateErrorExit(std::string("include 'a.html\0/../x' refused", 30), 1, 2);
+    });
+    EXPECT_EQ(log,
+              "[LOG_ERROR] tp parsing error: include 'a.html\\x00/../x' refused at row:1 "
+              "col:2 \n");
+    TempDir other;
+    const auto cut =
+        testsupport::logOfChild(other, 1, [] { templateErrorExit(std::string(2000, 'm'), 1, 2); });
+    EXPECT_EQ(cut, "[LOG_ERROR] tp parsing error: " + std::string(1023 - 18, 'm') + "\n");
+}
+
 TEST(ErrorPolicy, WithoutHandlerTheLibraryThrows) {
     EXPECT_THROW(
         {

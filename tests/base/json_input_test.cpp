@@ -76,3 +76,33 @@ TEST(JsonInput, TheFirstValueIsTakenUnlessTheWholeTextMustBeOne) {
 }
 
 }  // namespace
+
+// Where the text after the first value begins, for every kind of first value:
+// the parser stops there (a number where its grammar ends), and white space
+// after the value is no rest.
+TEST(JsonInput, TheRestAfterTheFirstValueIsFound) {
+    const size_t none = std::string::npos;
+    const struct {
+        const char* text;
+        size_t rest;
+    } cases[] = {
+        {"{\"total\": 100}{\"total\": 999999}", 14},
+        {"{\"a\":\"}\"} x", 10},
+        {"[1, [2]] ]", 9},
+        {"\"a\\\"b\" 1", 7},
+        {"12.5e3x", 6},
+        {"-0 1", 3},
+        {"0x1", 1},
+        {"true false", 5},
+        {"null,", 4},
+        {"\xEF\xBB\xBF{} {}", 6},
+        {"{\"a\": 1}\n\t \r\n", none},
+        {"{\"a\": 1}", none},
+        {"7", none},
+    };
+    for (const auto& c : cases) {
+        size_t rest = 0;
+        (void)parseJsonText<nlohmann::json>(c.text, false, &rest);
+        EXPECT_EQ(rest, c.rest) << c.text;
+    }
+}

@@ -164,14 +164,34 @@ TEST(GoodInputEdges, MissingDataFileRendersWithAnEmptyObjectAndWarns) {
     EXPECT_EQ(package.textsInReadingOrder(0), std::vector<std::string>{"static"});
 }
 
+// Only the first value is read; the rest is named by its line and column,
+// and white space after the value is no rest.
 TEST(GoodInputEdges, DataAfterTheFirstValueIsIgnored) {
-    TempDir dir;
-    const std::string templ = dir.write("t.html", SIMPLE_TEMPLATE);
-    const std::string data = dir.write("d.json", "{\"name\":\"first\"} trailing {\"name\":2}");
-    const auto c = e2e::convertOk(dir, templ, data);
-    ASSERT_TRUE(c.ok);
-    const auto& package = c.package;
-    EXPECT_EQ(package.textsInReadingOrder(0), std::vector<std::string>{"first"});
+    const struct {
+        const char* data;
+        const char* warning;  // "" for none
+    } cases[] = {
+        {"{\"name\":\"first\"} trailing {\"name\":2}", "from line 1, column 18"},
+        {"{\n  \"name\": \"first\"\n}\n\n  {\"name\": 2}\n", "from line 5, column 3"},
+        {"{\"name\":\"first\"}\n\t \n", ""},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;  // a log of its own
+        const std::string templ = dir.write("t.html", SIMPLE_TEMPLATE);
+        const std::string data = dir.write("d.json", c.data);
+        const auto run = e2e::convertOk(dir, templ, data);
+        ASSERT_TRUE(run.ok) << c.data;
+        EXPECT_EQ(run.package.textsInReadingOrder(0), std::vector<std::string>{"first"});
+        const std::string prefix = "[LOG_WARN] data file has more after its first JSON value, ";
+        if (*c.warning == 0) {
+            EXPECT_EQ(run.log.find(prefix), std::string::npos) << run.log;
+        } else {
+            EXPECT_NE(
+                run.log.find(prefix + c.warning + "; only the first value is read: " + data + "\n"),
+                std::string::npos)
+                << run.log;
+        }
+    }
 }
 
 TEST(GoodInputEdges, EmptyDocumentHasOneBlankPage) {

@@ -94,6 +94,31 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     1,
                     {"configuration file is a directory: "}},
+        // A file name ends at a NUL: the name would open another file.
+        HostileCase{"include_name_holding_a_nul",
+                    [](Files& run) {
+                        run.dir.write("site/small.html", "small");
+                        withTemplate(run, "{% include \"small.html\\u0000/../x\" %}");
+                    },
+                    1,
+                    {"[LOG_ERROR] template include error:small.html\\x00/../x\n",
+                     "[LOG_ERROR] tp parsing error: include 'small.html\\x00/../x' refused: the "
+                     "name holds a NUL character at row:1 col:"}},
+        HostileCase{"font_path_holding_a_nul",
+                    [](Files& run) {
+                        nlohmann::json settings =
+                            nlohmann::json::parse(testsupport::readFile(e2e::defaultConfig()));
+                        settings["font"]["default"] = "Nul";
+                        settings["font"]["list"].push_back(
+                            {{"name", "Nul"},
+                             {"path", std::string(testsupport::DEJAVU_SANS) + '\0' + "/../x"}});
+                        run.config = run.dir.write("config.json", settings.dump());
+                    },
+                    1,
+                    {"[LOG_ERROR] font file name holds a NUL character, refused: " +
+                         std::string(testsupport::DEJAVU_SANS) + "\\x00/../x\n",
+                     "[LOG_ERROR] Failed to load root font file: " +
+                         std::string(testsupport::DEJAVU_SANS) + "\\x00/../x\n"}},
         HostileCase{"include_dev_zero",
                     [](Files& run) { withTemplate(run, "{% include \"/dev/zero\" %}"); },
                     1,
@@ -134,6 +159,28 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     1,
                     {"[LOG_ERROR] document larger than the limit of 3 pages"}},
+        // Values past the layout engine's range name themselves, and a box
+        // that reaches far past the last page names the pages limit.
+        HostileCase{"aspect_ratio_4e38",
+                    [](Files& run) {
+                        run.dir.write("site/t.html",
+                                      "<html><body><div style=\"width: 10mm; aspect-ratio: "
+                                      "4e38\">x</div></body></html>");
+                    },
+                    1,
+                    {"[LOG_ERROR] style aspect-ratio: 4e+38 is past the range of the layout "
+                     "engine (at most 3.40282e+38 either way)\n"}},
+        HostileCase{"height_1e12mm",
+                    [](Files& run) {
+                        run.limits({{"pages", 500}});
+                        run.dir.write("site/t.html",
+                                      "<html><body><p>a</p><div style=\"height: 1e12mm\">x</div>"
+                                      "</body></html>");
+                    },
+                    1,
+                    {"[LOG_ERROR] box at layout y ",
+                     " high, reaches past the limit of 500 pages (limits.pages) and cannot be "
+                     "placed\n"}},
         HostileCase{"eight_nested_loops_of_ten",
                     [](Files& run) {
                         // The default is 64 MiB; lowered, so that a sanitizer
@@ -271,6 +318,90 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_NE(package.pages[0].xml.find("URI=\"https://example.com/"),
                                   std::string::npos)
                             << package.pages[0].xml;
+                    }},
+        // Values the package's schema would refuse: left out with a warning,
+        // or the run refused, so that every package written is valid.
+        HostileCase{
+            "meta_dates_and_type_the_schema_refuses",
+            [](Files& run) {
+                run.dir.write("site/t.html",
+                              "<html><head><meta name=\"creation_date\" "
+                              "content=\"2026-03-14T10:00:00\"><meta name=\"mod_date\" "
+                              "content=\"2026-02-30\"><meta name=\"ofd_type\" content=\"ofd\">"
+                              "<meta name=\"doc_usage\" content=\"Normal\"></head>"
+                              "<body><p>x</p></body></html>");
+            },
+            0,
+            {"[LOG_WARN] meta creation_date '2026-03-14T10:00:00' is not a date the "
+             "package can hold (YYYY-MM-DD, a day the month has); left out\n",
+             "[LOG_WARN] meta mod_date '2026-02-30' is not a date the package can hold",
+             "[LOG_WARN] meta ofd_type 'ofd' is not a document type of the format (only "
+             "OFD); left out\n"},
+            true,
+            [](const testsupport::OfdPackage& package) {
+                const std::string& ofd = package.part("OFD.xml");
+                EXPECT_NE(ofd.find("DocType=\"OFD\""), std::string::npos) << ofd;
+                EXPECT_EQ(ofd.find("Date>"), std::string::npos) << ofd;
+                EXPECT_NE(ofd.find("<ofd:DocUsage>Normal</ofd:DocUsage>"), std::string::npos);
+            }},
+        HostileCase{"link_to_a_control_character",
+                    [](Files& run) { withTemplate(run, "<a href=\"&#1;\">linked</a>"); },
+                    0,
+                    {"[LOG_WARN] link href '?' holds only characters a package cannot hold; the "
+                     "link is left out\n"},
+                    true,
+                    [](const testsupport::OfdPackage& package) {
+                        ASSERT_EQ(package.pages.size(), 1u);
+                        EXPECT_EQ(package.pages[0].xml.find("Action"), std::string::npos);
+                        EXPECT_EQ(package.textsInReadingOrder(0),
+                                  std::vector<std::string>{"linked"});
+                    },
+                    {},
+                    {},
+                    [](const Outcome& outcome) {
+                        EXPECT_EQ(outcome.log.find("Invalid arguments"), std::string::npos);
+                    }},
+        HostileCase{"embed_named_by_a_control_character",
+                    [](Files& run) {
+                        run.dir.write("site/note.txt", "note");
+                        withTemplate(run, "<embed src=\"note.txt\" name=\"&#1;\">x");
+                    },
+                    0,
+                    {"[LOG_WARN] embed name '?' cannot be written in the package; the attachment "
+                     "is named after its file\n"},
+                    true,
+                    [](const testsupport::OfdPackage& package) {
+                        const std::string& list = package.part("Doc_0/Attachs/Attachments.xml");
+                        EXPECT_NE(list.find("Name=\"note.txt\""), std::string::npos) << list;
+                    }},
+        // The configuration's font name is written as the required FontName:
+        // a name no reader takes would leave the text without its font.
+        HostileCase{"font_name_of_10_mb",
+                    [](Files& run) {
+                        const std::string name(10000000, 'F');
+                        nlohmann::json settings =
+                            nlohmann::json::parse(testsupport::readFile(e2e::defaultConfig()));
+                        settings["font"]["default"] = name;
+                        settings["font"]["list"].push_back(
+                            {{"name", name}, {"path", testsupport::DEJAVU_SANS}});
+                        run.config = run.dir.write("config.json", settings.dump());
+                    },
+                    1,
+                    {"[LOG_ERROR] font name '" + std::string(40, 'F') +
+                     "...' (10000000 bytes) of the configuration cannot be written in the "
+                     "package: a reader takes 1 to 8000000 bytes, control characters left out\n"}},
+        // Data after the first value is not read, and the log says where it begins.
+        HostileCase{"data_of_two_values",
+                    [](Files& run) {
+                        withTemplate(run, "{{ total }}");
+                        run.dir.write("data.json", "{\"total\": 100}{\"total\": 999999}");
+                    },
+                    0,
+                    {"[LOG_WARN] data file has more after its first JSON value, from line 1, "
+                     "column 15; only the first value is read: "},
+                    true,
+                    [](const testsupport::OfdPackage& package) {
+                        EXPECT_EQ(package.textsInReadingOrder(0), std::vector<std::string>{"100"});
                     }},
         // Text that is not UTF-8 is named with the offset of the first bad byte.
         HostileCase{"template_of_binary_bytes",

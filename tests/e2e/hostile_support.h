@@ -3,7 +3,9 @@
 // memory limit, so that a regression fails instead of hanging or exhausting
 // the machine. A refused run exits with status 1, says why in the log (or on
 // standard error before the log exists), writes no output and leaves an
-// earlier output file and every input as they were. A case may also name
+// earlier output file and every input as they were. A run that exits 0
+// writes its package, which must pass ofd-check (e2e::checkedPackage; a case
+// is skipped with a note where ofd-check is missing). A case may also name
 // what standard output and standard error must show, and check what the run
 // left outside its folder (a device, a FIFO).
 #pragma once
@@ -166,6 +168,9 @@ inline void runHostileCase(const HostileCase& c) {
 
     auto after = snapshot(dir);
     if (before.count(run.log) == 0) after.erase(run.log);  // the run's own log
+    // A run that succeeds has written its package, and the package passes
+    // ofd-check (checkedPackage), whatever the case checks of its own.
+    EXPECT_TRUE(c.status != 0 || c.writesOutput) << "a case that exits 0 writes its package";
     if (c.writesOutput) {
         const testsupport::OfdPackage package = e2e::checkedPackage(run.output);
         if (c.checkPackage) c.checkPackage(package);
@@ -178,6 +183,10 @@ inline void runHostileCase(const HostileCase& c) {
         const auto found = after.find(path);
         ASSERT_NE(found, after.end()) << path << " is gone";
         EXPECT_TRUE(found->second == content) << path << " was changed";
+    }
+    if (c.status == 0 && testsupport::sharedDir().empty()) {
+        GTEST_SKIP() << "the package was not checked with ofd-check: ../shared (OFD schemas and "
+                        "ofd-check) is not present here; set PAGINOR_SHARED_DIR";
     }
 }
 

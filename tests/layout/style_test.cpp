@@ -9,6 +9,8 @@
 #include "layout/css_property_ids.h"
 #include "layout/text.h"
 #include "layout_fixture.h"
+#include "support/child_log.h"
+#include "support/temp_dir.h"
 
 using layouttest::Document;
 
@@ -270,6 +272,55 @@ TEST(ApplyStyles, SkipsEmptyValuesAndStopsAtADeclarationWithoutValues) {
     expectValue(YGNodeStyleGetHeight(yoga), AUTO, "height");
     YGNodeFree(yoga);
     freeDOMTree(node);
+}
+
+// Yoga lays out in floats: a number past the largest would reach it as
+// infinity (an aspect ratio of infinity stops the engine). It is refused,
+// with the property and the value, and nothing after it is applied; a number
+// within the range is applied as ever.
+TEST(ApplyStyles, NumbersPastTheLayoutEnginesRangeAreRefused) {
+    const struct {
+        const char* name;
+        uint32_t id;
+        std::vector<const char*> tokens;
+        const char* logged;  // "" when applied
+    } cases[] = {
+        {"aspect-ratio",
+         CSS_CUSTOM,
+         {"4e38", ""},
+         "style aspect-ratio: 4e+38 is past the range of the layout engine (at most 3.40282e+38 "
+         "either way)"},
+        {"height",
+         CSS_HEIGHT,
+         {"400000000000000000000000000000000000000", "mm"},
+         "style height: 4e+38 is past"},
+        {"margin-top", CSS_MARGIN_TOP, {"-1e39", "mm"}, "style margin-top: -1e+39 is past"},
+        {"flex-grow", CSS_FLEX_GROW, {"inf"}, "style flex-grow: inf is past"},
+        {"aspect-ratio", CSS_CUSTOM, {"3e38", ""}, ""},
+        {"flex-grow", CSS_FLEX_GROW, {"300000000000000000000000000000000000000"}, ""},
+        {"height", CSS_HEIGHT, {"1e30", "mm"}, ""},
+        {"flex-direction", CSS_FLEX_DIRECTION, {"column-reverse"}, ""},
+    };
+    for (const auto& c : cases) {
+        testsupport::TempDir dir;
+        const std::string log = testsupport::logOfChild(dir, 0, [&c] {
+            DOMNode* node = createDOMNode(TAG_DIV);
+            addStyle(node, "width", CSS_WIDTH, {"7", "mm"});  // after it in the list
+            addStyle(node, c.name, c.id, c.tokens);
+            YGNodeRef yoga = YGNodeNew();
+            const bool applied = applyStyles(node->styles, yoga);
+            const bool widthSet = YGNodeStyleGetWidth(yoga).unit == YGUnitPoint;
+            YGNodeFree(yoga);
+            freeDOMTree(node);
+            return applied == (*c.logged == 0) && widthSet == applied ? 0 : 1;
+        });
+        if (*c.logged == 0) {
+            EXPECT_EQ(log.find("[LOG_ERROR]"), std::string::npos) << c.name << ": " << log;
+        } else {
+            EXPECT_NE(log.find(std::string("[LOG_ERROR] ") + c.logged), std::string::npos)
+                << c.name << ": " << log;
+        }
+    }
 }
 
 TEST(StyleSetters, TableHasEveryRow) {

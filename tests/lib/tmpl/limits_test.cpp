@@ -93,6 +93,23 @@ TEST(TmplLimits, WithoutARootDevicesAndFifosAreStillRefused) {
     EXPECT_EQ(h.render("{% include \"" + site.dir.file("secret.txt") + "\" %}"), "SECRET");
 }
 
+// A file name ends at a NUL: "cell.html\0/../x" would open cell.html under
+// another name. Refused with or without a root, with the name as written.
+TEST(TmplLimits, IncludeNamesHoldingANulAreRefused) {
+    Site site;
+    for (const bool rooted : {true, false}) {
+        Harness h;
+        if (rooted) h.env.setIncludeRoot(site.dir.file("site"));
+        const std::string main = site.main("{% include \"parts/cell.html\\u0000/../x\" %}");
+        EXPECT_FALSE(h.env.parseFile(main).valid());
+        ASSERT_EQ(h.errors.size(), 1u);
+        const std::string name("parts/cell.html\0/../x", 21);
+        EXPECT_EQ(h.errors[0].message,
+                  "include '" + name + "' refused: the name holds a NUL character");
+        EXPECT_EQ(h.errors[0].name, name);
+    }
+}
+
 TEST(TmplLimits, TemplateFilesAreCapped) {
     Site site;
     Harness h;

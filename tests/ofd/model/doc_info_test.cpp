@@ -61,10 +61,55 @@ TEST(DocInfo, MetaElementsFillTheRecord) {
     EXPECT_EQ(docType, "OFD");
     ASSERT_EQ(info.customDatas.size(), 2u);
     EXPECT_EQ(info.customDatas[0], (std::pair<std::string, std::string>{"Title", "custom"}));
-    setDocInfo(info, docType, "ofd_type", "OFD-X");
-    EXPECT_EQ(docType, "OFD-X");
     setDocInfo(info, docType, "title", "");
     EXPECT_EQ(info.title, "");
+}
+
+// The schema types CreationDate and ModDate as xs:date and fixes DocType to
+// "OFD": anything else is left out, with a warning, and the package stays valid.
+TEST(DocInfo, DatesAndTypesTheSchemaRefusesAreLeftOut) {
+    const struct {
+        const char* date;
+        bool kept;
+    } dates[] = {
+        {"2024-05-01", true},     {"2024-02-29", true},       {"2000-02-29", true},
+        {"2026-03-14Z", true},    {"2026-03-14+08:00", true}, {"2026-03-14-14:00", true},
+        {"2026-02-30", false},    {"1900-02-29", false},      {"2026-03-14T10:00:00", false},
+        {"2026-13-01", false},    {"2026-00-10", false},      {"0000-01-01", false},
+        {"2026-3-14", false},     {"14.03.2026", false},      {"2026-03-14+14:30", false},
+        {"2026-03-14+08", false}, {"2026-03-14 ", false},     {"２０２６-03-14", false},
+    };
+    for (const auto& c : dates) {
+        for (const char* name : {"creation_date", "mod_date"}) {
+            // The record is checked in the child that logs.
+            const std::string log = ofdtest::logOf([&] {
+                DocInfo info;
+                std::string docType = "OFD";
+                setDocInfo(info, docType, name, c.date);
+                const std::string& field =
+                    std::string(name) == "creation_date" ? info.creationDate : info.modDate;
+                return field == (c.kept ? c.date : "");
+            });
+            EXPECT_EQ(log, c.kept ? std::string()
+                                  : "[LOG_WARN] meta " + std::string(name) + " '" + c.date +
+                                        "' is not a date the package can hold (YYYY-MM-DD, a "
+                                        "day the month has); left out\n")
+                << c.date;
+        }
+    }
+    const std::string log = ofdtest::logOf([] {
+        DocInfo info;
+        std::string docType = "OFD";
+        setDocInfo(info, docType, "ofd_type", "ofd");
+        setDocInfo(info, docType, "ofd_type", "OFD-X");
+        setDocInfo(info, docType, "ofd_type", "OFD");
+        return docType == "OFD";
+    });
+    EXPECT_EQ(log,
+              "[LOG_WARN] meta ofd_type 'ofd' is not a document type of the format (only OFD); "
+              "left out\n"
+              "[LOG_WARN] meta ofd_type 'OFD-X' is not a document type of the format (only OFD); "
+              "left out\n");
 }
 
 TEST(DocInfo, ElementsInTheSchemasOrderAndNamelessDataLeftOut) {

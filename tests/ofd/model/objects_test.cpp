@@ -238,6 +238,23 @@ TEST(AnchorLink, NearestEnclosingAElementBelowTheBody) {
     EXPECT_EQ(outside.linkHref, "");
 }
 
+// A target of characters XML forbids only would be written as a URI action
+// without its required URI: such a link makes no action at all.
+TEST(AnchorLink, TargetOfForbiddenCharactersOnlyMakesNoLink) {
+    Tree tree(createDOMNode(TAG_DOCUMENT));
+    DOMNode* body = ofdtest::child(tree.get(), TAG_BODY);
+    DOMNode* a = ofdtest::child(body, TAG_A);
+    ofdtest::attribute(a, "href", "\x01\x02");
+    DOMNode* text = ofdtest::child(a, TAG_TEXT);
+    ImageObject object(nullptr);
+    copyAnchorLink(text, &object);
+    EXPECT_EQ(object.linkHref, "");
+    EXPECT_FALSE(hasWritableTarget("\x01\x02"));
+    EXPECT_FALSE(hasWritableTarget("\xef\xbf\xbe"));
+    EXPECT_TRUE(hasWritableTarget("a\x01"));
+    EXPECT_TRUE(hasWritableTarget(""));  // no link, nothing to refuse
+}
+
 TEST(ScrollBlock, WritesAPageBlockWithItsChildrenInDrawOrder) {
     Document document;
     auto block = std::make_unique<ScrollObject>(nullptr);

@@ -210,4 +210,27 @@ TEST_F(Pagination, NoUsableHeightOrNonFiniteBoxIsRefused) {
     EXPECT_NE(log.find("lies beyond any page"), std::string::npos) << log;
 }
 
+// A box that reaches pages no document can have is refused; where the run's
+// pages limit lies below them, the line names the limit and its setting.
+TEST(PlacementFailure, ABoxFarPastThePagesLimitNamesIt) {
+    const std::string log = ofdtest::logOf([] {
+        PlacementInfo info;
+        const Box tall{0, 20, 10, 1e12f};
+        const bool refused =
+            !placeOnPage(210, 297, PageMargins{}, tall, info, false, false, nullptr, 100000) &&
+            !placeOnPage(210, 297, PageMargins{}, tall, info, false, false, nullptr,
+                         uint64_t{1} << 40);
+        clearPagination();
+        return refused && breakShifts.empty();
+    });
+    EXPECT_NE(log.find("[LOG_ERROR] box at layout y 20, 999999995904 high, reaches past the "
+                       "limit of 100000 pages (limits.pages) and cannot be placed\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("[LOG_ERROR] box at layout y 20.000000 lies beyond any page and cannot be "
+                       "placed\n"),
+              std::string::npos)
+        << log;
+}
+
 }  // namespace

@@ -425,6 +425,19 @@ TEST(XmlWriter, ValuesLongerThanTheBoundAreLeftOut) {
     }
 }
 
+// What addProperty writes as given, told apart before anything is written.
+TEST(IsWritableAttributeValue, SomethingLeftAndWithinTheBoundOnceEscaped) {
+    EXPECT_TRUE(isWritableAttributeValue("https://example.com/?a=1&b=\"2\""));
+    EXPECT_TRUE(isWritableAttributeValue("\x01x"));
+    EXPECT_TRUE(isWritableAttributeValue(std::string(MAX_XML_VALUE_BYTES, 'v')));
+    EXPECT_TRUE(isWritableAttributeValue(std::string(MAX_XML_VALUE_BYTES / 5, '&')));
+    EXPECT_FALSE(isWritableAttributeValue(""));
+    EXPECT_FALSE(isWritableAttributeValue("\x01\x02"));
+    EXPECT_FALSE(isWritableAttributeValue("\xef\xbf\xbf"));
+    EXPECT_FALSE(isWritableAttributeValue(std::string(MAX_XML_VALUE_BYTES + 1, 'v')));
+    EXPECT_FALSE(isWritableAttributeValue(std::string(MAX_XML_VALUE_BYTES / 5 + 1, '&')));
+}
+
 TEST(CreateChild, NameLongerThanTheBoundIsLeftOut) {
     const std::string log = logOf([] {
         XmlPart part;
