@@ -140,6 +140,14 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     1,
                     {WORK_CAP + "57 "}},
+        HostileCase{"template_work_lowered",
+                    [](Files& run) {
+                        run.limits({{"template_work", 1000}});
+                        writeData(run, {{"x", std::string(300, 'x')}});
+                        withTemplate(run, "{{ upper(x) }}{{ lower(x) }}");
+                    },
+                    1,
+                    {"template work larger than the limit of 1000 units at row:1 col:33 "}},
         // A pattern whose text would pass the cap is refused before it is
         // made: 30,000,000 fields "%c" of 24 characters each.
         HostileCase{"now_with_a_60_mb_pattern",
