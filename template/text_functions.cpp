@@ -24,6 +24,17 @@ namespace {
 // first one to start. Only a copied character equal to the last of `from`
 // can end one, so the text runs up to the next such character are copied
 // whole. `to` must not contain `from`.
+// Compared a character at a time: the words replaced are a few characters
+// long, and this runs for every character of the pattern that could end one.
+bool endsWith(const std::string& text, const std::string& end) {
+    if (text.size() < end.size()) return false;
+    const char* tail = text.data() + (text.size() - end.size());
+    for (size_t i = 0; i < end.size(); ++i) {
+        if (tail[i] != end[i]) return false;
+    }
+    return true;
+}
+
 void replaceRepeatedly(std::string& text, const std::string& from, const std::string& to) {
     if (from.empty() || text.find(from) == std::string::npos) return;
     const char last = from.back();
@@ -45,8 +56,7 @@ void replaceRepeatedly(std::string& text, const std::string& from, const std::st
             done.append(text, next, end + 1 - next);
             next = end + 1;
         }
-        if (done.size() >= from.size() &&
-            done.compare(done.size() - from.size(), from.size(), from) == 0) {
+        if (endsWith(done, from)) {
             done.resize(done.size() - from.size());
             pending.assign(to.rbegin(), to.rend());
         }
