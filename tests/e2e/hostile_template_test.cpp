@@ -1,6 +1,7 @@
 // Hostile templates through the real binary: values built without bound,
-// string functions on long data, loops without end, and template mistakes
-// whose messages must say where they are.
+// string functions on long data, loops without end, functions that work
+// without end in a loop, and template mistakes whose messages must say where
+// they are; and large data that a template takes as it is, which converts.
 #include <algorithm>
 
 #include "hostile_support.h"
