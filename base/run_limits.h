@@ -2,8 +2,8 @@
 // "limits" section may name any of them; the others keep their defaults.
 //
 //   "limits": { "rendered_text_bytes": 67108864, "pages": 100000, "range_items": 10000000,
-//               "loop_steps": 100000000, "template_work": 4294967296,
-//               "layout_work_per_node": 1000, "page_objects": 5000000,
+//               "template_work": 4294967296,
+//               "loop_steps": 100000000, "layout_work_per_node": 1000, "page_objects": 5000000,
 //               "raster_pixels": 268435456, "elements": 2000000, "threads": 8,
 //               "download_seconds": 60, "fetched_bytes": 1073741824 }
 //
