@@ -32,6 +32,7 @@ RunLimits readRunLimits(const nlohmann::json& config) {
     readLimit(*section, "pages", limits.pages);
     readLimit(*section, "range_items", limits.rangeItems);
     readLimit(*section, "loop_steps", limits.loopSteps);
+    readLimit(*section, "template_work", limits.templateWork);
     readLimit(*section, "layout_work_per_node", limits.layoutWorkPerNode);
     readLimit(*section, "page_objects", limits.pageObjects);
     readLimit(*section, "raster_pixels", limits.rasterPixels);

@@ -2,6 +2,7 @@
 // "limits" section may name any of them; the others keep their defaults.
 //
 //   "limits": { "rendered_text_bytes": 67108864, "pages": 100000, "range_items": 10000000,
+//               "template_work": 4294967296,
 //               "loop_steps": 100000000, "layout_work_per_node": 1000, "page_objects": 5000000,
 //               "raster_pixels": 4294967296, "raster_pixels_per_picture": 16777216,
 //               "raster_work_per_picture": 1073741824, "elements": 2000000, "threads": 8,
@@ -21,9 +22,12 @@
 struct RunLimits {
     // The template's rendered text, and the values it builds and holds at once.
     uint64_t renderedTextBytes = uint64_t{64} << 20;
-    uint64_t pages = 100000;            // pages of the document
-    uint64_t rangeItems = 10000000;     // items of one range(n) in a template
-    uint64_t loopSteps = 100000000;     // steps of all the template's loops
+    uint64_t pages = 100000;         // pages of the document
+    uint64_t rangeItems = 10000000;  // items of one range(n) in a template
+    uint64_t loopSteps = 100000000;  // steps of all the template's loops
+    // Work of the template's functions, operators and copies together, in
+    // units of about a byte read or made.
+    uint64_t templateWork = uint64_t{4} << 30;
     uint64_t layoutWorkPerNode = 1000;  // the flexbox engine's node layouts per node of the page
     // Page objects written, each header and footer object once per page that shows it.
     uint64_t pageObjects = 5000000;

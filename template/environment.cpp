@@ -9,9 +9,7 @@ void bind_fun(tmpl::Environment& env) {
     env.setComment("{#", "#}");
     env.setStatement("{%", "%}");
     env.setLineStatement("##");
-    env.addCallback("now", 1, [](tmpl::Arguments& args) {
-        return FifoJson(formatNow(args[0]->get<std::string>()));
-    });
+    env.addCallback("now", 1, nowCallback);
     env.addCallback("rmb", 1, rmbCallback);
     env.addCallback("randcn", 1, randcnCallback);
     env.addCallback("dgroup", 1, dgroupCallback);

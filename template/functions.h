@@ -28,8 +28,13 @@ double numberArgument(const FifoJson& value);
 
 // "now": the local time in a pattern where YYYY, MM, DD, HH, mm and SS stand
 // for year, month, day, hour, minute and second; everything else is a
-// put_time pattern (a literal percent sign must be doubled).
-std::string formatNow(const std::string& pattern);
+// put_time pattern (a literal percent sign must be doubled). A text, or a
+// pattern, longer than room bytes is refused with tmpl::ValueTooLarge before
+// it is made.
+FifoJson nowCallback(tmpl::Arguments& args);
+std::string formatNow(const std::string& pattern, size_t room = SIZE_MAX);
+// The work of now() for each byte of its pattern, beyond reading it once.
+inline constexpr uint64_t NOW_WORK_PER_BYTE = 16;
 
 // "log": logs "template logging:<text> " at LOG_ERROR; a string argument
 // shows its characters, any other value its JSON text. Renders as nothing.
@@ -58,6 +63,12 @@ std::string formatChineseInteger(int64_t n);
 // order. A count above RANDCN_MAX_COUNT ends the run.
 FifoJson randcnCallback(tmpl::Arguments& args);
 inline constexpr int RANDCN_MAX_COUNT = 100000;
+// Bytes of randcn(n): n ideographs of three bytes, 2n letters of one.
+inline constexpr size_t RANDCN_BYTES_PER_COUNT = 5;
+// The work of randcn(n) for each of its n, beyond making its text: three
+// random draws and three places of a shuffle, each far slower than copying
+// a byte.
+inline constexpr uint64_t RANDCN_WORK_PER_COUNT = 120;
 std::string randomChineseText(int n);
 
 // "dgroup": the number with two decimals and thousands separators.

@@ -44,5 +44,8 @@ FifoJson randcnCallback(tmpl::Arguments& args) {
         jsonValueErrorExit("randcn: count " + shown + " is above the limit of " +
                            std::to_string(RANDCN_MAX_COUNT));
     }
+    const auto n = static_cast<size_t>(count);
+    if (n > args.room / RANDCN_BYTES_PER_COUNT) throw tmpl::ValueTooLarge{};
+    args.work += RANDCN_WORK_PER_COUNT * n;
     return randomChineseText(static_cast<int>(count));
 }

@@ -16,6 +16,7 @@ void configureTemplateStage(tmpl::Environment& env, const std::string& templateP
     env.setMaxValueBytes(limits.renderedTextBytes);
     env.setMaxRangeItems(limits.rangeItems);
     env.setMaxLoopSteps(limits.loopSteps);
+    env.setMaxWork(limits.templateWork);
     env.setRequireUtf8(true);
 }
 

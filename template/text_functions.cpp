@@ -1,9 +1,12 @@
 // "now", "log", "firststr" and "substr", and how number arguments are read.
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <iomanip>
 #include <limits>
 #include <locale>
+#include <optional>
 #include <sstream>
 
 #include "base/logger.h"
@@ -14,27 +17,105 @@ namespace {
 
 // Replaces the first occurrence, then the first one in the text that gives,
 // until none is left, so that a replacement can take part in the next match
-// ("HHH" becomes "%%H"). Done in one pass: the text is copied a character at a
-// time, and whenever the copy ends with `from`, that end becomes `to`, whose
-// characters are copied the same way. The copy never holds an occurrence, so
-// the next one always ends at the character being copied, and the first one
-// to end is the first one to start. `to` must not contain `from`.
+// ("HHH" becomes "%%H"). Done in one pass: the text is copied, and whenever
+// the copy ends with `from`, that end becomes `to`, whose characters are
+// copied the same way. The copy never holds an occurrence, so the next one
+// always ends at the character being copied, and the first one to end is the
+// first one to start. Only a copied character equal to the last of `from`
+// can end one, so the text runs up to the next such character are copied
+// whole. `to` must not contain `from`.
+// Compared a character at a time: the words replaced are a few characters
+// long, and this runs for every character of the pattern that could end one.
+bool endsWith(const std::string& text, const std::string& end) {
+    if (text.size() < end.size()) return false;
+    const char* tail = text.data() + (text.size() - end.size());
+    for (size_t i = 0; i < end.size(); ++i) {
+        if (tail[i] != end[i]) return false;
+    }
+    return true;
+}
+
 void replaceRepeatedly(std::string& text, const std::string& from, const std::string& to) {
     if (from.empty() || text.find(from) == std::string::npos) return;
+    const char last = from.back();
     std::string done;
     done.reserve(text.size());
-    std::string pending;  // characters still to copy, last first
-    for (auto it = text.rbegin(); it != text.rend(); ++it) pending += *it;
-    while (!pending.empty()) {
-        done += pending.back();
-        pending.pop_back();
-        if (done.size() >= from.size() &&
-            done.compare(done.size() - from.size(), from.size(), from) == 0) {
+    std::string pending;  // characters of replacements still to copy, last first
+    size_t next = 0;      // the next character of the text to copy
+    while (!pending.empty() || next < text.size()) {
+        if (!pending.empty()) {
+            done += pending.back();
+            pending.pop_back();
+            if (done.back() != last) continue;
+        } else {
+            const size_t end = text.find(last, next);
+            if (end == std::string::npos) {
+                done.append(text, next, std::string::npos);
+                break;
+            }
+            done.append(text, next, end + 1 - next);
+            next = end + 1;
+        }
+        if (endsWith(done, from)) {
             done.resize(done.size() - from.size());
-            for (auto it = to.rbegin(); it != to.rend(); ++it) pending += *it;
+            pending.assign(to.rbegin(), to.rend());
         }
     }
     text = std::move(done);
+}
+
+// The texts of the time's fields ("%Y", "%Ec"), each made once: put_time
+// writes every field of a pattern on its own, from the field alone.
+class FieldTexts {
+  public:
+    explicit FieldTexts(const std::tm& time) : time(time) {}
+    const std::string& text(char modifier, char conversion) {
+        const size_t slot = (modifier == 0     ? 0
+                             : modifier == 'E' ? 1
+                                               : 2) *
+                                256 +
+                            static_cast<unsigned char>(conversion);
+        std::optional<std::string>& known = texts[slot];
+        if (!known) {
+            std::string field = "%";
+            if (modifier != 0) field += modifier;
+            field += conversion;
+            std::ostringstream out;
+            out.imbue(std::locale::classic());
+            out << std::put_time(&time, field.c_str());
+            known = out.str();
+        }
+        return *known;
+    }
+
+  private:
+    const std::tm& time;
+    std::array<std::optional<std::string>, 3 * 256> texts;
+};
+
+// Hands the pieces of put_time's text for the pattern to `piece` in order,
+// reading the pattern as put_time does: a character other than '%' is
+// written as it is; '%', an optional 'E' or 'O' and a character are a field;
+// a '%' (or '%E', '%O') at the end ends the text.
+template <typename Piece>
+void timePieces(std::string_view format, FieldTexts& fields, Piece piece) {
+    size_t at = 0;
+    while (at < format.size()) {
+        if (format[at] != '%') {
+            const size_t field = std::min(format.find('%', at), format.size());
+            piece(format.substr(at, field - at));
+            at = field;
+            continue;
+        }
+        if (++at == format.size()) return;
+        char modifier = 0;
+        if (format[at] == 'E' || format[at] == 'O') {
+            modifier = format[at];
+            if (++at == format.size()) return;
+        }
+        piece(std::string_view(fields.text(modifier, format[at])));
+        ++at;
+    }
 }
 
 // A position or length: integers as they are, floats truncated toward zero,
@@ -78,6 +159,33 @@ class Characters {
         }
         return false;
     }
+    // Passes over up to count characters, runs of ASCII eight bytes at a
+    // time without decoding; returns how many it passed.
+    uint64_t skip(uint64_t count) {
+        constexpr uint64_t HIGH_BITS = 0x8080808080808080;
+        uint64_t skipped = 0;
+        char32_t codePoint = 0;
+        size_t start = 0;
+        size_t length = 0;
+        while (skipped < count && pos < text.size()) {
+            uint64_t word = 0;
+            if (count - skipped >= sizeof word && text.size() - pos >= sizeof word) {
+                std::memcpy(&word, text.data() + pos, sizeof word);
+                if ((word & HIGH_BITS) == 0) {
+                    pos += sizeof word;
+                    skipped += sizeof word;
+                    continue;
+                }
+            }
+            if (static_cast<unsigned char>(text[pos]) < 0x80) {
+                ++pos;
+            } else if (!next(codePoint, start, length)) {
+                break;
+            }
+            ++skipped;
+        }
+        return skipped;
+    }
 
   private:
     const std::string& text;
@@ -97,7 +205,9 @@ double numberArgument(const FifoJson& value) {
     return value.get<double>();
 }
 
-std::string formatNow(const std::string& pattern) {
+std::string formatNow(const std::string& pattern, size_t room) {
+    // The put_time pattern made from it is as long as the pattern at most.
+    if (pattern.size() > room) throw tmpl::ValueTooLarge{};
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -108,10 +218,25 @@ std::string formatNow(const std::string& pattern) {
     replaceRepeatedly(format, "HH", "%H");
     replaceRepeatedly(format, "mm", "%M");
     replaceRepeatedly(format, "SS", "%S");
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out << std::put_time(&local, format.c_str());
-    return out.str();
+    // The pattern is read as a C string, up to a NUL.
+    const std::string_view fields(format.c_str());
+    FieldTexts texts(local);
+    // A field may write many more characters than it takes ("%c"): the text
+    // is measured and refused before it is made.
+    size_t size = 0;
+    timePieces(fields, texts, [&](std::string_view piece) { size += piece.size(); });
+    if (size > room) throw tmpl::ValueTooLarge{};
+    std::string out;
+    out.reserve(size);
+    timePieces(fields, texts, [&](std::string_view piece) { out += piece; });
+    return out;
+}
+
+FifoJson nowCallback(tmpl::Arguments& args) {
+    const std::string& pattern = textArgument(*args[0]);
+    // Six passes of placeholders and a field at a time: more than a copy's work.
+    args.work += NOW_WORK_PER_BYTE * pattern.size();
+    return formatNow(pattern, args.room);
 }
 
 void logCallback(tmpl::Arguments& args) {
@@ -143,13 +268,13 @@ FifoJson substrCallback(tmpl::Arguments& args) {
     const auto from = static_cast<uint64_t>(position);
     const auto count = static_cast<uint64_t>(length);
     Characters characters(text);
+    if (characters.skip(from) < from) return "";
     std::string out;
     char32_t codePoint = 0;
     size_t start = 0;
     size_t bytes = 0;
-    for (uint64_t index = 0; characters.next(codePoint, start, bytes); ++index) {
-        if (index < from) continue;
-        if (index - from >= count) break;
+    for (uint64_t taken = 0; taken < count && characters.next(codePoint, start, bytes); ++taken) {
+        if (bytes > args.room - out.size()) throw tmpl::ValueTooLarge{};
         out.append(text, start, bytes);
     }
     return out;

@@ -26,16 +26,33 @@ class BoundedOutput : public nlohmann::detail::output_adapter_protocol<char> {
 
 }  // namespace
 
-bool appendDump(std::string& out, const Json& value, size_t limit) {
-    if (out.size() > limit) return false;
-    nlohmann::detail::serializer<Json> writer(std::make_shared<BoundedOutput>(out, limit), ' ',
-                                              Json::error_handler_t::replace);
+struct DumpWriter::Parts {
+    Parts(std::string& text, size_t limit)
+        : out(text),
+          limit(limit),
+          writer(std::make_shared<BoundedOutput>(text, limit), ' ',
+                 Json::error_handler_t::replace) {}
+    std::string& out;
+    size_t limit;
+    nlohmann::detail::serializer<Json> writer;
+};
+
+DumpWriter::DumpWriter(std::string& out, size_t limit)
+    : parts(std::make_unique<Parts>(out, limit)) {}
+DumpWriter::~DumpWriter() = default;
+
+bool DumpWriter::append(const Json& value) {
+    if (parts->out.size() > parts->limit) return false;
     try {
-        writer.dump(value, false, false, 0);
+        parts->writer.dump(value, false, false, 0);
     } catch (const Full&) {
         return false;
     }
     return true;
+}
+
+bool appendDump(std::string& out, const Json& value, size_t limit) {
+    return DumpWriter(out, limit).append(value);
 }
 
 }  // namespace tmpl::detail

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "tmpl/types.h"
@@ -13,5 +14,20 @@ namespace tmpl::detail {
 // Appends the text of value to out. False, with out left at most limit bytes
 // long, when the whole of it would make out longer than limit.
 bool appendDump(std::string& out, const Json& value, size_t limit);
+
+// appendDump for many values onto one string, which may grow between them,
+// with one writer for all: making a writer costs more than writing a number.
+class DumpWriter {
+  public:
+    DumpWriter(std::string& out, size_t limit);
+    ~DumpWriter();
+    DumpWriter(const DumpWriter&) = delete;
+    DumpWriter& operator=(const DumpWriter&) = delete;
+    bool append(const Json& value);
+
+  private:
+    struct Parts;
+    std::unique_ptr<Parts> parts;
+};
 
 }  // namespace tmpl::detail

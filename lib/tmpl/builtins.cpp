@@ -377,6 +377,7 @@ Json toInt(const Json& value) {
 Json join(const Json& list, const Json& separator, size_t room) {
     const std::string& sep = textOf(separator);
     std::string result;
+    DumpWriter dump(result, room);
     const auto append = [&](const Json& item, bool first) {
         if (!first) {
             if (sep.size() > room - result.size()) throw ValueTooLarge{};
@@ -386,7 +387,7 @@ Json join(const Json& list, const Json& separator, size_t room) {
             const std::string& text = item.get_ref<const std::string&>();
             if (text.size() > room - result.size()) throw ValueTooLarge{};
             result += text;
-        } else if (!appendDump(result, item, room)) {
+        } else if (!dump.append(item)) {
             throw ValueTooLarge{};
         }
     };

@@ -13,7 +13,7 @@
 
 namespace tmpl::detail {
 
-struct ValueTooLarge {};
+using tmpl::ValueTooLarge;
 
 // What the cap on built values counts beyond the text of strings and keys,
 // near what memory they take: each element of an array, each member of an

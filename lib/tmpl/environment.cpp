@@ -94,6 +94,9 @@ void Environment::setMaxValueBytes(size_t bytes) {
 void Environment::setMaxLoopSteps(uint64_t steps) {
     state->maxLoopSteps = steps;
 }
+void Environment::setMaxWork(uint64_t units) {
+    state->maxWork = units;
+}
 void Environment::setMaxValueDepth(size_t depth) {
     state->maxValueDepth = depth;
 }

@@ -78,7 +78,8 @@ class Environment {
     // range(n) of more items than this is a render error (0, the default: no cap).
     void setMaxRangeItems(uint64_t items);
     // The values that a render builds and holds at once (strings, arrays and
-    // objects that expressions make, set variables and the copies they keep)
+    // objects that expressions make, set variables and the copies they keep;
+    // a variable set to data or a literal refers to it and holds nothing)
     // may not take more bytes than this, counted near the memory they take: a
     // string its length, an array or object its elements and keys with what
     // holding each costs. Passing it is a render error at the expression,
@@ -87,6 +88,12 @@ class Environment {
     // Loops of one render taking more steps than this, all loops together,
     // is a render error (0, the default: no cap).
     void setMaxLoopSteps(uint64_t steps);
+    // The work of one render's functions, operators and copies, all together,
+    // in units of about a byte: what each reads of its arguments (a string
+    // its length, an array or object the bytes the value cap counts for it)
+    // and what it makes, and the work a callback reports beyond that.
+    // Passing it is a render error (0, the default: no cap).
+    void setMaxWork(uint64_t units);
     // Data, and values that the template builds, nested deeper than this are
     // a render error (default DEFAULT_MAX_VALUE_DEPTH): values are printed,
     // compared and copied by code that recurses over them.

@@ -1,5 +1,6 @@
 // Walks a parsed template with the data and writes the output.
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <deque>
@@ -29,6 +30,13 @@ struct ValueMeter {
     size_t room() const { return cap == 0 ? SIZE_MAX : cap - live; }
 };
 
+// How long the value a reference points to lives.
+enum class Hold {
+    Scoped,    // at least as long as the expression: a loop's item, key or loop object
+    Volatile,  // a set variable's own value, which a later set may replace
+    Lasting,   // the whole render: the data and the template's literals
+};
+
 // The result of evaluating an expression: a reference to a value that lives
 // elsewhere (data, literal, variable), a value of its own, or nothing when a
 // variable does not exist (kept so that default() can stand in for it). A
@@ -49,10 +57,10 @@ class Value {
     Value& operator=(const Value&) = delete;
     ~Value() { release(); }
 
-    static Value ref(const Json& value, bool isVolatile) {
+    static Value ref(const Json& value, Hold hold) {
         Value result;
         result.target = &value;
-        result.volatileRef = isVolatile;
+        result.hold = hold;
         return result;
     }
     // A value of its own that nothing was charged for (a number, a boolean, a loop object).
@@ -79,7 +87,10 @@ class Value {
     const Expr* missingExpression() const { return missingAt; }
     bool isOwnedValue() const { return isOwned; }
     // A reference into variables that a later set statement may replace.
-    bool isVolatile() const { return volatileRef; }
+    bool isVolatile() const { return !isOwned && hold == Hold::Volatile; }
+    // A reference to data or a literal, which may be kept for the whole render.
+    bool isLasting() const { return !isOwned && target != nullptr && hold == Hold::Lasting; }
+    Hold holding() const { return hold; }
     const Json& get() const { return isOwned ? owned : *target; }
     // The value of its own, moved out with the bytes charged for it, which
     // the caller then answers for. Not for references.
@@ -99,7 +110,7 @@ class Value {
         target = other.target;
         missingAt = other.missingAt;
         isOwned = other.isOwned;
-        volatileRef = other.volatileRef;
+        hold = other.hold;
         meter = other.meter;
         bytes = other.bytes;
         other.bytes = 0;
@@ -109,16 +120,20 @@ class Value {
     const Json* target = nullptr;
     const Expr* missingAt = nullptr;
     bool isOwned = false;
-    bool volatileRef = false;
+    Hold hold = Hold::Scoped;
     ValueMeter* meter = nullptr;
     size_t bytes = 0;
 };
 
-// A set variable and the bytes charged for its value.
+// A set variable and the bytes charged for its value. A variable set to data
+// or a literal refers to it (shared) instead of holding a copy: the data lives
+// through the render and is never changed, and a copy would double its memory.
 struct Variable {
     std::string name;
     Json value;
+    const Json* shared = nullptr;
     size_t bytes = 0;
+    const Json& get() const { return shared != nullptr ? *shared : value; }
 };
 
 // Variables visible while rendering, innermost last. A set scope holds the
@@ -131,6 +146,7 @@ struct Scope {
     const std::string* valueName = nullptr;
     Json key;
     const Json* value = nullptr;
+    Hold items = Hold::Scoped;  // how long the items looped over live
     // index, index1, is_first and is_last; "parent" is added only when the
     // whole loop object is asked for (see loopObject), since copying the
     // outer loops' objects into every loop made nested loops costly.
@@ -157,7 +173,8 @@ class Renderer {
           data(input),
           out(output),
           outputLimit(environment.maxOutputBytes == 0 ? SIZE_MAX : environment.maxOutputBytes),
-          stepsLeft(environment.maxLoopSteps == 0 ? UINT64_MAX : environment.maxLoopSteps) {
+          stepsLeft(environment.maxLoopSteps == 0 ? UINT64_MAX : environment.maxLoopSteps),
+          workLeft(environment.maxWork == 0 ? UINT64_MAX : environment.maxWork) {
         meter.cap = environment.maxValueBytes;
     }
 
@@ -310,13 +327,15 @@ class Renderer {
     // or a copy of the one it refers to, charged now.
     Json keep(Value& value, size_t& bytes, uint32_t pos) {
         if (value.isOwnedValue()) return value.take(bytes);
+        spend(walked(value.get()), pos);
         bytes = measure(value.get());
         charge(bytes, pos);
         return value.get();
     }
 
-    // A value that a function has built, charged as it is.
+    // A value that a function has built, charged as it is, its making counted as work.
     Value built(Json value, uint32_t pos) {
+        spend(walked(value), pos);
         const size_t bytes = measure(value);
         charge(bytes, pos);
         return Value::charged(std::move(value), bytes, meter);
@@ -325,9 +344,39 @@ class Renderer {
     // A string built from a text argument and as long as it, charged before it is made.
     template <typename Build>
     Value sameLength(const Json& text, uint32_t pos, Build build) {
-        const size_t bytes =
-            charge(text.is_string() ? text.get_ref<const std::string&>().size() : 0, pos);
+        const size_t length = text.is_string() ? text.get_ref<const std::string&>().size() : 0;
+        spend(uint64_t{2} * length, pos);
+        const size_t bytes = charge(length, pos);
         return Value::charged(build(text), bytes, meter);
+    }
+
+    [[noreturn]] void failWork(uint32_t pos) const {
+        fail("template work larger than the limit of " + std::to_string(env.maxWork) + " units",
+             pos);
+    }
+
+    // The work of the functions, operators and copies: steps bound how often
+    // they run, this bounds what each does, so that a few bytes of template
+    // cannot keep a run busy for hours. Counted before the work where it is
+    // known then, else right after it.
+    void spend(uint64_t units, uint32_t pos) {
+        if (units > workLeft) failWork(pos);
+        workLeft -= units;
+    }
+
+    // The work of reading or copying a value: a string its length, an array
+    // or object the bytes the value cap counts for it. Structures are walked
+    // only as far as the work left, and only when work is counted.
+    uint64_t walked(const Json& value) const {
+        if (value.is_string()) return value.get_ref<const std::string&>().size();
+        if (!value.is_structured() || env.maxWork == 0) return 0;
+        return valueBytes(value, static_cast<size_t>(std::min<uint64_t>(workLeft, SIZE_MAX)));
+    }
+
+    // Comparing two values reads at most the smaller of them.
+    uint64_t comparing(const Json& a, const Json& b) const {
+        if (a.type() != b.type() || !(a.is_string() || a.is_structured())) return 0;
+        return std::min(walked(a), walked(b));
     }
 
     void countStep(uint32_t pos) {
@@ -454,6 +503,8 @@ class Renderer {
         scope.parentLoop = parent;
         scope.valueName = &node.valueName;
         if (overObject) scope.keyName = &node.keyName;
+        // Items of data or of a literal may be kept by a set inside the loop.
+        if (iterable.isLasting()) scope.items = Hold::Lasting;
         // Written in place: the loop's counters are set once per item.
         auto& index = *scope.loop["index"].get_ptr<Json::number_unsigned_t*>();
         auto& index1 = *scope.loop["index1"].get_ptr<Json::number_unsigned_t*>();
@@ -498,19 +549,40 @@ class Renderer {
     }
 
     // The variable's bytes follow its value: what is assigned is charged (or
-    // was, when it was built), what it replaces is given back.
+    // was, when it was built), what it replaces is given back. Data and
+    // literals are not copied: the variable refers to them, for nothing.
     void renderSet(const SetStmt& node) {
         Value value = eval(*node.value);
         require(value, *node.value);
+        Scope& scope = setScope();
+        Variable* slot = nullptr;
+        for (Variable& var : scope.vars) {
+            if (var.name == node.head) slot = &var;
+        }
+        if (node.steps.empty() && value.isLasting()) {
+            if (slot == nullptr) {
+                slot = &scope.vars.emplace_back();
+                slot->name = node.head;
+            }
+            meter.live -= slot->bytes;
+            slot->bytes = 0;
+            slot->value = nullptr;
+            slot->shared = &value.get();
+            return;
+        }
         if (!node.steps.empty()) {
             checkDepth(valueDepth(value.get(), env.maxValueDepth) + node.steps.size(), node.pos);
         }
         size_t bytes = 0;
         Json assigned = keep(value, bytes, node.pos);
-        Scope& scope = setScope();
-        Variable* slot = nullptr;
-        for (Variable& var : scope.vars) {
-            if (var.name == node.head) slot = &var;
+        if (slot != nullptr && slot->shared != nullptr) {
+            // A member is set in a variable that refers to data: it gets a copy of its own.
+            if (!node.steps.empty()) {
+                spend(walked(*slot->shared), node.pos);
+                slot->bytes = charge(measure(*slot->shared), node.pos);
+                slot->value = *slot->shared;
+            }
+            slot->shared = nullptr;
         }
         if (slot == nullptr) {
             // Setting a member starts from the variable's current value.
@@ -519,12 +591,13 @@ class Renderer {
             if (!node.steps.empty()) {
                 const Value existing = lookup(node.head);
                 if (!existing.isMissing()) {
+                    spend(walked(existing.get()), node.pos);
                     initialBytes = measure(existing.get());
                     charge(initialBytes, node.pos);
                     initial = existing.get();
                 }
             }
-            scope.vars.push_back({node.head, std::move(initial), initialBytes});
+            scope.vars.push_back({node.head, std::move(initial), nullptr, initialBytes});
             slot = &scope.vars.back();
         }
         // What the path adds: members, elements, and objects made on the way.
@@ -657,26 +730,28 @@ class Renderer {
     Value lookup(const std::string& name) const {
         for (auto it = scopes.rbegin(); it != scopes.rend(); ++it) {
             if (it->isLoop) {
-                if (*it->valueName == name) return Value::ref(*it->value, false);
+                if (*it->valueName == name) return Value::ref(*it->value, it->items);
                 if (it->keyName != nullptr && *it->keyName == name)
-                    return Value::ref(it->key, false);
+                    return Value::ref(it->key, Hold::Scoped);
                 if (name == "loop") return loopObject(*it);
             } else {
                 for (auto var = it->vars.rbegin(); var != it->vars.rend(); ++var) {
-                    if (var->name == name) return Value::ref(var->value, true);
+                    if (var->name != name) continue;
+                    if (var->shared != nullptr) return Value::ref(*var->shared, Hold::Lasting);
+                    return Value::ref(var->value, Hold::Volatile);
                 }
             }
         }
         if (data.is_object()) {
             const auto found = data.find(name);
-            if (found != data.end()) return Value::ref(*found, false);
+            if (found != data.end()) return Value::ref(*found, Hold::Lasting);
         }
         return Value();
     }
 
     // The loop object of a loop scope, with its outer loops as "parent".
     static Value loopObject(const Scope& scope) {
-        if (scope.parentLoop == nullptr) return Value::ref(scope.loop, false);
+        if (scope.parentLoop == nullptr) return Value::ref(scope.loop, Hold::Scoped);
         Json whole = scope.loop;
         Json* last = &whole;
         for (const Scope* outer = scope.parentLoop; outer != nullptr; outer = outer->parentLoop) {
@@ -718,7 +793,7 @@ class Renderer {
             target = step(*target, steps[i]);
             if (target == nullptr) return Value::missing(node);
         }
-        return Value::ref(*target, false);
+        return Value::ref(*target, Hold::Scoped);
     }
 
     static const Json* step(const Json& value, const PathStep& step) {
@@ -737,11 +812,12 @@ class Renderer {
     Value member(Value& base, const Json* part, const Expr& expr) {
         if (part == nullptr) return Value::missing(expr);
         if (base.isOwnedValue()) return copyOf(*part, expr.pos);
-        return Value::ref(*part, base.isVolatile());
+        return Value::ref(*part, base.holding());
     }
 
     // A copy of a part of a value of its own, charged before it is made.
     Value copyOf(const Json& part, uint32_t pos) {
+        spend(walked(part), pos);
         const size_t bytes = measure(part);
         charge(bytes, pos);
         return Value::charged(part, bytes, meter);
@@ -763,7 +839,7 @@ class Renderer {
     Value evalNode(const Expr& expr) {
         switch (expr.kind) {
             case ExprKind::Literal:
-                return Value::ref(static_cast<const LiteralExpr&>(expr).value, false);
+                return Value::ref(static_cast<const LiteralExpr&>(expr).value, Hold::Lasting);
             case ExprKind::Variable:
                 return evalVariable(static_cast<const VariableExpr&>(expr));
             case ExprKind::Access:
@@ -875,6 +951,7 @@ class Renderer {
         }
         const Value rhs = eval(*node.rhs);
         const Json& b = require(rhs, *node.rhs);
+        spend(operandWork(node.op, a, b), node.pos);
         switch (node.op) {
             case Op::In:
                 return Value::own(contains(b, a));
@@ -892,9 +969,10 @@ class Renderer {
                 return Value::own(a >= b);
             case Op::Add:
                 if (a.is_string() && b.is_string()) {
-                    const size_t bytes = charge(a.get_ref<const std::string&>().size() +
-                                                    b.get_ref<const std::string&>().size(),
-                                                node.pos);
+                    const size_t length = a.get_ref<const std::string&>().size() +
+                                          b.get_ref<const std::string&>().size();
+                    spend(length, node.pos);
+                    const size_t bytes = charge(length, node.pos);
                     return Value::charged(add(a, b), bytes, meter);
                 }
                 return Value::own(add(a, b));
@@ -914,12 +992,39 @@ class Renderer {
         return Value::own(nullptr);
     }
 
+    // What an operator reads of its operands.
+    uint64_t operandWork(Op op, const Json& a, const Json& b) const {
+        switch (op) {
+            case Op::In:
+                // A member of an object is looked up; a text or a list is searched.
+                return b.is_object() ? 0 : walked(b) + walked(a);
+            case Op::Equal:
+            case Op::NotEqual:
+            case Op::Less:
+            case Op::Greater:
+            case Op::LessEqual:
+            case Op::GreaterEqual:
+                return comparing(a, b);
+            default:
+                return 0;
+        }
+    }
+
+    // A callback may read all of its arguments; it is told the room its
+    // result may take, and says what work it did beyond reading and making.
     Value invoke(const CallbackEntry& entry, Arguments& args, uint32_t pos) {
+        uint64_t reading = 0;
+        for (const Json* arg : args) reading += walked(*arg);
+        spend(reading, pos);
+        args.room = meter.room();
+        args.work = 0;
         if (entry.voidFunction) {
             entry.voidFunction(args);
+            spend(args.work, pos);
             return Value::own(nullptr);
         }
         Json result = entry.function(args);
+        spend(args.work, pos);
         checkDepth(valueDepth(result, env.maxValueDepth), pos);
         return built(std::move(result), pos);
     }
@@ -929,7 +1034,7 @@ class Renderer {
     Value refInto(Value& argument, const Json* part, uint32_t pos) {
         if (part == nullptr) return Value::own(nullptr);
         if (argument.isOwnedValue()) return copyOf(*part, pos);
-        return Value::ref(*part, argument.isVolatile());
+        return Value::ref(*part, argument.holding());
     }
 
     // at(): an index or key that names nothing is reported as written, with its place.
@@ -963,7 +1068,8 @@ class Renderer {
             }
             case Builtin::Exists: {
                 const Value name = eval(*node.args[0]);
-                return Value::own(exists(require(name, *node.args[0]).get<std::string>()));
+                spend(walked(require(name, *node.args[0])), node.pos);
+                return Value::own(exists(name.get().get<std::string>()));
             }
             case Builtin::Super: {
                 int64_t steps = 1;
@@ -985,6 +1091,7 @@ class Renderer {
             require(values.back(), *arg);
         }
         const auto arg = [&](size_t i) -> const Json& { return values[i].get(); };
+        spend(reading(node.builtin, values), node.pos);
         switch (node.builtin) {
             case Builtin::Callback: {
                 Arguments args;
@@ -1045,6 +1152,12 @@ class Renderer {
             case Builtin::Range: {
                 const int64_t count = toInteger(arg(0));
                 checkRange(count, node.pos);
+                if (count > 0) {
+                    const auto items = static_cast<uint64_t>(count);
+                    spend(items > UINT64_MAX / ARRAY_ITEM_BYTES ? UINT64_MAX
+                                                                : items * ARRAY_ITEM_BYTES,
+                          node.pos);
+                }
                 size_t bytes = 0;
                 if (meter.counting() && count > 0) {
                     if (static_cast<uint64_t>(count) > meter.room() / ARRAY_ITEM_BYTES) {
@@ -1068,6 +1181,31 @@ class Renderer {
                 break;
         }
         return Value::own(nullptr);
+    }
+
+    // What an engine function reads of its arguments before it makes its
+    // result (counted apart); those that look at a size or an end read nothing.
+    uint64_t reading(Builtin builtin, const std::vector<Value>& values) const {
+        switch (builtin) {
+            case Builtin::Max:
+            case Builtin::Min:
+            case Builtin::Join:
+            case Builtin::Float:
+            case Builtin::Int:
+                return walked(values[0].get());
+            case Builtin::Replace:
+                return walked(values[0].get()) + walked(values[1].get());
+            case Builtin::ExistsIn:
+                return walked(values[1].get());
+            case Builtin::Sort: {
+                // A sort compares each item about log2(n) times.
+                const uint64_t bytes = walked(values[0].get());
+                const uint64_t rounds = 1 + std::bit_width(values[0].get().size());
+                return bytes > UINT64_MAX / rounds ? UINT64_MAX : bytes * rounds;
+            }
+            default:
+                return 0;
+        }
     }
 
     void checkRange(int64_t count, uint32_t pos) const {
@@ -1105,6 +1243,7 @@ class Renderer {
     std::string& out;
     const size_t outputLimit;
     uint64_t stepsLeft;  // loop steps that may still be taken
+    uint64_t workLeft;   // units of work that functions, operators and copies may still do
     ValueMeter meter;
     // The template rendered first and the included ones being rendered, with
     // the names their includes gave them.

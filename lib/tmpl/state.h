@@ -29,6 +29,7 @@ struct EnvironmentState {
     uint64_t maxRangeItems = 0;   // 0: no cap
     size_t maxValueBytes = 0;     // 0: no cap
     uint64_t maxLoopSteps = 0;    // 0: no cap
+    uint64_t maxWork = 0;         // 0: no cap
     size_t maxValueDepth = DEFAULT_MAX_VALUE_DEPTH;
     bool requireUtf8 = false;
     IncludeCallback includeCallback;

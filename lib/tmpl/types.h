@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,8 +15,22 @@ namespace tmpl {
 // Every value in the engine; objects keep their members in insertion order.
 using Json = nlohmann::ordered_json;
 
-// The evaluated arguments of a call, one pointer per argument, valid during the call.
-using Arguments = std::vector<const Json*>;
+// The evaluated arguments of a call, one pointer per argument, valid during
+// the call, with what the render allows the call and what it did.
+struct Arguments : std::vector<const Json*> {
+    // Bytes the result may take as the cap on built values counts them (a
+    // string its length). A callback whose result could be larger throws
+    // ValueTooLarge before it builds it.
+    size_t room = SIZE_MAX;
+    // Work the call did beyond reading its arguments and making its result,
+    // in the units of the render's work count (about a byte copied each). A
+    // callback that spends much more than that on each byte adds it here.
+    uint64_t work = 0;
+};
+
+// Thrown by a callback, and by the engine's own functions, whose result
+// would not fit in the room left for it: reported as the values cap passed.
+struct ValueTooLarge {};
 
 using Callback = std::function<Json(Arguments& args)>;
 using VoidCallback = std::function<void(Arguments& args)>;

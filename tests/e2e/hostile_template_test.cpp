@@ -1,6 +1,9 @@
 // Hostile templates through the real binary: values built without bound,
-// string functions on long data, loops without end, and template mistakes
-// whose messages must say where they are.
+// string functions on long data, loops without end, functions that work
+// without end in a loop, and template mistakes whose messages must say where
+// they are; and large data that a template takes as it is, which converts.
+#include <algorithm>
+
 #include "hostile_support.h"
 
 using namespace hostile;
@@ -17,8 +20,26 @@ const std::string VALUES_CAP =
     "[LOG_ERROR] tp parsing error: values built by the template larger than the limit of "
     "67108864 bytes at row:1 col:";
 
+const std::string WORK_CAP =
+    "[LOG_ERROR] tp parsing error: template work larger than the limit of 4294967296 units at "
+    "row:1 col:";
+
 void writeData(Files& run, const nlohmann::json& data) {
     run.dir.write("data.json", data.dump());
+}
+
+// A ledger of the given rows, about 140 bytes of JSON each; its debits add
+// up to 50 a row.
+nlohmann::json ledger(int rows) {
+    nlohmann::json items = nlohmann::json::array();
+    for (int i = 0; i < rows; ++i) {
+        items.push_back({{"date", "2026-01-" + std::to_string(10 + i % 20)},
+                         {"account", "60" + std::to_string(10 + i % 90)},
+                         {"text", "Office supplies and postage, voucher " + std::to_string(i)},
+                         {"debit", i % 100 + 0.5},
+                         {"credit", 0}});
+    }
+    return {{"ledger", {{"title", "General ledger 2026"}, {"items", std::move(items)}}}};
 }
 
 // A template (with its data, when given) that the run refuses with the lines.
@@ -81,6 +102,62 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     {"values built by the template larger than the limit of 1000 bytes at "
                      "row:1 col:26 "}},
+        // Values taken from the data cost nothing against the cap: a ledger
+        // of 80,000 rows (11 MB) set into a variable and looped over twice.
+        HostileCase{.name = "ledger_set_and_looped_over",
+                    .setUp =
+                        [](Files& run) {
+                            writeData(run, ledger(80000));
+                            run.dir.write("site/t.html",
+                                          testsupport::readFile(e2e::templatePath("ledger.html")));
+                        },
+                    .status = 0,
+                    .lines = {"Total time spent: "},
+                    .writesOutput = true,
+                    .checkPackage =
+                        [](const testsupport::OfdPackage& package) {
+                            const auto texts = package.textsInReadingOrder(0);
+                            EXPECT_NE(std::find(texts.begin(), texts.end(),
+                                                "80000 entries, balance 4,000,000.00"),
+                                      texts.end());
+                        }},
+        // The work of functions is bounded, not only the steps that call
+        // them: ten million steps, each making 500 KB of random text or
+        // walking 60 MB of data, stop within seconds.
+        HostileCase{"randcn_ten_million_times",
+                    [](Files& run) {
+                        withTemplate(run,
+                                     "{% for i in range(10000000) %}"
+                                     "{% set y = randcn(100000) %}{% endfor %}");
+                    },
+                    1,
+                    {WORK_CAP + "57 "}},
+        HostileCase{"substr_walks_60_mb_ten_million_times",
+                    [](Files& run) {
+                        writeData(run, {{"s", std::string(60000000, 'a')}});
+                        withTemplate(run,
+                                     "{% for i in range(10000000) %}"
+                                     "{% set y = substr(s, 59999990, 1) %}{% endfor %}");
+                    },
+                    1,
+                    {WORK_CAP + "57 "}},
+        HostileCase{"template_work_lowered",
+                    [](Files& run) {
+                        run.limits({{"template_work", 1000}});
+                        writeData(run, {{"x", std::string(300, 'x')}});
+                        withTemplate(run, "{{ upper(x) }}{{ lower(x) }}");
+                    },
+                    1,
+                    {"template work larger than the limit of 1000 units at row:1 col:33 "}},
+        // A pattern whose text would pass the cap is refused before it is
+        // made: 30,000,000 fields "%c" of 24 characters each.
+        HostileCase{"now_with_a_60_mb_pattern",
+                    [](Files& run) {
+                        writeData(run, {{"p", repeat("%c", 30000000)}});
+                        withTemplate(run, "{{ length(now(p)) }}");
+                    },
+                    1,
+                    {VALUES_CAP + "26 "}},
         // String functions stay linear on megabytes of data.
         rendersTo(
             "replace_on_3_mb_of_data",

@@ -40,6 +40,8 @@ TEST(TemplateNow, FormatsTheLocalTime) {
         {"YYYY年MM月DD日", "%Y年%m月%d日"},
         {"YYYYMMDD", "%Y%m%d"},
         {"YY/HH", "YY/%H"},
+        // Every field as put_time writes it, modifiers too.
+        {"%c|%Ey|%Od|%%|%j|%e", "%c|%Ey|%Od|%%|%j|%e"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.pattern);
@@ -63,6 +65,9 @@ TEST(TemplateNow, ReplacesThePlaceholdersInOrder) {
         {R"(now("YYYYYYYY"))", "%YY"},
         {R"(now(""))", ""},
         {R"(now("100%%"))", "100%"},
+        // A field cut off at the end ends the text, as in put_time.
+        {R"(now("100%"))", "100"},
+        {R"(now("ab%E"))", "ab"},
     });
 }
 
@@ -79,6 +84,39 @@ TEST(TemplateNow, TakesTimeLinearInThePattern) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(out, std::string(500000, '%') + "H");
     EXPECT_LT(seconds, 20.0);
+}
+
+// Functions whose text can be far longer than their arguments refuse it
+// before it is made when it would not fit in the room left for values.
+TEST(TemplateFunctions, RefuseTextsPastTheValuesCap) {
+    StageEnv stage;
+    stage.env.setMaxValueBytes(1000);
+    std::string fields;
+    for (int i = 0; i < 50; ++i) fields += "%c";  // 100 bytes, 1,200 of text
+    const std::string data = FifoJson{{"fields", fields}, {"s", std::string(1500, 's')}}.dump();
+    for (const char* call : {"now(fields)", "substr(s, 0, 1001)", "randcn(201)"}) {
+        SCOPED_TRACE(call);
+        stage.errors.clear();
+        EXPECT_FALSE(
+            stage.env.renderString(std::string("{{ ") + call + " }}", FifoJson::parse(data)));
+        ASSERT_EQ(stage.errors.size(), 1u);
+        EXPECT_EQ(stage.errors[0].message,
+                  "values built by the template larger than the limit of 1000 bytes");
+    }
+    EXPECT_EQ(stage.render("{{ length(substr(s, 1, 1000)) }} {{ length(randcn(200)) }}", data),
+              "1000 1000");
+}
+
+// randcn's random draws cost more than its text's bytes; each call counts them.
+TEST(TemplateFunctions, CountTheirWork) {
+    StageEnv stage;
+    stage.env.setMaxWork(20000);
+    EXPECT_EQ(stage.render("{% set r = randcn(100) %}{{ length(r) }}"), "500");
+    stage.errors.clear();
+    EXPECT_FALSE(stage.env.renderString(
+        "{% for i in range(2) %}{% set r = randcn(100) %}{% endfor %}", FifoJson::object()));
+    ASSERT_EQ(stage.errors.size(), 1u);
+    EXPECT_EQ(stage.errors[0].message, "template work larger than the limit of 20000 units");
 }
 
 TEST(TemplateFirststr, TestsThePrefixByCharacters) {
@@ -112,6 +150,10 @@ TEST(TemplateSubstr, CutsByCharactersAndClamps) {
         {R"(substr("abcdef", true, 2))", "bc"},
         {R"(substr("abcdef", false, 2.7))", "ab"},
         {R"(substr("", 0, 1))", ""},
+        // ASCII is passed over eight bytes at a time, up to the first other character.
+        {R"(substr("abcdefghij中文klmnopqrstu", 11, 3))", "文kl"},
+        {R"(substr("abcdefghijklmnopqrstuvwxyz", 17, 3))", "rst"},
+        {R"(substr("abcdefgh", 8, 1))", ""},
     });
 }
 

@@ -46,7 +46,7 @@ TEST(TmplValues, ValuesPastTheCapAreRefusedWhereTheyAreBuilt) {
          dataWith("xs", Json::array({Json(std::string(999, 'a')), 12})).c_str(), "render_error",
          VALUES_CAP, 1, 4},
         {"{{ upper(x + x) }}", text.c_str(), "render_error", VALUES_CAP, 1, 10},
-        {"{% set y = x %}{{ lower(y) }}", text.c_str(), "render_error", VALUES_CAP, 1, 19},
+        {"{% set y = x + \"\" %}{{ lower(y) }}", text.c_str(), "render_error", VALUES_CAP, 1, 24},
         {"{{ capitalize(big()) }}", "{}", "render_error", VALUES_CAP, 1, 15},
         {"{{ length(range(63)) }}", "{}", "render_error", VALUES_CAP, 1, 11},
         {"{{ length(sort(xs)) }}", list.c_str(), "render_error", VALUES_CAP, 1, 11},
@@ -56,7 +56,7 @@ TEST(TmplValues, ValuesPastTheCapAreRefusedWhereTheyAreBuilt) {
         // (at the copy of the second item).
         {"{% set a = [1] %}{% for i in range(30) %}{% set a = [a, a] %}{% endfor %}", "{}",
          "render_error", VALUES_CAP, 1, 57},
-        // The copy that set keeps of data, and a member added to it.
+        // The copy of data that setting a member of it makes, and the member.
         {"{% set all = rows %}{% set all.3 = \"0123456789\" %}", rows.c_str(), "render_error",
          VALUES_CAP, 1, 21},
         {"{% set r.a = x %}{% set r.b = x %}", text.c_str(), "render_error", VALUES_CAP, 1, 18},
@@ -93,6 +93,49 @@ TEST(TmplValues, ValuesGoneAreGivenBack) {
     });
 }
 
+// Data and literals live through the render and are never changed: a set of
+// them, of a part of them or of an item looped over refers to them and costs
+// nothing, however large they are. What could go before the variable does
+// (a loop's item, a built value) is copied, and so is data a member is set in.
+TEST(TmplValues, DataIsReferredToNotCopied) {
+    Harness h;
+    h.env.setMaxValueBytes(1000);
+    const std::string rows =
+        Json{{"rows", Json(std::vector<std::string>(100, std::string(100, 'r')))},
+             {"x", std::string(400, 'x')},
+             {"o", {{"a", {{"b", std::string(900, 'b')}}}}}}
+            .dump();
+    h.expectAll({
+        {"{% set items = rows %}{% for r in items %}{% set last = r %}{% endfor %}"
+         "{% set again = items %}{% set first = again.0 %}{% set b = o.a.b %}"
+         "{{ length(items) }} {{ length(last) }} {{ length(first) }} {{ length(b) }}",
+         rows.c_str(), "100 100 100 900"},
+        // Replaced by a built value and back again: the bytes follow.
+        {"{% for i in range(20) %}{% set v = x + x %}{% set v = rows %}{% endfor %}"
+         "{% set w = x + x %}{{ length(v) }}",
+         rows.c_str(), "100"},
+        {"{% set l = \"literal\" %}{% for k, v in o %}{% set m = v %}{% endfor %}"
+         "{{ l }} {{ length(m.b) }}",
+         rows.c_str(), "literal 900"},
+    });
+    h.expectErrors({
+        // Setting a member copies the data first.
+        {"{% set d = o %}{% set d.c = 1 %}", rows.c_str(), "render_error", VALUES_CAP, 1, 16},
+        // A shared variable replaced by one built of it.
+        {"{% set v = x %}{% set v = v + x + x %}", rows.c_str(), "render_error", VALUES_CAP, 1, 27},
+    });
+    // Items of built values and of range() are copied: they go with the loop.
+    Harness plain;
+    plain.expectAll({
+        {"{% for r in [x + \"!\"] %}{% set kept = r %}{% endfor %}"
+         "{% for i in range(3) %}{% set k = i %}{% endfor %}{{ kept }} {{ k }}",
+         R"({"x": "built"})", "built! 2"},
+        // The data is not changed by a member set in a variable that referred to it.
+        {"{% set d = o %}{% set d.a = 1 %}{{ d.a }} {{ o.a.b }}", R"({"o": {"a": {"b": 2}}})",
+         "1 2"},
+    });
+}
+
 TEST(TmplValues, LoopStepsAreCappedOverTheWholeRender) {
     Harness h;
     h.env.setMaxLoopSteps(1000);
@@ -109,6 +152,76 @@ TEST(TmplValues, LoopStepsAreCappedOverTheWholeRender) {
         {"{% for k, v in o %}{% for i in range(1000) %}{% endfor %}{% endfor %}",
          R"({"o": {"a": 1}})", "render_error", "loops took more than the limit of 1000 steps", 1,
          20},
+    });
+}
+
+// Callbacks learn the room left for their result, and refuse past it the
+// way the engine's functions do.
+TEST(TmplValues, CallbacksAreToldTheRoomLeft) {
+    Harness h;
+    h.env.setMaxValueBytes(1000);
+    h.env.addCallback("room", 0, [](Arguments& args) { return Json(args.room); });
+    h.env.addCallback("fill", 1, [](Arguments& args) -> Json {
+        const auto size = args[0]->get<size_t>();
+        if (size > args.room) throw tmpl::ValueTooLarge{};
+        return std::string(size, 'f');
+    });
+    const std::string text = dataWith("x", std::string(400, 'x'));
+    h.expectAll({
+        {"{{ room() }} {% set v = x + \"\" %}{{ room() }} {{ length(fill(600)) }}", text.c_str(),
+         "1000 600 600"},
+    });
+    h.expectErrors({{"{% set v = x + \"\" %}{{ fill(601) }}", text.c_str(), "render_error",
+                     VALUES_CAP, 1, 24}});
+}
+
+const char* const WORK_CAP = "template work larger than the limit of 1000 units";
+
+// The work of the functions, operators and copies adds up over the render:
+// each way to spend it, done again and again, stops past the limit. Reading
+// data, looping over it and looking at a size cost nothing.
+TEST(TmplValues, WorkIsCountedOverTheWholeRender) {
+    Harness h;
+    h.env.setMaxWork(1000);
+    h.env.addCallback("echo", 1, [](Arguments& args) { return *args[0]; });
+    h.env.addCallback("busy", 0, [](Arguments& args) {
+        args.work += 600;
+        return Json(1);
+    });
+    const std::string data =
+        Json{{"s", std::string(400, 's')},
+             {"t", std::string(400, 's')},
+             {"xs", std::vector<int>(100, 1)},
+             {"rows", Json(std::vector<std::string>(100, std::string(100, 'r')))}}
+            .dump();
+    h.expectAll({
+        {"{% for r in rows %}{% set kept = r %}{% set all = rows %}{% endfor %}"
+         "{% for i in range(500) %}{% set n = length(s) %}{% set f = first(rows) %}{% endfor %}"
+         "{{ length(all) }} {{ length(kept) }} {{ n }}",
+         data.c_str(), "100 100 400"},
+    });
+    h.expectErrors({
+        {"{% for i in range(10) %}{{ upper(s) }}{% endfor %}", data.c_str(), "render_error",
+         WORK_CAP, 1, 28},
+        {"{% for i in range(10) %}{% if s == t %}{% endif %}{% endfor %}", data.c_str(),
+         "render_error", WORK_CAP, 1, 31},
+        {"{% for i in range(10) %}{% if \"z\" in s %}{% endif %}{% endfor %}", data.c_str(),
+         "render_error", WORK_CAP, 1, 31},
+        {"{% for i in range(10) %}{% set j = replace(s, \"s\", \"\") %}{% endfor %}", data.c_str(),
+         "render_error", WORK_CAP, 1, 36},
+        {"{% set j = join(rows, \"\") %}", data.c_str(), "render_error", WORK_CAP, 1, 12},
+        {"{% set j = sort(xs) %}", data.c_str(), "render_error", WORK_CAP, 1, 12},
+        {"{% set j = max(xs) %}", data.c_str(), "render_error", WORK_CAP, 1, 12},
+        {"{% for i in range(10) %}{{ length(echo(s)) }}{% endfor %}", data.c_str(), "render_error",
+         WORK_CAP, 1, 35},
+        {"{% for i in range(10) %}{{ busy() }}{% endfor %}", data.c_str(), "render_error", WORK_CAP,
+         1, 28},
+        // A string doubled: 4 + 8 + ... + 512 bytes made.
+        {"{% set s = \"ab\" %}{% for i in range(100) %}{% set s = s + s %}{% endfor %}", "{}",
+         "render_error", WORK_CAP, 1, 55},
+        // A built value copied into a list again and again.
+        {"{% set v = s + \"\" %}{% for i in range(10) %}{% set l = [v] %}{% endfor %}",
+         data.c_str(), "render_error", WORK_CAP, 1, 57},
     });
 }
 
