@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/logger.h"
+#include "base/redaction.h"
 #include "ofd/fetch/curl_library.h"
 #include "ofd/fetch/fetch_budget.h"
 
@@ -166,16 +167,6 @@ void logFailure(const std::string& shown, const std::string& reason) {
 
 void initDownloads() {
     curlLibrary();
-}
-
-std::string redactUrl(const std::string& url) {
-    size_t authority = url.find("://");
-    authority = authority == std::string::npos ? 0 : authority + 3;
-    const size_t authorityEnd = std::min(url.find_first_of("/?#", authority), url.size());
-    const size_t at = url.rfind('@', authorityEnd == 0 ? 0 : authorityEnd - 1);
-    const size_t hostStart = at != std::string::npos && at >= authority ? at + 1 : authority;
-    const size_t pathEnd = std::min(url.find_first_of("?#", authorityEnd), url.size());
-    return url.substr(0, authority) + url.substr(hostStart, pathEnd - hostStart);
 }
 
 void* downloadUrl(const std::string& url, size_t* size, const DownloadLimits& limits) {

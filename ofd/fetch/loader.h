@@ -134,13 +134,18 @@ class Loader {
     std::map<std::string, Fetched> fetched;
 };
 
-// The source as the log may show it: a URL without user-info, query and
-// fragment, a data URL without its payload (at most 64 characters before
-// "..."), a local path as written.
+// The source as the log may show it: a URL (any scheme, in any case)
+// without user-info, query and fragment, a data URL without its payload (at
+// most 64 characters before "..."), a local path as written. Every log line
+// that names a source names it so.
 std::string describeSource(const std::string& source);
 
 // Whether the source is a data URL ("data:" in any case), an image or not.
 bool isDataUrl(const std::string& source);
+
+// Whether the source is downloaded: an "http://" or "https://" URL, the
+// scheme in any case ("HTTP://" is the same scheme).
+bool isRemoteUrl(const std::string& source);
 
 // Adds size bytes of buffer (allocated with malloc) as the entry entryName,
 // replacing an entry of that name. The caller holds the ZIP mutex. The buffer

@@ -159,6 +159,154 @@ INSTANTIATE_TEST_SUITE_P(
                     {"limits.download_seconds must be a positive integer, but is -5"}}),
     caseName);
 
+// ---- No secret in the log ----
+//
+// Every element that takes a source, given URLs that hold a user name, a
+// password and a query (the scheme in any case), over every path that names
+// its source in the log: fetched, failed (an error status, a TLS failure, a
+// URL the loader takes for a local name), used again by the same kind of
+// element, and used by another kind. The lines are written, with each URL
+// as the log may show it, and neither the log nor standard error nor
+// standard output holds the user name, the password or the query.
+
+const char* const SECRETS[] = {"alice", "PASSWORD", "QUERY"};
+
+// Port 1 of 127.0.0.1: nothing listens there, a connection is refused at once.
+constexpr int REFUSING_PORT = 1;
+
+// A source of the test server (or another port), with its secrets, the
+// scheme spelled as given.
+std::string secretUrl(const std::string& scheme, const std::string& path,
+                      int port = server().port()) {
+    return scheme + "://alice:PASSWORD@127.0.0.1:" + std::to_string(port) + path +
+           "?token=QUERY#frag";
+}
+
+// The same source as the log shows it.
+std::string shownUrl(const std::string& scheme, const std::string& path,
+                     int port = server().port()) {
+    return scheme + "://127.0.0.1:" + std::to_string(port) + path;
+}
+
+struct SourceElement {
+    const char* tag;
+    const char* extension;  // of its file name, which tells audio from video
+};
+
+std::string element(const SourceElement& kind, const std::string& source) {
+    const std::string tag = kind.tag;
+    if (tag == "img") return image(source);
+    if (tag == "object") {
+        return "<object type=\"handwrite\" src=\"" + source +
+               "\" style=\"width:5mm;height:5mm\"></object>";
+    }
+    return "<" + tag + " src=\"" + source + "\"></" + tag + ">";
+}
+
+// Checks the run's outputs: no secret anywhere, and every expected line.
+void expectNoSecret(const Outcome& run, const std::vector<std::string>& lines) {
+    for (const char* secret : SECRETS) {
+        EXPECT_EQ(run.log.find(secret), std::string::npos) << secret << " in the log:\n" << run.log;
+        EXPECT_EQ(run.process.err.find(secret), std::string::npos) << secret << " on stderr";
+        EXPECT_EQ(run.process.out.find(secret), std::string::npos) << secret << " on stdout";
+    }
+    for (const std::string& line : lines) {
+        EXPECT_NE(run.log.find(line), std::string::npos)
+            << "missing \"" << line << "\" in the log:\n"
+            << run.log;
+    }
+}
+
+// One element kind over every path of one source: fetched, fetched again,
+// failed with a status (the scheme in upper case), failed to connect (in
+// mixed case), and a URL of another scheme, which is a local name that is
+// not there.
+HostileCase everyPathOf(const char* name, SourceElement kind) {
+    return HostileCase{
+        name,
+        [kind](Files& run) {
+            const std::string ext = kind.extension;
+            run.dir.write(
+                "site/t.html",
+                imagePage(element(kind, secretUrl("http", "/bytes/100/a" + ext)) +
+                          element(kind, secretUrl("http", "/bytes/100/a" + ext)) +
+                          element(kind, secretUrl("HTTP", "/status/404/b" + ext)) +
+                          element(kind, secretUrl("Https", "/c" + ext, REFUSING_PORT)) +
+                          element(kind, "ftp://alice:PASSWORD@nowhere/d" + ext + "?token=QUERY")));
+        },
+        0,
+        {},
+        true,
+        {},
+        {},
+        {},
+        [kind](const Outcome& run) {
+            const std::string ext = kind.extension;
+            const std::string fetched = shownUrl("http", "/bytes/100/a" + ext);
+            const std::string status = shownUrl("HTTP", "/status/404/b" + ext);
+            const std::string refused = shownUrl("Https", "/c" + ext, REFUSING_PORT);
+            std::vector<std::string> lines = {
+                "[LOG_INFO] download image :" + fetched,
+                "[LOG_WARN] download error:" + status + ": HTTP status 404",
+                "[LOG_ERROR] resource not in the package:" + status,
+                "[LOG_WARN] download image fail:" + refused,
+                "[LOG_ERROR] resource not in the package:" + refused,
+                "[LOG_ERROR] LOCAL_FILE error ftp://nowhere/d" + ext + "\n",
+                "[LOG_ERROR] resource not in the package:ftp://nowhere/d" + ext + "\n",
+            };
+            const std::string tag = kind.tag;
+            if (tag == "embed") {
+                lines.push_back("[LOG_WARN] embed src '" + fetched + "' is already attached");
+                lines.push_back("[LOG_WARN] embed src '" + status + "' could not be fetched");
+            } else if (tag == "audio" || tag == "video") {
+                lines.push_back("[LOG_WARN] audio/video src '" + fetched + "' already exists");
+            }
+            expectNoSecret(run, lines);
+            EXPECT_EQ(countOf(run.log, "download image :" + fetched), 1) << "fetched once";
+        }};
+}
+
+// One source used by two kinds of element: the second is refused, its line
+// naming the source.
+HostileCase usedByTwoKinds(const char* name, SourceElement first, SourceElement second,
+                           const char* line) {
+    return HostileCase{name,
+                       [first, second](Files& run) {
+                           const std::string source = secretUrl("http", "/bytes/100/a.mp4");
+                           run.dir.write("site/t.html", imagePage(element(first, source) +
+                                                                  element(second, source)));
+                       },
+                       0,
+                       {},
+                       true,
+                       {},
+                       {},
+                       {},
+                       [line](const Outcome& run) {
+                           const std::string shown = shownUrl("http", "/bytes/100/a.mp4");
+                           expectNoSecret(run, {std::string(line) + "'" + shown + "'"});
+                       }};
+}
+
+class HostileFetchingSecrets : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileFetchingSecrets, NeverReachTheLog) {
+    runHostileCase(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileFetchingSecrets,
+                         ::testing::Values(everyPathOf("img", {"img", ".png"}),
+                                           everyPathOf("embed", {"embed", ".bin"}),
+                                           everyPathOf("audio", {"audio", ".mp3"}),
+                                           everyPathOf("video", {"video", ".mp4"}),
+                                           everyPathOf("object", {"object", ".dat"}),
+                                           usedByTwoKinds("embed_then_video", {"embed", ""},
+                                                          {"video", ""},
+                                                          "[LOG_ERROR] audio/video src "),
+                                           usedByTwoKinds("video_then_embed", {"video", ""},
+                                                          {"embed", ""}, "[LOG_WARN] embed src ")),
+                         caseName);
+
 // A run under the limits of the table, with its package read back when written.
 struct TimedRun {
     testsupport::ProcessResult process;

@@ -41,23 +41,6 @@ class Download : public ::testing::Test {
     HttpServer server;
 };
 
-TEST(RedactUrl, DropsUserInfoQueryAndFragment) {
-    const struct {
-        const char* url;
-        const char* shown;
-    } cases[] = {
-        {"http://example.com/a.png", "http://example.com/a.png"},
-        {"https://user:secret@example.com:8443/img/a.png?token=abc#top",
-         "https://example.com:8443/img/a.png"},
-        {"http://user@example.com", "http://example.com"},
-        {"http://example.com?sig=1", "http://example.com"},
-        {"http://example.com/a@b.png", "http://example.com/a@b.png"},
-        {"http://u:p@example.com#x", "http://example.com"},
-        {"https://a@b@example.com/x", "https://example.com/x"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(redactUrl(c.url), c.shown) << c.url;
-}
-
 TEST_F(Download, ReturnsTheBodyByteForByte) {
     LogCapture log;
     const Result result = fetch(server.url("/bytes/70000"));

@@ -34,13 +34,17 @@ using Entries = std::map<std::string, std::string>;
 TEST(LoaderRemote, StoresTheBodyUnderTheEntryName) {
     HttpServer server;
     LogCapture log;
+    // A scheme is the same in any case.
+    const std::string upperCase = "HTTP" + server.url("/bytes/40").substr(4);
     const Entries entries = runTasks({
         resourceTask(server.url("/bytes/3000"), "Doc_0/Res/Image_1.png"),
         resourceTask(server.url("/redirect/bytes/20"), "Doc_0/Attachs/a.bin"),
         resourceTask(server.url("/status/404"), "Doc_0/Res/Image_2.png"),
+        resourceTask(upperCase, "Doc_0/Res/Image_3.png"),
     });
     EXPECT_EQ(entries, (Entries{{"Doc_0/Res/Image_1.png", patternBytes(3000)},
-                                {"Doc_0/Attachs/a.bin", patternBytes(20)}}));
+                                {"Doc_0/Attachs/a.bin", patternBytes(20)},
+                                {"Doc_0/Res/Image_3.png", patternBytes(40)}}));
     EXPECT_EQ(countContaining(log.lines(), "download image fail:" + server.url("/status/404")), 1);
 }
 
@@ -244,7 +248,6 @@ TEST_F(LoaderLocal, RefusesWhatIsNotAReadableFileInside) {
     } cases[] = {
         {"missing.png", nullptr},
         {"empty.png", nullptr},
-        {"HTTP://example.com/a.png", nullptr},  // schemes are case-sensitive: a local name
         {"dir.png", "is not a regular file"},
         {"fifo.png", "is not a regular file"},
         {"../secret.txt", "outside the template directory"},
