@@ -51,7 +51,7 @@ struct LoaderSettings {
     std::chrono::seconds lowSpeedTime{10};
     // Every download of the loader ends by this long after the first began;
     // later ones fail at once.
-    std::chrono::milliseconds downloadTime{60'000};
+    std::chrono::milliseconds downloadTime{600'000};
     size_t maxResourceBytes = size_t{256} << 20;  // a download body or a local file
     // The fetched files (downloads, inline data, local files), all held until
     // the archive takes them, in all; past it a fetch fails.

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "base/run_limits.h"
 #include "hostile_support.h"
 #include "http_server.h"
 
@@ -362,7 +363,9 @@ TEST(HostileFetchingTime, DownloadsThatNeverEndStopAtTheRunsDeadline) {
 
 // Without limits in the configuration: a server that sends nothing or a
 // byte a second is dropped after 10 s, and one that never takes the
-// connection after 10 s, well before the minute all downloads share.
+// connection after 10 s, long before the time all downloads share. The
+// reasons say which limit ended each; the time bound only tells a hang (or
+// a server waited for: 120 s for the silent one) from a busy machine.
 TEST(HostileFetchingTime, DefaultLimitsDropSlowServersAfterTenSeconds) {
     TempDir dir;
     Files files(dir);
@@ -380,6 +383,44 @@ TEST(HostileFetchingTime, DefaultLimitsDropSlowServersAfterTenSeconds) {
     EXPECT_EQ(countOf(run.log, "download error:" + full.url() + ": no connection within 10 s"), 1)
         << run.log;
     EXPECT_TRUE(imageEntries(e2e::checkedPackage(files.output)).empty());
+}
+
+// The default deadline holds a catalogue of 500 pictures from a server that
+// takes 1 s to answer each, two at a time. Scaled down: ten pictures of
+// 400 ms each under the default scaled by the same measure (4 s of answers
+// against the 500 s of the catalogue) are all stored. Under a deadline of
+// 1 s the same pictures do not all arrive: the catalogue would pass a small
+// deadline, so the first run shows the default's room, not a lax test.
+TEST(HostileFetchingTime, ASlowCatalogueArrivesWholeWithinTheDefaultDeadlinesMeasure) {
+    constexpr uint64_t PICTURES = 10;
+    constexpr uint64_t ANSWER_MS = 400;
+    constexpr uint64_t CATALOGUE_MS = 500 * 1000;
+    const uint64_t scaled =
+        (RunLimits{}.downloadSeconds * PICTURES * ANSWER_MS + CATALOGUE_MS - 1) / CATALOGUE_MS;
+    for (const uint64_t deadline : {scaled, uint64_t{1}}) {
+        SCOPED_TRACE("download_seconds " + std::to_string(deadline));
+        TempDir dir;
+        Files files(dir);
+        files.limits({{"download_seconds", deadline}});
+        std::string images;
+        for (uint64_t i = 0; i < PICTURES; ++i) {
+            images += image(server().url("/late/" + std::to_string(ANSWER_MS) + "?run=" +
+                                         std::to_string(deadline) + "-" + std::to_string(i)));
+        }
+        dir.write("site/t.html", imagePage(images));
+        const TimedRun run = convert(files);
+        ASSERT_FALSE(run.process.timedOut) << lastWords(run);
+        ASSERT_EQ(run.process.exitStatus, 0) << run.log.substr(0, 3000);
+        const size_t stored = imageEntries(e2e::checkedPackage(files.output)).size();
+        const auto ranOut = static_cast<size_t>(countOf(run.log, "(limits.download_seconds)"));
+        if (deadline == scaled) {
+            EXPECT_EQ(stored, PICTURES) << run.log.substr(0, 3000);
+            EXPECT_EQ(ranOut, 0U);
+        } else {
+            EXPECT_LT(stored, PICTURES);
+            EXPECT_EQ(stored + ranOut, PICTURES) << run.log.substr(0, 3000);
+        }
+    }
 }
 
 // A data URL that is not an image is named in a short line, without its payload.

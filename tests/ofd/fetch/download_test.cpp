@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "base/run_limits.h"
 #include "http_server.h"
 #include "loader_fixture.h"
 #include "ofd/fetch/fetch_budget.h"
@@ -79,7 +80,7 @@ TEST(DownloadLimitsDefaults, AreThoseOfAConversion) {
     EXPECT_EQ(settings.connectTimeout, limits.connectTimeout);
     EXPECT_EQ(settings.lowSpeedBytes, limits.lowSpeedBytes);
     EXPECT_EQ(settings.lowSpeedTime, limits.lowSpeedTime);
-    EXPECT_EQ(settings.downloadTime, std::chrono::seconds(60));
+    EXPECT_EQ(settings.downloadTime, std::chrono::seconds(RunLimits{}.downloadSeconds));
     EXPECT_EQ(settings.maxFetchedBytes, uint64_t{1} << 30);
 }
 
