@@ -54,5 +54,5 @@ unsigned workThreads(const RunLimits& limits);
 
 // The limits of a configuration. A "limits" member that is not an object, or
 // a limit that is not a positive integer, ends the run through the JSON
-// error policy.
+// error policy; a key that names no limit is logged at WARN.
 RunLimits readRunLimits(const nlohmann::json& config);

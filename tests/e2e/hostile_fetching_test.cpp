@@ -152,6 +152,29 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     1,
                     {"limits.fetched_bytes must be a positive integer, but is 0"}},
+        // A misspelt limit sets nothing: the run goes on, and the log names
+        // the key and every known limit.
+        HostileCase{"download_seconds_misspelt",
+                    [](Files& run) {
+                        run.limits({{"download_second", 5}});
+                    },
+                    0,
+                    {"[LOG_WARN] limits.download_second is not a known limit and is ignored; "
+                     "the known limits are: rendered_text_bytes, pages, "},
+                    true,
+                    {},
+                    {},
+                    {},
+                    [](const Outcome& run) {
+                        const size_t at = run.log.find("limits.download_second is not");
+                        ASSERT_NE(at, std::string::npos);
+                        const std::string line = run.log.substr(at, run.log.find('\n', at) - at);
+                        for (const char* known : {"threads", "download_seconds", "fetched_bytes"}) {
+                            EXPECT_NE(line.find(std::string(" ") + known), std::string::npos)
+                                << known << " not in: " << line;
+                        }
+                        EXPECT_EQ(countOf(run.log, "is not a known limit"), 1);
+                    }},
         HostileCase{"download_seconds_negative",
                     [](Files& run) {
                         run.limits({{"download_seconds", -5}});
