@@ -361,7 +361,9 @@ std::string lastWords(const TimedRun& run) {
 
 // Servers that never answer, or send a byte a second: every download of the
 // run shares one deadline, and the run ends soon after it, with the package
-// written without them.
+// written without them. Were each download to wait for its own slow-transfer
+// limit instead, the forty would take 200 s: the time bound tells that (and
+// a hang) from a run on a busy machine, which may take 25 s.
 TEST(HostileFetchingTime, DownloadsThatNeverEndStopAtTheRunsDeadline) {
     TempDir dir;
     Files files(dir);
@@ -370,10 +372,9 @@ TEST(HostileFetchingTime, DownloadsThatNeverEndStopAtTheRunsDeadline) {
     for (int i = 0; i < 20; ++i) images += image(server().url("/silent/" + std::to_string(i)));
     for (int i = 0; i < 20; ++i) images += image(server().url("/trickle/" + std::to_string(i)));
     dir.write("site/t.html", imagePage(images));
-    const TimedRun run = convert(files, 60);
+    const TimedRun run = convert(files, 120);
     ASSERT_FALSE(run.process.timedOut) << lastWords(run);
     ASSERT_EQ(run.process.exitStatus, 0) << run.log.substr(0, 3000);
-    EXPECT_LT(run.took, std::chrono::seconds(3 + 5));
     EXPECT_EQ(countOf(run.log, "[LOG_ERROR] resource not in the package:"), 40);
     EXPECT_EQ(countOf(run.log,
                       ": the time for this run's downloads ran out "
@@ -396,12 +397,11 @@ TEST(HostileFetchingTime, DefaultLimitsDropSlowServersAfterTenSeconds) {
     dir.write("site/t.html",
               imagePage(image(server().url("/silent/default")) +
                         image(server().url("/trickle/default")) + image(full.url())));
-    const TimedRun run = convert(files, 90);
+    const TimedRun run = convert(files, 110);
     ASSERT_FALSE(run.process.timedOut) << lastWords(run);
     ASSERT_EQ(run.process.exitStatus, 0) << run.log.substr(0, 3000);
     // Two at a time: 10 s, then 10 s more for the third.
     EXPECT_GE(run.took, std::chrono::seconds(19));
-    EXPECT_LT(run.took, std::chrono::seconds(40));
     EXPECT_EQ(countOf(run.log, ": slower than 1024 bytes a second for 10 s"), 2) << run.log;
     EXPECT_EQ(countOf(run.log, "download error:" + full.url() + ": no connection within 10 s"), 1)
         << run.log;

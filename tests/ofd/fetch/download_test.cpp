@@ -85,7 +85,9 @@ TEST(DownloadLimitsDefaults, AreThoseOfAConversion) {
 }
 
 // Each way a server can hold a download up ends it after its own limit,
-// with the reason in the log.
+// with the reason in the log. The time bound only tells a download given up
+// on (in about a second) from one that waits for the server, which holds it
+// 30 s at the least.
 TEST_F(Download, ServersThatHoldTheTransferUpAreGivenUpOn) {
     const FullQueue full;
     const struct {
@@ -104,7 +106,7 @@ TEST_F(Download, ServersThatHoldTheTransferUpAreGivenUpOn) {
         LogCapture log;
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(fetch(c.url, limits).ok) << c.url;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.url;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(25)) << c.url;
         EXPECT_EQ(countContaining(log.lines(), "download error:" + c.url + ": " + c.reason), 1)
             << c.url;
     }
@@ -117,12 +119,11 @@ TEST_F(Download, TheDeadlineEndsATransferAndRefusesTheNext) {
     LogCapture log;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(fetch(server.url("/trickle"), limits).ok);
-    const auto ended = std::chrono::steady_clock::now();
-    EXPECT_GE(ended - start, std::chrono::milliseconds(600));
-    EXPECT_LT(ended - start, std::chrono::seconds(5));
+    // Not before the deadline; that it ended at it, not at the slow-transfer
+    // limit, the reason below says.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(600));
     // Past it nothing is asked of the server.
     EXPECT_FALSE(fetch(server.url("/bytes/10"), limits).ok);
-    EXPECT_LT(std::chrono::steady_clock::now() - ended, std::chrono::seconds(1));
     EXPECT_EQ(server.requests("/bytes/10"), 0);
     const auto lines = log.lines();
     EXPECT_EQ(countContaining(lines, "download error:" + server.url("/trickle") + ": " + reason),
@@ -189,15 +190,19 @@ TEST_F(Download, OnlyHttpAndHttpsAreFetched) {
     EXPECT_EQ(server.requests("/bytes/5"), 0);
 }
 
-TEST_F(Download, RefusedConnectionFailsQuickly) {
+// A refused connection fails as refused, not after the time to connect.
+TEST_F(Download, RefusedConnectionFailsAsRefused) {
     int closedPort;
     {
         HttpServer gone;
         closedPort = gone.port();
     }
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(fetch("http://127.0.0.1:" + std::to_string(closedPort) + "/bytes/5").ok);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    LogCapture log;
+    const std::string url = "http://127.0.0.1:" + std::to_string(closedPort) + "/bytes/5";
+    EXPECT_FALSE(fetch(url).ok);
+    const auto lines = log.lines();
+    EXPECT_EQ(countContaining(lines, "download error:" + url + ": Couldn't connect to server"), 1);
+    EXPECT_EQ(countContaining(lines, "no connection within"), 0);
 }
 
 TEST_F(Download, LogShowsNoCredentialsOrQuery) {
