@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/interrupt.h"
+#include "base/redaction.h"
 
 std::unique_ptr<Logger> Logger::instance;
 std::mutex Logger::initMutex;
@@ -161,8 +162,13 @@ bool Logger::init(const std::string& fileName, int minLevel) {
     return instance->fileDescriptor() >= 0;
 }
 
-void Logger::log(int level, const std::string& message) {
+void Logger::log(int level, const std::string& rawMessage) {
     if (level < minLevel) return;
+    // Whatever a line quotes (a source, a data value, an error of a library),
+    // a URL in it is shown without user-info, query and fragment.
+    std::string redacted;
+    if (rawMessage.find("://") != std::string::npos) redacted = redactUrlsIn(rawMessage);
+    const std::string& message = redacted.empty() ? rawMessage : redacted;
     // Escaped here, once, whichever call made the message.
     const bool plain = std::none_of(message.begin(), message.end(), [](char c) {
         return isControl(static_cast<unsigned char>(c));

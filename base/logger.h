@@ -80,7 +80,8 @@ class Logger {
 
     // Queues "[LEVEL] message" as one line: control characters in the
     // message are shown escaped (\n, \r, \t, \xNN), so that no text that
-    // reaches a message can break the line or forge another.
+    // reaches a message can break the line or forge another, and URLs are
+    // shown without user-info, query and fragment (redactUrlsIn).
     void log(int level, const std::string& message);
     void debug(const std::string& message) { log(LOG_DEBUG, message); }
     void info(const std::string& message) { log(LOG_INFO, message); }

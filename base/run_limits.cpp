@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/error_policy.h"
+#include "base/logger.h"
 
 namespace {
 
-void readLimit(const nlohmann::json& limits, const char* name, uint64_t& limit) {
+void readLimitValue(const nlohmann::json& limits, const char* name, uint64_t& limit) {
     const auto found = limits.find(name);
     if (found == limits.end()) return;
     if (!found->is_number_unsigned() || found->get<uint64_t>() == 0) {
@@ -16,6 +18,18 @@ void readLimit(const nlohmann::json& limits, const char* name, uint64_t& limit) 
                            found->dump());
     }
     limit = found->get<uint64_t>();
+}
+
+// A key of the section that names no limit (a misspelt one, as
+// "download_second") sets nothing: the user is told, with the names that do.
+void warnOfUnknownLimits(const nlohmann::json& limits, const std::vector<const char*>& known) {
+    std::string names;
+    for (const char* name : known) names += (names.empty() ? "" : ", ") + std::string(name);
+    for (const auto& [key, value] : limits.items()) {
+        if (std::find(known.begin(), known.end(), key) != known.end()) continue;
+        logWarnFormat("limits.%s is not a known limit and is ignored; the known limits are: %s",
+                      key.c_str(), names.c_str());
+    }
 }
 
 }  // namespace
@@ -28,6 +42,12 @@ RunLimits readRunLimits(const nlohmann::json& config) {
     if (!section->is_object()) {
         jsonValueErrorExit("limits must be an object, but is " + section->dump());
     }
+    // Every limit read below is a known one: the list the warning gives.
+    std::vector<const char*> known;
+    const auto readLimit = [&known](const nlohmann::json& from, const char* name, uint64_t& limit) {
+        known.push_back(name);
+        readLimitValue(from, name, limit);
+    };
     readLimit(*section, "rendered_text_bytes", limits.renderedTextBytes);
     readLimit(*section, "pages", limits.pages);
     readLimit(*section, "range_items", limits.rangeItems);
@@ -42,6 +62,7 @@ RunLimits readRunLimits(const nlohmann::json& config) {
     readLimit(*section, "threads", limits.threads);
     readLimit(*section, "download_seconds", limits.downloadSeconds);
     readLimit(*section, "fetched_bytes", limits.fetchedBytes);
+    warnOfUnknownLimits(*section, known);
     return limits;
 }
 

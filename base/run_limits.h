@@ -6,13 +6,19 @@
 //               "loop_steps": 100000000, "layout_work_per_node": 1000, "page_objects": 5000000,
 //               "raster_pixels": 4294967296, "raster_pixels_per_picture": 16777216,
 //               "raster_work_per_picture": 1073741824, "elements": 2000000, "threads": 8,
-//               "download_seconds": 60, "fetched_bytes": 1073741824 }
+//               "download_seconds": 600, "fetched_bytes": 1073741824 }
 //
 // download_seconds is the time every download of a run shares, counted from
 // the first one's start; fetched_bytes bounds the files a run fetches
 // (downloads, inline data, local files), which are held in memory until the
 // package is written. Past either a fetch fails: logged at ERROR, and the
-// package is written without it.
+// package is written without it. The default of download_seconds lets a
+// catalogue of 500 pictures from a server that takes 1 s for each arrive
+// whole (two downloads at a time: 250 s); a stalled server is dropped after
+// 10 s whatever the deadline.
+//
+// A key of "limits" that names none of these is ignored, with a WARN that
+// lists the known ones.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +46,7 @@ struct RunLimits {
     // Threads that shape texts and make package parts at once; 0 when not
     // set (see workThreads).
     uint64_t threads = 0;
-    uint64_t downloadSeconds = 60;              // all downloads of the run together
+    uint64_t downloadSeconds = 600;             // all downloads of the run together
     uint64_t fetchedBytes = uint64_t{1} << 30;  // all fetched files of the run together
 };
 
@@ -57,5 +63,5 @@ unsigned workThreads(const RunLimits& limits);
 
 // The limits of a configuration. A "limits" member that is not an object, or
 // a limit that is not a positive integer, ends the run through the JSON
-// error policy.
+// error policy; a key that names no limit is logged at WARN.
 RunLimits readRunLimits(const nlohmann::json& config);

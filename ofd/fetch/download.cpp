@@ -6,12 +6,20 @@
 #include <utility>
 
 #include "base/logger.h"
+#include "base/redaction.h"
 #include "ofd/fetch/curl_library.h"
 #include "ofd/fetch/fetch_budget.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The transfer library counts time in whole milliseconds on a clock of its
+// own, and may end a transfer at the run's deadline a moment (under a
+// millisecond) before the deadline has come by ours. Within this much of
+// the deadline the time has run out: a transfer that ends then ended at the
+// deadline, and one not yet begun would have no time.
+constexpr auto DEADLINE_SLACK = std::chrono::milliseconds(10);
 
 // The first step a body grows by when its length is not announced.
 constexpr size_t FIRST_CAPACITY = size_t{64} << 10;
@@ -144,7 +152,7 @@ std::string failureReason(const CurlLibrary& curl, CURL* handle, CURLcode code,
         return "HTTP status " + std::to_string(status);
     }
     if (code == CURLE_OPERATION_TIMEDOUT) {
-        if (limits.deadline && Clock::now() >= *limits.deadline) {
+        if (limits.deadline && Clock::now() + DEADLINE_SLACK >= *limits.deadline) {
             return "the time for this run's downloads ran out (limits.download_seconds)";
         }
         curl_off_t connected = 0;
@@ -168,16 +176,6 @@ void initDownloads() {
     curlLibrary();
 }
 
-std::string redactUrl(const std::string& url) {
-    size_t authority = url.find("://");
-    authority = authority == std::string::npos ? 0 : authority + 3;
-    const size_t authorityEnd = std::min(url.find_first_of("/?#", authority), url.size());
-    const size_t at = url.rfind('@', authorityEnd == 0 ? 0 : authorityEnd - 1);
-    const size_t hostStart = at != std::string::npos && at >= authority ? at + 1 : authority;
-    const size_t pathEnd = std::min(url.find_first_of("?#", authorityEnd), url.size());
-    return url.substr(0, authority) + url.substr(hostStart, pathEnd - hostStart);
-}
-
 void* downloadUrl(const std::string& url, size_t* size, const DownloadLimits& limits) {
     *size = 0;
     const std::string shown = redactUrl(url);
@@ -188,7 +186,7 @@ void* downloadUrl(const std::string& url, size_t* size, const DownloadLimits& li
     if (limits.deadline) {
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(*limits.deadline - Clock::now());
-        if (left.count() <= 0) {
+        if (left <= DEADLINE_SLACK) {
             logFailure(shown,
                        "the time for this run's downloads ran out (limits.download_seconds)");
             return nullptr;

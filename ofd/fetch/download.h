@@ -31,9 +31,5 @@ void initDownloads();
 // malloc buffer of *size bytes, or null when the transfer failed (connection, TLS, a time limit,
 // HTTP status 400 or above, a body above the limit or past the budget, no memory) or the body is
 // empty. Every attempt and failure is logged with the URL stripped of user-info, query and
-// fragment. The bytes returned stay taken from the budget.
+// fragment (redactUrl). The bytes returned stay taken from the budget.
 void* downloadUrl(const std::string& url, size_t* size, const DownloadLimits& limits = {});
-
-// url without its user-info ("user:password@"), query and fragment: what the
-// log may show.
-std::string redactUrl(const std::string& url);

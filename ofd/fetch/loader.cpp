@@ -13,6 +13,7 @@
 #include "base/interrupt.h"
 #include "base/logger.h"
 #include "base/paths.h"
+#include "base/redaction.h"
 #include "base/utf8.h"
 #include "ofd/fetch/base64.h"
 #include "ofd/fetch/download.h"
@@ -35,8 +36,12 @@ bool isDataUrl(const std::string& source) {
     return startsWithIgnoringCase(source, "data:");
 }
 
+bool isRemoteUrl(const std::string& source) {
+    return startsWithIgnoringCase(source, "http://") || startsWithIgnoringCase(source, "https://");
+}
+
 std::string describeSource(const std::string& source) {
-    if (source.starts_with("http://") || source.starts_with("https://")) return redactUrl(source);
+    if (hasUrlScheme(source)) return redactUrl(source);
     if (isDataUrl(source)) {
         const size_t comma = source.find(',');
         return source.substr(0, std::min<size_t>(
@@ -229,7 +234,7 @@ std::chrono::steady_clock::time_point Loader::downloadDeadline() {
 
 bool Loader::process(const Task& task) {
     const std::string& source = task.source;
-    if (source.starts_with("http://") || source.starts_with("https://")) {
+    if (isRemoteUrl(source)) {
         DownloadLimits limits;
         limits.connectTimeout = settings.connectTimeout;
         limits.lowSpeedBytes = settings.lowSpeedBytes;
@@ -296,7 +301,7 @@ bool Loader::processLocalFile(const Task& task) {
     // the template folder; what is checked and read is what was opened.
     const beneath::Descriptor file =
         folder.open(task.localPath.empty() ? task.source : task.localPath);
-    const std::string shown = folder.shown(task.source);
+    const std::string shown = folder.shown(describeSource(task.source));
     FileReadResult result = FileReadResult::CannotOpen;
     size_t size = 0;
     if (file.valid()) {
@@ -310,7 +315,7 @@ bool Loader::processLocalFile(const Task& task) {
     if (result == FileReadResult::Ok) {
         if (!budget.take(size)) {
             logWarnFormat("local file refused:%s: %s", shown.c_str(), budget.overReason().c_str());
-            logErrorFormat("LOCAL_FILE error %s", task.source.c_str());
+            logErrorFormat("LOCAL_FILE error %s", describeSource(task.source).c_str());
             return false;
         }
         result = readOpenedFile(file.get(), size, bytes);
@@ -337,7 +342,7 @@ bool Loader::processLocalFile(const Task& task) {
             logMessage(LOG_ERROR, "malloc error!");
             break;
     }
-    logErrorFormat("LOCAL_FILE error %s", task.source.c_str());
+    logErrorFormat("LOCAL_FILE error %s", describeSource(task.source).c_str());
     return false;
 }
 

@@ -51,7 +51,7 @@ struct LoaderSettings {
     std::chrono::seconds lowSpeedTime{10};
     // Every download of the loader ends by this long after the first began;
     // later ones fail at once.
-    std::chrono::milliseconds downloadTime{60'000};
+    std::chrono::milliseconds downloadTime{600'000};
     size_t maxResourceBytes = size_t{256} << 20;  // a download body or a local file
     // The fetched files (downloads, inline data, local files), all held until
     // the archive takes them, in all; past it a fetch fails.
@@ -134,13 +134,18 @@ class Loader {
     std::map<std::string, Fetched> fetched;
 };
 
-// The source as the log may show it: a URL without user-info, query and
-// fragment, a data URL without its payload (at most 64 characters before
-// "..."), a local path as written.
+// The source as the log may show it: a URL (any scheme, in any case)
+// without user-info, query and fragment, a data URL without its payload (at
+// most 64 characters before "..."), a local path as written. Every log line
+// that names a source names it so.
 std::string describeSource(const std::string& source);
 
 // Whether the source is a data URL ("data:" in any case), an image or not.
 bool isDataUrl(const std::string& source);
+
+// Whether the source is downloaded: an "http://" or "https://" URL, the
+// scheme in any case ("HTTP://" is the same scheme).
+bool isRemoteUrl(const std::string& source);
 
 // Adds size bytes of buffer (allocated with malloc) as the entry entryName,
 // replacing an entry of that name. The caller holds the ZIP mutex. The buffer

@@ -16,8 +16,7 @@ std::optional<int> MediaRegistry::find(const std::string& type, const std::strin
     auto key = std::make_pair(type, source);
     const auto known = ids.find(key);
     if (known != ids.end()) return known->second;
-    if (loader != nullptr && !source.starts_with("http://") && !source.starts_with("https://") &&
-        !isDataUrl(source)) {
+    if (loader != nullptr && !isRemoteUrl(source) && !isDataUrl(source)) {
         localPath = loader->resolveLocal(source);
     }
     if (localPath.empty()) return std::nullopt;

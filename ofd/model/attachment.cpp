@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/logger.h"
+#include "ofd/fetch/loader.h"
 #include "ofd/model/document.h"
 #include "ofd/xml/xml_helpers.h"
 
@@ -40,7 +41,7 @@ std::string attachmentFileLoc(int id, const std::string& format) {
 std::string attachmentNameFromSource(const std::string& source) {
     if (source.starts_with("data:")) return "";
     std::string path = source;
-    if (source.starts_with("http://") || source.starts_with("https://")) {
+    if (isRemoteUrl(source)) {
         path = path.substr(0, path.find_first_of("?#"));
         // A bare host ("https://example.com") has no path segment.
         const size_t host = path.find("//") + 2;
@@ -68,7 +69,7 @@ void dropUnfetchedAttachments(Document& document, const std::set<std::string>& m
             continue;
         }
         logWarnFormat("embed src '%s' could not be fetched; attachment %d is left out",
-                      attachment.source.c_str(), attachment.id);
+                      describeSource(attachment.source).c_str(), attachment.id);
         dropped.insert(attachment.id);
         it = attachments.erase(it);
     }

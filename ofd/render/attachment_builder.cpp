@@ -4,6 +4,7 @@
 
 #include "base/logger.h"
 #include "layout/dom.h"
+#include "ofd/fetch/loader.h"
 #include "ofd/model/attachment.h"
 #include "ofd/model/ofd_root.h"
 #include "ofd/render/builders.h"
@@ -40,12 +41,12 @@ void buildAttachment(DOMNode* node, OFDRoot* root) {
         if (used->kind == SOURCE_OF_ATTACHMENT) {
             // One file per source; links to this element open the first one.
             logWarnFormat("embed src '%s' is already attached; this element leads to attachment %d",
-                          source.c_str(), used->id);
+                          describeSource(source).c_str(), used->id);
             addDestination(node, root, used->id);
         } else {
             logWarnFormat(
                 "embed src '%s' is already used by an audio or video element; not attached",
-                source.c_str());
+                describeSource(source).c_str());
         }
         return;
     }

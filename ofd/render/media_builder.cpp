@@ -6,6 +6,7 @@
 
 #include "base/logger.h"
 #include "layout/dom.h"
+#include "ofd/fetch/loader.h"
 #include "ofd/model/ofd_root.h"
 #include "ofd/render/builders.h"
 
@@ -54,7 +55,7 @@ int buildMediaObject(DOMNode* node, OFDRoot* root) {
     }
     const UsedNames::Use* used = root->usedNames.find(source);
     if (used != nullptr && used->kind != SOURCE_OF_MEDIA) {
-        logErrorFormat("audio/video src '%s' already exists", source.c_str());
+        logErrorFormat("audio/video src '%s' already exists", describeSource(source).c_str());
         return 0;
     }
     std::string kind;
@@ -66,7 +67,7 @@ int buildMediaObject(DOMNode* node, OFDRoot* root) {
     }
     if (used != nullptr) {
         // The same medium again: one resource, and this element plays it too.
-        logWarnFormat("audio/video src '%s' already exists", source.c_str());
+        logWarnFormat("audio/video src '%s' already exists", describeSource(source).c_str());
     }
     const int resourceId = root->getOrAddMedia(source, format, kind);
     if (used == nullptr) root->usedNames.registerUniqueName(source, {SOURCE_OF_MEDIA, resourceId});

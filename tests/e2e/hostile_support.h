@@ -133,9 +133,10 @@ inline void runHostileCase(const HostileCase& c) {
     c.setUp(run);
     auto before = snapshot(dir);
 
-    // Generous for a sanitizer build on a busy machine, far below what the
-    // faults took (minutes, gigabytes, or no end at all).
-    const testsupport::ProcessLimits limits{120, 2048};
+    // Generous for a sanitizer build on a busy machine (the slowest case takes
+    // 30 s beside other suites, and more with every core taken), below what
+    // the faults took (many minutes, gigabytes, or no end at all).
+    const testsupport::ProcessLimits limits{240, 2048};
     const auto r = testsupport::runPaginorLimited(
         {"-t", run.templ, "-d", run.data, "-o", run.output, "-l", run.log, "-c", run.config},
         limits);

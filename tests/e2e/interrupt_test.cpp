@@ -18,7 +18,8 @@ using testsupport::TempDir;
 
 namespace {
 
-constexpr auto TIME_LIMIT = std::chrono::seconds(60);
+// Only tells a hang: a run here takes seconds, a few times that on a busy machine.
+constexpr auto TIME_LIMIT = std::chrono::seconds(120);
 const std::string EARLIER_OUTPUT = "the bytes of an earlier package";
 
 // A few hundred pages (a page break after every block of four lines): each

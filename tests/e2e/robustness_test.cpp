@@ -25,7 +25,9 @@ using testsupport::WQY_ZENHEI;
 
 namespace {
 
-constexpr auto TIME_LIMIT = std::chrono::seconds(60);
+// Only tells a hang: the deepest documents here take 13 s beside other
+// suites under the sanitizers, a few times that with every core taken.
+constexpr auto TIME_LIMIT = std::chrono::seconds(180);
 
 e2e::Conversion convertWithin(const std::string& templ, const std::string& data,
                               const std::string& output, const std::string& logPath,

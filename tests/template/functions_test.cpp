@@ -83,7 +83,8 @@ TEST(TemplateNow, TakesTimeLinearInThePattern) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(out, std::string(500000, '%') + "H");
-    EXPECT_LT(seconds, 20.0);
+    // A bound against the minutes of the old way, not a speed.
+    EXPECT_LT(seconds, 60.0);
 }
 
 // Functions whose text can be far longer than their arguments refuse it

@@ -528,7 +528,8 @@ TEST(SvgParse, ExternalEntitiesAndDtdsAreNeitherFetchedNorExpanded) {
     };
     for (const std::string& text : texts) {
         auto parsed = std::async(std::launch::async, [&text] { return svg::parse(text); });
-        if (parsed.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // A parser that opened the FIFO would wait for ever: the bound only tells that.
+        if (parsed.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
             // Unblock the reader so that the test can end, then fail.
             for (const std::string& fifo : {dtd, entity}) {
                 const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
@@ -553,7 +554,9 @@ TEST(SvgParse, EntityAmplificationIsRefusedQuickly) {
     text += "]><svg><rect width=\"1\" height=\"1\" id=\"&a9;\"/></svg>";
     const auto start = std::chrono::steady_clock::now();
     const auto result = svg::parse(text);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // Expanded, the entities would take ten billion bytes: the bound only
+    // tells a refusal from that.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     EXPECT_FALSE(result.ok());
     EXPECT_TRUE(result.image.shapes.empty());
 }

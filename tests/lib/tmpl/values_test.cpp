@@ -256,7 +256,9 @@ TEST(TmplValues, StringFunctionsAreLinear) {
     EXPECT_EQ(h.env.renderString(R"({{ length(replace(t, p, "x")) }})", data), "2900001");
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 20.0);
+    // A bound against the many minutes of a search that starts afresh, not a
+    // speed: this takes 10 s under the sanitizers beside other suites.
+    EXPECT_LT(seconds, 120.0);
     EXPECT_TRUE(h.errors.empty());
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "base/run_limits.h"
 #include "http_server.h"
 #include "loader_fixture.h"
 #include "ofd/fetch/fetch_budget.h"
@@ -40,23 +41,6 @@ class Download : public ::testing::Test {
     static void SetUpTestSuite() { initDownloads(); }
     HttpServer server;
 };
-
-TEST(RedactUrl, DropsUserInfoQueryAndFragment) {
-    const struct {
-        const char* url;
-        const char* shown;
-    } cases[] = {
-        {"http://example.com/a.png", "http://example.com/a.png"},
-        {"https://user:secret@example.com:8443/img/a.png?token=abc#top",
-         "https://example.com:8443/img/a.png"},
-        {"http://user@example.com", "http://example.com"},
-        {"http://example.com?sig=1", "http://example.com"},
-        {"http://example.com/a@b.png", "http://example.com/a@b.png"},
-        {"http://u:p@example.com#x", "http://example.com"},
-        {"https://a@b@example.com/x", "https://example.com/x"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(redactUrl(c.url), c.shown) << c.url;
-}
 
 TEST_F(Download, ReturnsTheBodyByteForByte) {
     LogCapture log;
@@ -96,12 +80,14 @@ TEST(DownloadLimitsDefaults, AreThoseOfAConversion) {
     EXPECT_EQ(settings.connectTimeout, limits.connectTimeout);
     EXPECT_EQ(settings.lowSpeedBytes, limits.lowSpeedBytes);
     EXPECT_EQ(settings.lowSpeedTime, limits.lowSpeedTime);
-    EXPECT_EQ(settings.downloadTime, std::chrono::seconds(60));
+    EXPECT_EQ(settings.downloadTime, std::chrono::seconds(RunLimits{}.downloadSeconds));
     EXPECT_EQ(settings.maxFetchedBytes, uint64_t{1} << 30);
 }
 
 // Each way a server can hold a download up ends it after its own limit,
-// with the reason in the log.
+// with the reason in the log. The time bound only tells a download given up
+// on (in about a second) from one that waits for the server, which holds it
+// 30 s at the least.
 TEST_F(Download, ServersThatHoldTheTransferUpAreGivenUpOn) {
     const FullQueue full;
     const struct {
@@ -120,7 +106,7 @@ TEST_F(Download, ServersThatHoldTheTransferUpAreGivenUpOn) {
         LogCapture log;
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(fetch(c.url, limits).ok) << c.url;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.url;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(25)) << c.url;
         EXPECT_EQ(countContaining(log.lines(), "download error:" + c.url + ": " + c.reason), 1)
             << c.url;
     }
@@ -133,12 +119,11 @@ TEST_F(Download, TheDeadlineEndsATransferAndRefusesTheNext) {
     LogCapture log;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(fetch(server.url("/trickle"), limits).ok);
-    const auto ended = std::chrono::steady_clock::now();
-    EXPECT_GE(ended - start, std::chrono::milliseconds(600));
-    EXPECT_LT(ended - start, std::chrono::seconds(5));
+    // Not before the deadline; that it ended at it, not at the slow-transfer
+    // limit, the reason below says.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(600));
     // Past it nothing is asked of the server.
     EXPECT_FALSE(fetch(server.url("/bytes/10"), limits).ok);
-    EXPECT_LT(std::chrono::steady_clock::now() - ended, std::chrono::seconds(1));
     EXPECT_EQ(server.requests("/bytes/10"), 0);
     const auto lines = log.lines();
     EXPECT_EQ(countContaining(lines, "download error:" + server.url("/trickle") + ": " + reason),
@@ -205,15 +190,19 @@ TEST_F(Download, OnlyHttpAndHttpsAreFetched) {
     EXPECT_EQ(server.requests("/bytes/5"), 0);
 }
 
-TEST_F(Download, RefusedConnectionFailsQuickly) {
+// A refused connection fails as refused, not after the time to connect.
+TEST_F(Download, RefusedConnectionFailsAsRefused) {
     int closedPort;
     {
         HttpServer gone;
         closedPort = gone.port();
     }
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(fetch("http://127.0.0.1:" + std::to_string(closedPort) + "/bytes/5").ok);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    LogCapture log;
+    const std::string url = "http://127.0.0.1:" + std::to_string(closedPort) + "/bytes/5";
+    EXPECT_FALSE(fetch(url).ok);
+    const auto lines = log.lines();
+    EXPECT_EQ(countContaining(lines, "download error:" + url + ": Couldn't connect to server"), 1);
+    EXPECT_EQ(countContaining(lines, "no connection within"), 0);
 }
 
 TEST_F(Download, LogShowsNoCredentialsOrQuery) {

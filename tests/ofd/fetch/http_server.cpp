@@ -156,6 +156,9 @@ void HttpServer::respond(int fd, const std::string& target) {
     } else if (startsWith("/stream/")) {
         sendAll(fd, statusLine(200) + "Connection: close\r\n\r\n");
         sendPattern(fd, number("/stream/"));
+    } else if (startsWith("/late/")) {
+        const auto delay = std::chrono::milliseconds(number("/late/"));
+        if (!waitWhileConnected(fd, delay)) sendAll(fd, response(200, patternBytes(100)));
     } else if (startsWith("/silent")) {
         waitWhileConnected(fd, std::chrono::seconds(120));
     } else if (startsWith("/trickle")) {

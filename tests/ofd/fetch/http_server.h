@@ -4,6 +4,8 @@
 //   /stream/N      200 with N bytes of patternBytes, no length, ended by closing
 //   /status/C      status C with a small HTML body
 //   /slow          200 whose announced body never arrives
+//   /late/MS       200 with 100 bytes of patternBytes, sent MS milliseconds
+//                  after the request (a server that takes its time to answer)
 //   /silent        no answer at all (the request is read, nothing is sent)
 //   /trickle       200 with a long announced body sent one byte a second
 //   /redirect/P    302 to the path P (rest of the path, query kept)

@@ -53,7 +53,8 @@ std::vector<std::string> LogCapture::lines() {
     const std::string begin = "[LOG_DEBUG] begin " + marker;
     const std::string end = "[LOG_DEBUG] end " + marker;
     logMessage(LOG_DEBUG, "end " + marker);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // The log writer may lag on a busy machine; only a lost line waits this long.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (;;) {
         const auto all = splitLines(testsupport::readFile(logPath()));
         std::vector<std::string> captured;

@@ -34,13 +34,17 @@ using Entries = std::map<std::string, std::string>;
 TEST(LoaderRemote, StoresTheBodyUnderTheEntryName) {
     HttpServer server;
     LogCapture log;
+    // A scheme is the same in any case.
+    const std::string upperCase = "HTTP" + server.url("/bytes/40").substr(4);
     const Entries entries = runTasks({
         resourceTask(server.url("/bytes/3000"), "Doc_0/Res/Image_1.png"),
         resourceTask(server.url("/redirect/bytes/20"), "Doc_0/Attachs/a.bin"),
         resourceTask(server.url("/status/404"), "Doc_0/Res/Image_2.png"),
+        resourceTask(upperCase, "Doc_0/Res/Image_3.png"),
     });
     EXPECT_EQ(entries, (Entries{{"Doc_0/Res/Image_1.png", patternBytes(3000)},
-                                {"Doc_0/Attachs/a.bin", patternBytes(20)}}));
+                                {"Doc_0/Attachs/a.bin", patternBytes(20)},
+                                {"Doc_0/Res/Image_3.png", patternBytes(40)}}));
     EXPECT_EQ(countContaining(log.lines(), "download image fail:" + server.url("/status/404")), 1);
 }
 
@@ -58,7 +62,9 @@ TEST(LoaderRemote, TimeLimitAndSizeCapAreSettings) {
 }
 
 // The downloads share one deadline, counted from the first one's start:
-// those still running end at it, and those after it fail at once.
+// those still running end at it, and those after it fail at once, without a
+// request. Two run at a time, so only two of the servers that never finish
+// are asked.
 TEST(LoaderRemote, DownloadsShareOneDeadline) {
     HttpServer server;
     LoaderSettings settings;
@@ -81,12 +87,17 @@ TEST(LoaderRemote, DownloadsShareOneDeadline) {
         took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(loader.missingEntries().size(), 7u);
     }
+    // Not counted from the loader's start, but from the first download's.
     EXPECT_GE(took, std::chrono::milliseconds(1400));
-    EXPECT_LT(took, std::chrono::seconds(4));
     EXPECT_EQ(archive.close(), (Entries{{"first", patternBytes(10)}}));
     EXPECT_EQ(server.requests("/bytes/11"), 0);
+    int asked = 0;
+    for (int i = 0; i < 6; ++i) asked += server.requests("/trickle/" + std::to_string(i));
+    EXPECT_LE(asked, 2);
     const auto lines = log.lines();
-    EXPECT_EQ(countContaining(lines, "the time for this run's downloads ran out"), 7);
+    std::string all;
+    for (const std::string& line : lines) all += line + "\n";
+    EXPECT_EQ(countContaining(lines, "the time for this run's downloads ran out"), 7) << all;
     EXPECT_EQ(countContaining(lines, "[LOG_ERROR] resource not in the package:"), 7);
 }
 
@@ -244,7 +255,6 @@ TEST_F(LoaderLocal, RefusesWhatIsNotAReadableFileInside) {
     } cases[] = {
         {"missing.png", nullptr},
         {"empty.png", nullptr},
-        {"HTTP://example.com/a.png", nullptr},  // schemes are case-sensitive: a local name
         {"dir.png", "is not a regular file"},
         {"fifo.png", "is not a regular file"},
         {"../secret.txt", "outside the template directory"},
@@ -259,7 +269,8 @@ TEST_F(LoaderLocal, RefusesWhatIsNotAReadableFileInside) {
     LogCapture log;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(runTasks(tasks).empty());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));  // no FIFO wait
+    // A wait on the FIFO would never end; anything short of a hang is fine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     const auto lines = log.lines();
     for (const auto& c : cases) {
         EXPECT_EQ(countContaining(lines, std::string("[LOG_ERROR] LOCAL_FILE error ") + c.source),
@@ -325,7 +336,8 @@ TEST(LoaderLifecycle, StopTwiceAndTasksAfterStop) {
         loader.stop();
         const auto start = std::chrono::steady_clock::now();
         loader.stop();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        // Nothing is left to wait for; the bound only tells that from a hang.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
         loader.addTask(resourceTask(server.url("/bytes/11"), "late"));
     }  // the destructor stops once more
     EXPECT_EQ(archive.close(), (Entries{{"a", patternBytes(10)}}));

@@ -36,7 +36,8 @@ Rendered render(const std::string& html) {
 }
 
 bool logHas(const std::string& part) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // The log writer may lag on a busy machine; only a missing line waits this long.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (;;) {
         std::ifstream in(environment->logDir.file("render_test.log"));
         std::stringstream text;
