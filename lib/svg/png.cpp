@@ -54,16 +54,6 @@ unsigned char paeth(int a, int b, int c) {
     return static_cast<unsigned char>(pa <= pb && pa <= pc ? a : nearest);
 }
 
-// The pixel size a constant: the compiler vectorises the loop.
-template <size_t BPP>
-void paethRow(const unsigned char* row, const unsigned char* prior, size_t size,
-              unsigned char* to) {
-    for (size_t i = 0; i < BPP; ++i) to[i] = row[i] - prior[i];
-    for (size_t i = BPP; i < size; ++i) {
-        to[i] = row[i] - paeth(row[i - BPP], prior[i], prior[i - BPP]);
-    }
-}
-
 // Writes the row filtered with filter (its type byte first) to out; prior is
 // the row above, all zero for the first.
 void filterRow(PngFilter filter, const unsigned char* row, const unsigned char* prior, size_t size,
@@ -88,12 +78,11 @@ void filterRow(PngFilter filter, const unsigned char* row, const unsigned char* 
             }
             break;
         case PngFilter::Paeth:
-        case PngFilter::Adaptive:
+        case PngFilter::Adaptive:  // not a filter of its own: the caller tries each
             out[0] = static_cast<unsigned char>(PngFilter::Paeth);
-            if (bpp == 3) {
-                paethRow<3>(row, prior, size, to);
-            } else {
-                paethRow<4>(row, prior, size, to);
+            for (size_t i = 0; i < bpp; ++i) to[i] = row[i] - prior[i];
+            for (size_t i = bpp; i < size; ++i) {
+                to[i] = row[i] - paeth(row[i - bpp], prior[i], prior[i - bpp]);
             }
             break;
     }
@@ -159,7 +148,7 @@ Bytes encode(const uint8_t* rgba, int width, int height, size_t stride,
     Bytes header;
     putBig32(header, static_cast<uint32_t>(width));
     putBig32(header, static_cast<uint32_t>(height));
-    // 8 bits a sample, RGB or RGBA, deflate, adaptive filtering, no interlace.
+    // 8 bits a sample, RGB or RGBA, deflate, a filter type on each row, no interlace.
     header.insert(header.end(), {8, static_cast<unsigned char>(opaque ? 2 : 6), 0, 0, 0});
     putChunk(png, "IHDR", header.data(), header.size());
 
