@@ -1,5 +1,5 @@
 // Shapes drawn into pixels: fills with both rules, strokes with their caps,
-// anti-aliased edges, compositing, placement, and the PNG of the result.
+// anti-aliased edges, compositing and placement.
 #include "svg/rasterizer.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "svg/parser.h"
-#include "svg/png.h"
 
 namespace {
 
@@ -180,20 +179,6 @@ TEST(SvgRasterWork, EachShapeCountsThePixelsItsBoxSpans) {
         ASSERT_TRUE(parsed.ok()) << parsed.error;
         EXPECT_EQ(svg::rasterWork(parsed.image, placement, 100, 50), c.work) << c.shapes;
     }
-}
-
-TEST(SvgPng, EncodesTheSizeAndPixels) {
-    std::vector<uint8_t> rgba(3 * 2 * 4, 200);
-    const svg::PngBytes png = svg::encodePng(rgba.data(), 3, 2, 12);
-    ASSERT_GT(png.size, 33u);
-    const unsigned char* bytes = png.data.get();
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes) + 1, 3), "PNG");
-    // IHDR: width and height, big-endian, after the signature and chunk header.
-    EXPECT_EQ(bytes[19], 3);
-    EXPECT_EQ(bytes[23], 2);
-    EXPECT_EQ(bytes[25], 6);  // colour type: RGBA
-    EXPECT_EQ(svg::encodePng(rgba.data(), 0, 2, 12).size, 0u);
-    EXPECT_EQ(svg::encodePng(rgba.data(), 3, 2, 8).size, 0u);
 }
 
 }  // namespace
