@@ -35,6 +35,13 @@ int main(int argc, char** argv) {
                      options->outputPath.c_str(), kind->c_str());
         return 1;
     }
+    // The package is written in the output's folder at the very end: a
+    // folder that is not there fails the run now, not after all the work.
+    if (const auto reason = outputFolderRefusal(options->outputPath)) {
+        std::fprintf(stderr, "output file %s: its folder %s: refused\n",
+                     options->outputPath.c_str(), reason->c_str());
+        return 1;
+    }
 
     setTemplateDir(options->templatePath);
     Config::init(options->configPath);
