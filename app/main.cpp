@@ -35,6 +35,13 @@ int main(int argc, char** argv) {
                      options->outputPath.c_str(), kind->c_str());
         return 1;
     }
+    // The package is written in the output's folder at the very end: a
+    // folder that is not there fails the run now, not after all the work.
+    if (const auto reason = outputFolderRefusal(options->outputPath)) {
+        std::fprintf(stderr, "output file %s: its folder %s: refused\n",
+                     options->outputPath.c_str(), reason->c_str());
+        return 1;
+    }
 
     setTemplateDir(options->templatePath);
     Config::init(options->configPath);
@@ -52,9 +59,17 @@ int main(int argc, char** argv) {
         OFDContainer job(options->templatePath, options->dataPath, options->outputPath);
         result = job.run(true);
     } catch (const std::exception& error) {
+        // The package is whole and in place: what failed after it (its last
+        // log line) does not undo it.
+        if (resultIsInPlace()) return 0;
         // Out of memory, or a fault no part of the run expected: the job has
         // been unwound (its archive discarded), so no output is left behind.
-        logErrorFormat("conversion failed: %s", error.what());
+        // The job's memory is free again, so the line can most likely be
+        // logged; when it cannot, the status still says the run failed.
+        try {
+            logErrorFormat("conversion failed: %s", error.what());
+        } catch (const std::exception&) {
+        }
         result = 1;
     }
     // Only a written package counts as success.

@@ -134,3 +134,7 @@ int moveIntoPlace(const std::string& temporaryPath, const std::string& finalPath
     resultInPlace.store(true);
     return 0;
 }
+
+bool resultIsInPlace() {
+    return resultInPlace.load();
+}

@@ -45,3 +45,6 @@ void removeTemporaryFiles();
 // an interrupt after that no longer ends the run. 0, or the errno of the
 // rename (the temporary file then stays registered).
 int moveIntoPlace(const std::string& temporaryPath, const std::string& finalPath);
+
+// Whether moveIntoPlace has put the run's result in place.
+bool resultIsInPlace();

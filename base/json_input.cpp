@@ -142,9 +142,16 @@ Json parseJsonText(std::string_view text, bool wholeText, size_t* restAt) {
                               "nesting deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels");
     }
     Json result;
-    nlohmann::detail::json_sax_dom_parser<Json> sax(result, true);
-    Json::sax_parse(text.begin(), text.end(), &sax, nlohmann::detail::input_format_t::json,
-                    wholeText);
+    try {
+        nlohmann::detail::json_sax_dom_parser<Json> sax(result, true);
+        Json::sax_parse(text.begin(), text.end(), &sax, nlohmann::detail::input_format_t::json,
+                        wholeText);
+    } catch (...) {
+        // Memory ran out, most likely: what was read is freed without
+        // allocating, or its destructor would end the process.
+        jsonhook::release(result);
+        throw;
+    }
     if (restAt != nullptr) {
         *restAt = std::string_view::npos;
         for (size_t i = scan.end; i < text.size(); ++i) {

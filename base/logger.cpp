@@ -12,6 +12,7 @@
 
 #include "base/interrupt.h"
 #include "base/redaction.h"
+#include "base/thread_memory.h"
 
 std::unique_ptr<Logger> Logger::instance;
 std::mutex Logger::initMutex;
@@ -135,13 +136,11 @@ void LogThread::stop() {
 }
 
 void LogThread::writeLoop() {
+    readyThreadAllocator();
     for (;;) {
         if (!running.load() && queue->empty()) break;
-        std::string line = queue->pop();
-        if (!line.empty() && fd >= 0) {
-            line += '\n';
-            writeLine(line);
-        }
+        const std::string line = queue->pop();
+        if (!line.empty() && fd >= 0) writeLine(line);
         if (!running.load() && line.empty()) break;
     }
 }
@@ -174,7 +173,7 @@ void Logger::log(int level, const std::string& rawMessage) {
         return isControl(static_cast<unsigned char>(c));
     });
     std::string line;
-    line.reserve(message.size() + 16);
+    line.reserve(message.size() + 17);
     line += '[';
     line += levelToString(level);
     line += "] ";
@@ -183,6 +182,9 @@ void Logger::log(int level, const std::string& rawMessage) {
     } else {
         line += escapeControlCharacters(message);
     }
+    // Ended here: the writer must not allocate (memory may have run out by
+    // the time it writes, and nothing may be thrown on its thread).
+    line += '\n';
     queue.push(line);
 }
 

@@ -3,8 +3,7 @@
 // an environment variable; set to anything but "" or "0" it turns its piece
 // off. They are read once, on first use; the package is the same either way.
 // (The worker threads are a setting, limits.threads; the allocator's own
-// settings are read from MALLOC_CONF, and PAGINOR_NO_HUGE_EXTENTS is read by
-// app/allocator.cpp before main.)
+// settings are read from MALLOC_CONF.)
 #pragma once
 
 enum class SpeedPiece {

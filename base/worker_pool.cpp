@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/interrupt.h"
+#include "base/thread_memory.h"
 
 WorkerPool::WorkerPool(unsigned threads) : wanted(threads) {
     if (threads == 0) return;
@@ -14,6 +15,7 @@ WorkerPool::WorkerPool(unsigned threads) : wanted(threads) {
         // Threads inherit the mask of the thread that makes them.
         const InterruptsBlocked blocked;
         starter = std::thread([this] {
+            readyThreadAllocator();
             startWorkers();
             work();
         });
@@ -56,6 +58,7 @@ void WorkerPool::startWorkers() {
 }
 
 void WorkerPool::work() {
+    readyThreadAllocator();
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
         wake.wait(lock, [this] { return stopping || !queue.empty(); });

@@ -219,6 +219,9 @@ DOMNode* parseHTML(const char* html, size_t length, uint64_t maxElements) {
         case htmlcss::ParseStatus::MemoryLimit:
             logDataLimit(maxElements, maxDataBytes);
             return nullptr;
+        case htmlcss::ParseStatus::OutOfMemory:
+            // Ends the run as memory running out anywhere else does.
+            throw std::bad_alloc();
         default:
             failWithInfo("Failed to parse HTML");
     }

@@ -130,8 +130,17 @@ int OFDContainer::run(bool useTemplateEngine) {
         }
         return build(html);
     }
-    const FifoJson data = readData(dataPath);
-    return build(renderTemplateFile(templatePath, data, limits));
+    std::string html;
+    {
+        // The data is freed as soon as the template is rendered, before the
+        // package is written: nothing that can fail comes after the package
+        // is in place. It is freed without allocating, also when memory has
+        // run out while it was read or used.
+        FifoJson data = readData(dataPath);
+        const jsonhook::ReleaseAtEnd<FifoJson> freed(data);
+        html = renderTemplateFile(templatePath, data, limits);
+    }
+    return build(html);
 }
 
 bool OFDContainer::registerFonts() {

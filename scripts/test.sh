@@ -37,11 +37,11 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 600 -L threads
 # The release binary as users run it, with its own allocator (the test builds
 # keep the sanitizers' one): the allocator's check passes, the example invoice
-# and a 100-page report convert, and both packages pass the package check.
+# and a 100-page report convert, also under a limit of 1 GB on address space
+# (ulimit -v), and both packages pass the package check.
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DPAGINOR_TESTS=OFF >/dev/null
 cmake --build build/release -j "$jobs"
 timeout 120 ./build/release/allocator_check
-PAGINOR_NO_HUGE_EXTENTS=1 timeout 120 ./build/release/allocator_check
 check=$(mktemp -d)
 trap 'rm -rf "$check"' EXIT
 python3 -c 'import json,sys; json.dump({"title": "年度报告 Annual report", "paragraphs": ["第%d段 本年度营业收入较上年同期增长, net revenue grew in every region, 主要得益于新产品线的推出。" % i for i in range(2600)]}, sys.stdout, ensure_ascii=False)' >"$check/report.json"
@@ -49,23 +49,23 @@ python3 -c 'import json,sys; json.dump({"title": "年度报告 Annual report", "
     -o "$check/invoice.ofd" -l "$check/invoice.log" -c build/release/config.json
 ./build/release/paginor -t bench/templates/paragraphs.html -d "$check/report.json" \
     -o "$check/report.ofd" -l "$check/report.log" -c build/release/config.json
-# jemalloc's own extent hooks (the diagnosis switch) give the same package.
-PAGINOR_NO_HUGE_EXTENTS=1 ./build/release/paginor -t bench/templates/paragraphs.html \
-    -d "$check/report.json" -o "$check/report-own-hooks.ofd" -l "$check/report-own-hooks.log" \
-    -c build/release/config.json
-python3 - "$check/report.ofd" "$check/report-own-hooks.ofd" <<'PY'
-import sys, zipfile
-a, b = (zipfile.ZipFile(p) for p in sys.argv[1:])
-assert a.namelist() == b.namelist(), "different entries"
-for name in a.namelist():
-    if name != "OFD.xml":  # its DocID is new on every run
-        assert a.read(name) == b.read(name), name
-PY
+(
+  ulimit -v $((1024 * 1024))
+  ./build/release/paginor -t examples/invoice/invoice.html -d examples/invoice/invoice.json \
+      -o "$check/invoice-1g.ofd" -l "$check/invoice-1g.log" -c build/release/config.json
+  ./build/release/paginor -t bench/templates/paragraphs.html -d "$check/report.json" \
+      -o "$check/report-1g.ofd" -l "$check/report-1g.log" -c build/release/config.json
+)
 if [ -n "${PAGINOR_SHARED_DIR:-}" ]; then
-  for package in invoice report; do
+  for package in invoice report invoice-1g report-1g; do
     "$PAGINOR_SHARED_DIR/tools/ofd-check" "$check/$package.ofd" >/dev/null
   done
 fi
+# Memory running out at several limits on address space, through the
+# end-to-end tables: the sanitizer build cannot take such a limit, so these
+# rows run the release binary.
+PAGINOR_PLAIN_BINARY="$top/build/release/paginor" \
+    ./build/test/tests/e2e/e2e_tests --gtest_filter='*OutOfMemory*'
 
 # Every fuzz target for a short while on its seed corpus (clang, libFuzzer).
 # A fixed seed keeps the run the same from one test run to the next.

@@ -51,9 +51,12 @@ class GumboMemory {
     }
 
     static void* allocate(void* self, size_t size) {
-        void* block = static_cast<GumboMemory*>(self)->take(size);
+        auto* memory = static_cast<GumboMemory*>(self);
+        void* block = memory->take(size);
         if (block == nullptr) {
-            // gumbo has no way to report a failed allocation and would crash.
+            // gumbo has no way to report a failed allocation and would crash:
+            // the parse is left as when a bound is passed.
+            if (memory->escape != nullptr) memory->stop(ParseStatus::OutOfMemory);
             std::fputs("Out of memory while parsing HTML\n", stderr);
             std::abort();
         }
@@ -87,7 +90,13 @@ class GumboMemory {
             if (raw == nullptr) return nullptr;
             *raw = 0;
             // Kept until freed, so that a parse stopped midway frees it too.
-            largeBlocks.emplace(raw, size);
+            // Called from gumbo's C code: nothing may be thrown through it.
+            try {
+                largeBlocks.emplace(raw, size);
+            } catch (const std::bad_alloc&) {
+                std::free(raw);
+                return nullptr;
+            }
             largeBytes += size;
             return raw + 1;
         }
@@ -100,7 +109,12 @@ class GumboMemory {
             if (cursor == nullptr || static_cast<size_t>(end - cursor) < bytes) {
                 auto* chunk = static_cast<char*>(std::malloc(CHUNK));
                 if (chunk == nullptr) return nullptr;
-                chunks.push_back(chunk);
+                try {
+                    chunks.push_back(chunk);
+                } catch (const std::bad_alloc&) {
+                    std::free(chunk);
+                    return nullptr;
+                }
                 cursor = chunk;
                 end = chunk + CHUNK;
             }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "base/interrupt.h"
@@ -324,6 +325,21 @@ std::optional<std::string> outputPathRefusal(const std::string& outputPath) {
         default:
             return "a special file";
     }
+}
+
+std::optional<std::string> outputFolderRefusal(const std::string& outputPath) {
+    const size_t slash = outputPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : outputPath.substr(0, slash);
+    struct stat status {};
+    if (stat(folder.c_str(), &status) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) return "does not exist";
+        return std::string("cannot be used (") + std::strerror(error) + ")";
+    }
+    if (!S_ISDIR(status.st_mode)) return "does not exist";
+    return std::nullopt;
 }
 
 zip_t* openOutputArchive(const std::string& outputPath, std::string& why) {

@@ -17,6 +17,11 @@
 // a regular file.
 std::optional<std::string> outputPathRefusal(const std::string& outputPath);
 
+// Why the output's folder cannot take the package, known before any work:
+// "does not exist" (nor as a folder, when a part of the path is a file), or
+// "cannot be used (<the system's reason>)". nullopt when it is a folder.
+std::optional<std::string> outputFolderRefusal(const std::string& outputPath);
+
 // A new, empty archive for the output path; whatever is at the path now is
 // never read, and nothing is written before the archive is closed. Null when
 // libzip cannot make the archive, with the reason in why.

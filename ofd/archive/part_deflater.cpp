@@ -50,8 +50,13 @@ bool DeflatedPart::makeText() {
     try {
         madeText = make(text);
     } catch (const std::exception& error) {
-        // Out of memory on this part: the run fails as it would on its own thread.
-        logErrorFormat("making a package part failed: %s", error.what());
+        // Out of memory on this part: the run fails as it would on its own
+        // thread. Nothing may leave a task (it runs on a worker, or in the
+        // destructor of its group), not even a line that cannot be logged.
+        try {
+            logErrorFormat("making a package part failed: %s", error.what());
+        } catch (const std::exception&) {
+        }
     }
     make = nullptr;  // what it refers to may go once the part is done
     return madeText;

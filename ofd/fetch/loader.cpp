@@ -14,6 +14,7 @@
 #include "base/logger.h"
 #include "base/paths.h"
 #include "base/redaction.h"
+#include "base/thread_memory.h"
 #include "base/utf8.h"
 #include "ofd/fetch/base64.h"
 #include "ofd/fetch/download.h"
@@ -177,6 +178,7 @@ void Loader::addFetchedToZip() {
 }
 
 void Loader::run() {
+    readyThreadAllocator();
     for (;;) {
         std::optional<Task> task;
         {

@@ -20,6 +20,7 @@ struct FailureCase {
     const char* configText;  // null: the default configuration
     const char* outputDir;   // output folder under the temporary folder ("" = itself)
     std::vector<const char*> logLines;
+    std::vector<const char*> errLines = {};  // on standard error (a refusal before the log is open)
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) {
@@ -45,6 +46,14 @@ TEST_P(BadInput, FailsLoudlyAndWritesNothing) {
     const std::string log = testsupport::readFile(dir.file("run.log"));
     for (const char* line : p.logLines) {
         EXPECT_NE(log.find(line), std::string::npos) << "missing \"" << line << "\" in\n" << log;
+    }
+    for (const char* line : p.errLines) {
+        EXPECT_NE(r.err.find(line), std::string::npos) << "missing \"" << line << "\" in\n"
+                                                       << r.err;
+    }
+    // Refused before any work: not even the log was opened.
+    if (!p.errLines.empty()) {
+        EXPECT_FALSE(std::filesystem::exists(dir.file("run.log")));
     }
     if (std::string(p.outputDir).empty()) {
         EXPECT_EQ(testsupport::readFile(output), "an earlier document");
@@ -144,13 +153,21 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr,
                     "",
                     {"[LOG_ERROR] "}},
-        FailureCase{"unwritable_output_dir",
+        // Refused before any work, not when the package is written at the end.
+        FailureCase{"missing_output_dir",
                     SIMPLE_TEMPLATE,
                     "{\"name\":\"x\"}",
                     nullptr,
                     "no/such/dir/",
-                    {"[LOG_ERROR] finalizing ZIP file: Failure to create temporary file: No "
-                     "such file or directory"}}),
+                    {},
+                    {"no/such/dir/out.ofd: its folder does not exist: refused"}},
+        FailureCase{"output_dir_is_a_file",
+                    SIMPLE_TEMPLATE,
+                    "{\"name\":\"x\"}",
+                    nullptr,
+                    "d.json/",
+                    {},
+                    {"d.json/out.ofd: its folder does not exist: refused"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GoodInputEdges, MissingDataFileRendersWithAnEmptyObjectAndWarns) {

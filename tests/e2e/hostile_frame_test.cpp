@@ -134,6 +134,15 @@ INSTANTIATE_TEST_SUITE_P(
                     .setUp = [](Files& run) { run.output = run.dir.file("out"); },
                     .errLines = {"is a directory, not a regular file: refused"},
                     .check = outputStays(S_IFDIR)},
+        // The package is written in the output's folder at the end; a folder
+        // that is not there is refused before any work (the log is not opened).
+        HostileCase{.name = "output_in_a_missing_folder",
+                    .setUp = [](Files& run) { run.output = run.dir.file("gone/out.ofd"); },
+                    .errLines = {"gone/out.ofd: its folder does not exist: refused"},
+                    .check =
+                        [](const Outcome& o) {
+                            EXPECT_FALSE(std::filesystem::exists(o.files.log));
+                        }},
         // The log is appended to: it may not be an input.
         HostileCase{.name = "log_is_the_data",
                     .setUp = [](Files& run) { run.log = run.data; },

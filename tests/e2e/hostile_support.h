@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -76,7 +77,27 @@ struct HostileCase {
     std::vector<std::string> outLines;                                 // on standard output
     std::vector<std::string> errLines;                                 // on standard error
     std::function<void(const Outcome&)> check;  // anything else, after the common checks
+    // Run under this limit on address space, so that memory runs out at
+    // some point of the run. The run then either succeeds (status 0, a
+    // valid package) or fails as status and lines say, leaving nothing.
+    // AddressSanitizer cannot run under such a limit: a sanitized build runs
+    // the binary PAGINOR_PLAIN_BINARY names (scripts/test.sh gives the
+    // release binary), and skips the case without it.
+    unsigned addressSpaceMb = 0;
 };
+
+// The paginor binary to run under a limit on address space: the one under
+// test when it is built without AddressSanitizer, else the one
+// PAGINOR_PLAIN_BINARY names; "" when there is none.
+inline std::string plainBinary() {
+    if (const char* named = std::getenv("PAGINOR_PLAIN_BINARY"); named != nullptr && *named != 0)
+        return named;
+#if defined(__SANITIZE_ADDRESS__)
+    return "";
+#else
+    return PAGINOR_BINARY;
+#endif
+}
 
 inline void PrintTo(const HostileCase& c, std::ostream* os) {
     *os << c.name;
@@ -128,24 +149,38 @@ inline std::map<std::string, std::string> snapshot(const TempDir& dir) {
 // Runs the case and checks its status, its lines, its package and that
 // nothing else in its folder was made or changed.
 inline void runHostileCase(const HostileCase& c) {
+    std::string program = PAGINOR_BINARY;
+    // Generous for a sanitizer build on a busy machine (the slowest case takes
+    // 30 s beside other suites, and more with every core taken), below what
+    // the faults took (many minutes, gigabytes, or no end at all).
+    testsupport::ProcessLimits limits{240, 2048};
+    if (c.addressSpaceMb != 0) {
+        program = plainBinary();
+        if (program.empty()) {
+            GTEST_SKIP() << "AddressSanitizer cannot run under a limit on address space: set "
+                            "PAGINOR_PLAIN_BINARY to a build without it (scripts/test.sh does)";
+        }
+        limits = {240, 0, c.addressSpaceMb};
+    }
     TempDir dir;
     Files run(dir);
     c.setUp(run);
     auto before = snapshot(dir);
 
-    // Generous for a sanitizer build on a busy machine (the slowest case takes
-    // 30 s beside other suites, and more with every core taken), below what
-    // the faults took (many minutes, gigabytes, or no end at all).
-    const testsupport::ProcessLimits limits{240, 2048};
-    const auto r = testsupport::runPaginorLimited(
+    const auto r = testsupport::runProgramLimited(
+        program,
         {"-t", run.templ, "-d", run.data, "-o", run.output, "-l", run.log, "-c", run.config},
         limits);
     ASSERT_FALSE(r.timedOut) << "still running after " << limits.seconds << " s";
     // A log that is a device or a FIFO is not read back.
     const std::string log =
         std::filesystem::is_regular_file(run.log) ? testsupport::readFile(run.log) : std::string();
-    EXPECT_EQ(r.exitStatus, c.status) << log.substr(0, 3000) << r.err.substr(0, 1000);
-    for (const std::string& line : c.lines) {
+    // Under a limit on address space a run may also get through.
+    const bool gotThrough = c.addressSpaceMb != 0 && r.exitStatus == 0;
+    const bool writesOutput = c.writesOutput || gotThrough;
+    EXPECT_EQ(r.exitStatus, gotThrough ? 0 : c.status)
+        << log.substr(0, 3000) << r.err.substr(0, 1000);
+    for (const std::string& line : gotThrough ? std::vector<std::string>() : c.lines) {
         EXPECT_TRUE(log.find(line) != std::string::npos || r.err.find(line) != std::string::npos)
             << "missing \"" << line << "\" in the log:\n"
             << log.substr(0, 3000) << "\nstandard error:\n"
@@ -161,7 +196,7 @@ inline void runHostileCase(const HostileCase& c) {
             << "missing \"" << line << "\" on standard error:\n"
             << r.err.substr(0, 1000);
     }
-    if (c.status != 0) {
+    if (r.exitStatus != 0) {
         EXPECT_TRUE(log.find("[LOG_ERROR] ") != std::string::npos || !r.err.empty())
             << "no reason given";
     }
@@ -172,9 +207,22 @@ inline void runHostileCase(const HostileCase& c) {
     // A run that succeeds has written its package, and the package passes
     // ofd-check (checkedPackage), whatever the case checks of its own.
     EXPECT_TRUE(c.status != 0 || c.writesOutput) << "a case that exits 0 writes its package";
-    if (c.writesOutput) {
+    if (gotThrough) {
+        // What the input gives without a limit too, and so large (tens of
+        // thousands of pages) that the schema check would take minutes: it
+        // opens, and every part reads.
+        std::string why;
+        const auto package = testsupport::OfdPackage::open(run.output, &why);
+        EXPECT_TRUE(package.has_value()) << why;
+        if (package) {
+            EXPECT_EQ(package->unreadableParts(), "");
+            EXPECT_FALSE(package->pages.empty());
+        }
+    } else if (writesOutput) {
         const testsupport::OfdPackage package = e2e::checkedPackage(run.output);
         if (c.checkPackage) c.checkPackage(package);
+    }
+    if (writesOutput) {
         after.erase(run.output);
         before.erase(run.output);
     }

@@ -77,6 +77,11 @@ void applyLimits(const ProcessLimits& limits) {
         setrlimit(RLIMIT_AS, &memory);
 #endif
     }
+    if (limits.addressSpaceMb != 0) {
+        const rlim_t bytes = static_cast<rlim_t>(limits.addressSpaceMb) << 20;
+        const rlimit space{bytes, bytes};
+        setrlimit(RLIMIT_AS, &space);
+    }
 }
 
 pid_t spawn(const std::string& program, const std::vector<std::string>& args,
@@ -138,9 +143,14 @@ ProcessResult runPaginorWithin(std::chrono::milliseconds limit,
 }
 
 ProcessResult runPaginorLimited(const std::vector<std::string>& args, const ProcessLimits& limits) {
+    return runProgramLimited(PAGINOR_BINARY, args, limits);
+}
+
+ProcessResult runProgramLimited(const std::string& program, const std::vector<std::string>& args,
+                                const ProcessLimits& limits) {
     std::optional<Clock::time_point> deadline;
     if (limits.seconds != 0) deadline = Clock::now() + std::chrono::seconds(limits.seconds);
-    return run(PAGINOR_BINARY, args, "", deadline, limits);
+    return run(program, args, "", deadline, limits);
 }
 
 BackgroundProcess::BackgroundProcess(const std::string& program,

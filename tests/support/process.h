@@ -36,11 +36,17 @@ ProcessResult runPaginorWithin(std::chrono::milliseconds limit,
 struct ProcessLimits {
     unsigned seconds = 0;   // wall clock (killed, timedOut) and processor time
     unsigned memoryMb = 0;  // address space; under AddressSanitizer, resident memory
+    // Address space in any build: for a binary without AddressSanitizer
+    // (which needs terabytes of it) run from a sanitized test.
+    unsigned addressSpaceMb = 0;
 };
 
 // Runs the paginor binary with its processor time and memory bounded in the
 // child, killed when still running after the seconds.
 ProcessResult runPaginorLimited(const std::vector<std::string>& args, const ProcessLimits& limits);
+// The same for another program (another build of paginor).
+ProcessResult runProgramLimited(const std::string& program, const std::vector<std::string>& args,
+                                const ProcessLimits& limits);
 
 // A process running beside the test, its output discarded; killed and reaped
 // at destruction when it is still running.
