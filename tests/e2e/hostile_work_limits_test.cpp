@@ -47,6 +47,25 @@ void elements(Files& run, const std::string& perItem, int count) {
     run.dir.write("data.json", "{\"count\": " + std::to_string(count) + "}");
 }
 
+// count items holding a page number in one block (its opening tag given).
+// In a block of text each wrapped line of them is a line of page numbers,
+// all open until the walk leaves the block; in a flex row each item is a
+// block of its own, placed among all the others.
+void pageNumbersInOneBlock(Files& run, int count, const std::string& block,
+                           const std::string& item) {
+    run.dir.write("site/t.html", "<html><body>" + block + "{% for i in range(count) %}" + item +
+                                     "{% endfor %}</div></body></html>");
+    run.dir.write("data.json", "{\"count\": " + std::to_string(count) + "}");
+}
+
+// Every text of the first page is a page number showing 1.
+void firstPageNumbered(const testsupport::OfdPackage& package) {
+    ASSERT_GT(package.pages.size(), 10u);
+    const auto texts = package.textsInReadingOrder(0);
+    ASSERT_GT(texts.size(), 50u);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "1"), static_cast<long>(texts.size()));
+}
+
 size_t entriesStartingWith(const testsupport::OfdPackage& package, const std::string& prefix) {
     size_t count = 0;
     for (const std::string& name : package.entryNames()) count += name.rfind(prefix, 0) == 0;
@@ -86,6 +105,25 @@ INSTANTIATE_TEST_SUITE_P(
                         const auto texts = package.textsInReadingOrder(49);
                         EXPECT_EQ(std::count(texts.begin(), texts.end(), "50"), 10);
                     }},
+        // The lines of page numbers are found in time linear in their count.
+        HostileCase{
+            "page_numbers_100000_in_one_block",
+            [](Files& run) { pageNumbersInOneBlock(run, 100000, "<div>", "<pagenum></pagenum> "); },
+            0,
+            {},
+            true,
+            firstPageNumbered},
+        HostileCase{"page_numbers_20000_in_one_flex_row",
+                    [](Files& run) {
+                        pageNumbersInOneBlock(
+                            run, 20000,
+                            "<div style=\"display:flex; flex-direction:row; flex-wrap:wrap\">",
+                            "<span><pagenum></pagenum></span>");
+                    },
+                    0,
+                    {},
+                    true,
+                    firstPageNumbered},
         // Past the pixels of a run's pictures the run fails: no document
         // with pictures missing.
         HostileCase{"raster_svgs_past_the_runs_pixels",
