@@ -1,8 +1,10 @@
 // Small templates that ask for a great deal of work: content repeated on
-// every page, many raster pictures or one picture of many shapes, and more
-// elements than a document may have. Each is refused or bounded by a limit of
-// the run, most with the limit lowered through the configuration so that the
-// case stays fast; the rows marked "default" show the bound as users meet it.
+// every page, many raster pictures or one picture of many shapes, more
+// elements than a document may have, page numbers by the ten thousand in
+// one block, and a package larger than its limit. Each is refused or bounded
+// by a limit of the run (or converted in time linear in its size), most with
+// the limit lowered through the configuration so that the case stays fast;
+// the rows marked "default" show the bound as users meet it.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -47,6 +49,20 @@ void elements(Files& run, const std::string& perItem, int count) {
     run.dir.write("data.json", "{\"count\": " + std::to_string(count) + "}");
 }
 
+// Five QR codes of 2,000 characters in the header, repeated on each of
+// `pages` pages: about 900 KB of path data a page, from a 300-byte template.
+void qrHeaderOnPages(Files& run, int pages) {
+    run.dir.write("site/t.html",
+                  "<html><body><header style=\"height:30mm\">{% for i in range(5) %}"
+                  "<div barcode=\"{{ text }}{{ i }}\" style=\"width:25mm;height:25mm\"></div>"
+                  "{% endfor %}</header>{% for i in range(pages) %}"
+                  "<div style=\"page-break-after:always\">x</div>{% endfor %}</body></html>");
+    std::string text;
+    for (int i = 0; i < 1999; ++i) text += "QRSTUVWXYZqrstuvwxyz0123456789"[i * 7 % 30];
+    run.dir.write("data.json",
+                  "{\"text\": \"" + text + "\", \"pages\": " + std::to_string(pages) + "}");
+}
+
 // count items holding a page number in one block (its opening tag given).
 // In a block of text each wrapped line of them is a line of page numbers,
 // all open until the walk leaves the block; in a flex row each item is a
@@ -74,6 +90,7 @@ size_t entriesStartingWith(const testsupport::OfdPackage& package, const std::st
 
 const std::string PAGE_OBJECTS = "[LOG_ERROR] document larger than the limit of ";
 const std::string NO_DOCUMENT = "[LOG_ERROR] build failed: no document was written";
+const std::string PACKAGE_BYTES = "[LOG_ERROR] package larger than the limit of ";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HostileWorkLimits,
@@ -124,6 +141,28 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     true,
                     firstPageNumbered},
+        // The package's parts are counted as they are made: past the limit
+        // no more are made, and no package is written.
+        HostileCase{
+            "package_past_the_limit",
+            [](Files& run) {
+                qrHeaderOnPages(run, 20000);
+                run.limits({{"package_bytes", 20000000}});
+            },
+            1,
+            {PACKAGE_BYTES + "20000000 bytes (limits.package_bytes): its parts hold more before "
+                             "compression",
+             NO_DOCUMENT}},
+        HostileCase{
+            "package_within_the_limit",
+            [](Files& run) {
+                qrHeaderOnPages(run, 3);
+                run.limits({{"package_bytes", 20000000}});
+            },
+            0,
+            {},
+            true,
+            [](const testsupport::OfdPackage& package) { EXPECT_EQ(package.pages.size(), 3u); }},
         // Past the pixels of a run's pictures the run fails: no document
         // with pictures missing.
         HostileCase{"raster_svgs_past_the_runs_pixels",
