@@ -165,5 +165,5 @@ Json parseJsonText(std::string_view text, bool wholeText, size_t* restAt) {
 }
 
 template nlohmann::json parseJsonText<nlohmann::json>(std::string_view, bool, size_t*);
-template nlohmann::ordered_json parseJsonText<nlohmann::ordered_json>(std::string_view, bool,
-                                                                      size_t*);
+template jsonhook::OrderedJson parseJsonText<jsonhook::OrderedJson>(std::string_view, bool,
+                                                                    size_t*);

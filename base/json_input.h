@@ -27,5 +27,5 @@ template <class Json>
 Json parseJsonText(std::string_view text, bool wholeText, size_t* restAt = nullptr);
 
 extern template nlohmann::json parseJsonText<nlohmann::json>(std::string_view, bool, size_t*);
-extern template nlohmann::ordered_json parseJsonText<nlohmann::ordered_json>(std::string_view, bool,
-                                                                             size_t*);
+extern template jsonhook::OrderedJson parseJsonText<jsonhook::OrderedJson>(std::string_view, bool,
+                                                                           size_t*);

@@ -55,6 +55,7 @@ RunLimits readRunLimits(const nlohmann::json& config) {
     readLimit(*section, "template_work", limits.templateWork);
     readLimit(*section, "layout_work_per_node", limits.layoutWorkPerNode);
     readLimit(*section, "page_objects", limits.pageObjects);
+    readLimit(*section, "package_bytes", limits.packageBytes);
     readLimit(*section, "raster_pixels", limits.rasterPixels);
     readLimit(*section, "raster_pixels_per_picture", limits.rasterPixelsPerPicture);
     readLimit(*section, "raster_work_per_picture", limits.rasterWorkPerPicture);

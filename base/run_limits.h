@@ -6,7 +6,8 @@
 //               "loop_steps": 100000000, "layout_work_per_node": 1000, "page_objects": 5000000,
 //               "raster_pixels": 4294967296, "raster_pixels_per_picture": 16777216,
 //               "raster_work_per_picture": 1073741824, "elements": 2000000, "threads": 8,
-//               "download_seconds": 600, "fetched_bytes": 1073741824 }
+//               "download_seconds": 600, "fetched_bytes": 1073741824,
+//               "package_bytes": 2147483648 }
 //
 // download_seconds is the time every download of a run shares, counted from
 // the first one's start; fetched_bytes bounds the files a run fetches
@@ -37,6 +38,10 @@ struct RunLimits {
     uint64_t layoutWorkPerNode = 1000;  // the flexbox engine's node layouts per node of the page
     // Page objects written, each header and footer object once per page that shows it.
     uint64_t pageObjects = 5000000;
+    // The bytes of all the package's parts (XML parts, fonts, pictures,
+    // attachments), before compression: the package file stays below it and
+    // within what every ZIP reader reads.
+    uint64_t packageBytes = uint64_t{2} << 30;
     uint64_t rasterPixels = uint64_t{256} << 24;  // pixels of all inline SVGs rasterised in a run
     uint64_t elements = 2000000;                  // elements of the parsed HTML
     // The pixels of one inline SVG's raster, and the pixels its shapes span,

@@ -49,9 +49,9 @@ BENCHMARK(BM_InvoiceConversion)->Unit(benchmark::kMillisecond);
 // A report of state.range(0) rows (about 40 to an A4 page).
 void BM_ReportConversion(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
-    nlohmann::ordered_json data;
+    jsonhook::OrderedJson data;
     data["title"] = "年度经营报告 Annual report";
-    data["rows"] = nlohmann::ordered_json::array();
+    data["rows"] = jsonhook::OrderedJson::array();
     for (int i = 0; i < rows; ++i) {
         data["rows"].push_back({{"text", "第" + std::to_string(i) + "项 营业收入 revenue item " +
                                              std::to_string(i * 7919 % 1000)},

@@ -123,9 +123,9 @@ void BM_ReportRun(benchmark::State& state) {
     const std::string dataPath =
         (scratch() / ("paragraphs-" + std::to_string(paragraphs) + ".json")).string();
     if (!std::filesystem::exists(dataPath)) {
-        nlohmann::ordered_json data;
+        jsonhook::OrderedJson data;
         data["title"] = "年度经营报告 Annual report";
-        data["paragraphs"] = nlohmann::ordered_json::array();
+        data["paragraphs"] = jsonhook::OrderedJson::array();
         for (int i = 0; i < paragraphs; ++i)
             data["paragraphs"].push_back(reportbench::paragraph(i));
         std::ofstream(dataPath) << data.dump();

@@ -101,6 +101,7 @@ int OFDContainer::run(bool useTemplateEngine) {
     root->maxPages = limits.pages;
     root->maxLayoutWorkPerNode = limits.layoutWorkPerNode;
     root->maxPageObjects = limits.pageObjects;
+    packageBytes.limitTo(limits.packageBytes);
     root->maxRasterPixels = limits.rasterPixels;
     root->maxRasterPixelsPerPicture = limits.rasterPixelsPerPicture;
     root->maxRasterWorkPerPicture = limits.rasterWorkPerPicture;
@@ -117,6 +118,7 @@ int OFDContainer::run(bool useTemplateEngine) {
     // Past a day it makes no difference; the clock's arithmetic stays in range.
     fetching.downloadTime = std::chrono::seconds(std::min<uint64_t>(limits.downloadSeconds, 86400));
     fetching.maxFetchedBytes = limits.fetchedBytes;
+    fetching.packageBytes = &packageBytes;
     root->loader =
         std::make_unique<Loader>([this] { return archive(); }, &zipMutex, LOADER_WORKERS, fetching);
     if (!useTemplateEngine) {
@@ -248,6 +250,10 @@ int OFDContainer::build(std::string_view html) {
     root->document.reset();
     const int result = [this, failures] {
         root->stopWorkers();
+        if (packageBytes.passed()) {
+            logMessage(LOG_ERROR, "build failed: no document was written");
+            return 1;
+        }
         if (failures != 0) {
             // A package missing some of its parts is no document: write none.
             logErrorFormat("build failed: %d package parts could not be written", failures);

@@ -11,7 +11,7 @@
 
 // The JSON value of the data file and of every value inside the engine:
 // objects keep their members in insertion order.
-using FifoJson = nlohmann::ordered_json;
+using FifoJson = jsonhook::OrderedJson;
 
 // Sets up a fresh environment: trim_blocks and lstrip_blocks on, the
 // delimiters "{{ }}", "{% %}", "{# #}" and "##", the include callback, and

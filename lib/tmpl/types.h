@@ -13,7 +13,7 @@
 namespace tmpl {
 
 // Every value in the engine; objects keep their members in insertion order.
-using Json = nlohmann::ordered_json;
+using Json = jsonhook::OrderedJson;
 
 // The evaluated arguments of a call, one pointer per argument, valid during
 // the call, with what the render allows the call and what it did.

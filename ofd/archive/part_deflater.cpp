@@ -23,6 +23,7 @@ constexpr size_t STORE_LIMIT = 8192;
 // deflates it, then the deflated bytes.
 struct DeflatedPart {
     PartDeflater::Maker make;
+    PackageBudget* budget = nullptr;  // counts the text, when there is one
     std::string text;
     std::string deflated;
     uint32_t crc = 0;
@@ -63,7 +64,15 @@ bool DeflatedPart::makeText() {
 }
 
 void DeflatedPart::compress() {
-    if (make && !makeText()) {
+    // Past the package's limit the package is not written: no part is made
+    // or deflated any more.
+    if (budget != nullptr && budget->passed()) {
+        make = nullptr;
+        std::string().swap(text);
+        settle(false);
+        return;
+    }
+    if ((make && !makeText()) || (budget != nullptr && !budget->count(text.size()))) {
         std::string().swap(text);
         settle(false);
         return;
@@ -185,7 +194,7 @@ zip_int64_t readPart(void* state, void* data, zip_uint64_t length, zip_source_cm
 
 }  // namespace
 
-PartDeflater::PartDeflater(WorkerPool* pool) : parts(pool) {}
+PartDeflater::PartDeflater(WorkerPool* pool, PackageBudget* budget) : budget(budget), parts(pool) {}
 
 PartDeflater::~PartDeflater() = default;
 
@@ -207,6 +216,7 @@ zip_source_t* readerSource(zip_t* archive, const std::shared_ptr<DeflatedPart>& 
 
 zip_source_t* PartDeflater::source(zip_t* archive, std::string text) {
     auto part = std::make_shared<DeflatedPart>();
+    part->budget = budget;
     part->text = std::move(text);
     zip_source_t* source = readerSource(archive, part);
     if (source != nullptr) hand(part);
@@ -215,6 +225,7 @@ zip_source_t* PartDeflater::source(zip_t* archive, std::string text) {
 
 zip_source_t* PartDeflater::source(zip_t* archive, Maker make) {
     auto part = std::make_shared<DeflatedPart>();
+    part->budget = budget;
     part->make = std::move(make);
     zip_source_t* source = readerSource(archive, part);
     if (source == nullptr) return nullptr;

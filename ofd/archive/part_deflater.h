@@ -20,14 +20,18 @@
 #include <vector>
 
 #include "base/worker_pool.h"
+#include "ofd/archive/package_budget.h"
 
 struct DeflatedPart;
 
 class PartDeflater {
   public:
     // The parts are made and deflated on the pool's workers; without a pool
-    // (null) each is done on the calling thread when it is handed over.
-    explicit PartDeflater(WorkerPool* pool);
+    // (null) each is done on the calling thread when it is handed over. Each
+    // part's text is counted in the budget (when there is one) before it is
+    // deflated; once the budget is passed, no part is made or deflated any
+    // more and each fails.
+    explicit PartDeflater(WorkerPool* pool, PackageBudget* budget = nullptr);
     // Makes and deflates every part handed over that is not done yet: an
     // archive still open can always be closed.
     ~PartDeflater();
@@ -58,6 +62,7 @@ class PartDeflater {
     // Queues the part for a worker, or does it here when there is none.
     void hand(const std::shared_ptr<DeflatedPart>& part);
 
+    PackageBudget* const budget;
     // The parts handed over as makers since the last finish (conversion's thread only).
     std::vector<std::shared_ptr<DeflatedPart>> made;
     // Last: it waits for the workers before anything they use goes.

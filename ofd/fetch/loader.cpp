@@ -166,6 +166,10 @@ void Loader::addFetchedToZip() {
         size_t size = file->second.size;
         void* buffer = std::exchange(file->second.buffer, nullptr);
         files.erase(file);
+        if (settings.packageBytes != nullptr && !settings.packageBytes->count(size)) {
+            std::free(buffer);
+            continue;
+        }
         if (addBufferToZip(zip, entryName, buffer, &size)) continue;
         try {
             logErrorFormat("resource not in the package:%s", source.c_str());

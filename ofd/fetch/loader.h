@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/file_read.h"
+#include "ofd/archive/package_budget.h"
 #include "ofd/fetch/fetch_budget.h"
 #include "ofd/fetch/local_folder.h"
 
@@ -56,6 +57,9 @@ struct LoaderSettings {
     // The fetched files (downloads, inline data, local files), all held until
     // the archive takes them, in all; past it a fetch fails.
     uint64_t maxFetchedBytes = uint64_t{1} << 30;
+    // Counts the files added to the package, when set; past its limit the
+    // rest are not added (the package will not be written).
+    PackageBudget* packageBytes = nullptr;
 };
 
 class Loader {

@@ -31,15 +31,6 @@ const DOMNode* domOf(YGNodeRef node) {
     return static_cast<const DOMNode*>(YGNodeGetContext(node));
 }
 
-YGNodeRef childFor(YGNodeRef parent, const DOMNode* dom) {
-    const size_t count = YGNodeGetChildCount(parent);
-    for (size_t i = 0; i < count; ++i) {
-        YGNodeRef child = YGNodeGetChild(parent, i);
-        if (domOf(child) == dom) return child;
-    }
-    return nullptr;
-}
-
 bool inFlow(YGNodeRef node) {
     return YGNodeStyleGetPositionType(node) != YGPositionTypeAbsolute &&
            YGNodeStyleGetDisplay(node) != YGDisplayNone;
@@ -56,20 +47,18 @@ bool sizedByContainer(YGNodeRef node, YGNodeRef parent) {
            (YGNodeStyleGetFlexGrow(node) > 0 || definite(YGNodeStyleGetFlexBasis(node)));
 }
 
+bool isRow(YGNodeRef node) {
+    return YGNodeStyleGetFlexDirection(node) == YGFlexDirectionRow;
+}
+
 // The room a container leaves free beside its content, along the line: in a
-// row beside all its items, in a column beside the child holding the line.
-double freeRoom(YGNodeRef node, YGNodeRef child) {
+// row beside all its items (row: those items), in a column beside the child
+// holding the line.
+double freeRoom(YGNodeRef node, YGNodeRef child, const NumberRowItems* row) {
     double used = 0;
-    if (YGNodeStyleGetFlexDirection(node) == YGFlexDirectionRow) {
-        size_t items = 0;
-        const size_t count = YGNodeGetChildCount(node);
-        for (size_t i = 0; i < count; ++i) {
-            YGNodeRef item = YGNodeGetChild(node, i);
-            if (!inFlow(item)) continue;
-            used += YGNodeLayoutGetWidth(item) + YGNodeLayoutGetMargin(item, YGEdgeLeft) +
-                    YGNodeLayoutGetMargin(item, YGEdgeRight);
-            ++items;
-        }
+    if (row != nullptr) {
+        used = row->used;
+        const size_t items = row->count;
         const float gap = YGNodeStyleGetGap(node, YGGutterColumn);
         if (items > 1 && std::isfinite(gap)) used += gap * static_cast<double>(items - 1);
     } else if (child != nullptr) {
@@ -81,8 +70,8 @@ double freeRoom(YGNodeRef node, YGNodeRef child) {
 }
 
 // How far the child moves right, as a share of the room that opens when it
-// gets narrower, where the container places it.
-double placementShare(YGNodeRef node, YGNodeRef child) {
+// gets narrower, where the container places it (row: its items, in a row).
+double placementShare(YGNodeRef node, YGNodeRef child, const NumberRowItems* row) {
     if (child == nullptr) return 0;
     const YGFlexDirection direction = YGNodeStyleGetFlexDirection(node);
     if (direction == YGFlexDirectionColumn || direction == YGFlexDirectionColumnReverse) {
@@ -90,17 +79,11 @@ double placementShare(YGNodeRef node, YGNodeRef child) {
         if (align == YGAlignAuto) align = YGNodeStyleGetAlignItems(node);
         return align == YGAlignCenter ? 0.5 : align == YGAlignFlexEnd ? 1 : 0;
     }
-    if (direction != YGFlexDirectionRow) return 0;
+    if (direction != YGFlexDirectionRow || row == nullptr) return 0;
     // The child's place among the items: the room between them is shared out.
-    double items = 0;
-    double index = 0;
-    const size_t count = YGNodeGetChildCount(node);
-    for (size_t i = 0; i < count; ++i) {
-        YGNodeRef item = YGNodeGetChild(node, i);
-        if (!inFlow(item)) continue;
-        if (item == child) index = items;
-        ++items;
-    }
+    const auto items = static_cast<double>(row->count);
+    const auto place = row->places.find(child);
+    const double index = place != row->places.end() ? static_cast<double>(place->second) : 0;
     switch (YGNodeStyleGetJustifyContent(node)) {
         case YGJustifyCenter:
             return 0.5;
@@ -127,18 +110,26 @@ double textAlignShare(const DOMNode* text) {
 
 }  // namespace
 
-NumberLines::OpenLine* NumberLines::lineAt(float y) {
-    for (OpenLine& line : openLines) {
-        if (std::fabs(line.y - y) <= SAME_PLACE) return &line;
+std::pair<NumberLines::OpenLine*, uint64_t> NumberLines::lineAt(float y) {
+    // Lines are at least SAME_PLACE apart, so only a few lie near y.
+    std::pair<OpenLine*, uint64_t> first{nullptr, 0};
+    const auto end = linesByY.upper_bound(static_cast<double>(y) + 4 * SAME_PLACE);
+    for (auto near = linesByY.lower_bound(static_cast<double>(y) - 4 * SAME_PLACE); near != end;
+         ++near) {
+        OpenLine& line = openLines.at(near->second);
+        if (std::fabs(line.y - y) <= SAME_PLACE &&
+            (first.first == nullptr || near->second < first.second)) {
+            first = {&line, near->second};
+        }
     }
-    return nullptr;
+    return first;
 }
 
 void NumberLines::add(TextObject* object, const DOMNode* node, float x, float y) {
     if (object == nullptr) return;
     if (!recent.empty() && std::fabs(y - recentY) > SAME_PLACE) recent.clear();
     recentY = y;
-    OpenLine* line = lineAt(y);
+    auto [line, key] = lineAt(y);
     if (line != nullptr) {
         for (const OpenNumber& open : line->numbers) {
             if (x >= open.right - SAME_PLACE) object->closesUpOn.push_back(open.number);
@@ -151,8 +142,13 @@ void NumberLines::add(TextObject* object, const DOMNode* node, float x, float y)
             element != nullptr && element->parent != nullptr ? element->parent : element;
         const auto width = static_cast<float>(widthOf(number->line));
         if (line == nullptr) {
-            openLines.push_back({std::make_shared<NumberLine>(), block, node, y, width, {}});
-            line = &openLines.back();
+            key = nextKey++;
+            line =
+                &openLines
+                     .emplace(key,
+                              OpenLine{std::make_shared<NumberLine>(), block, node, y, width, {}})
+                     .first->second;
+            linesByY.emplace(y, key);
             // The text before it on the line, made since the walk entered
             // the block (the latest texts at this y, back to the first one
             // outside the block).
@@ -165,6 +161,9 @@ void NumberLines::add(TextObject* object, const DOMNode* node, float x, float y)
         }
         line->line->numbers.push_back(number);
         line->numbers.push_back({number, block, x + width});
+        // The line's own block is that of its first number.
+        std::vector<uint64_t>& keys = linesOfBlock[block];
+        if (keys.empty() || keys.back() != key) keys.push_back(key);
     }
     if (line != nullptr) object->numberLine = line->line;
     recent.push_back({object, node});
@@ -173,16 +172,59 @@ void NumberLines::add(TextObject* object, const DOMNode* node, float x, float y)
 void NumberLines::leave(YGNodeRef element) {
     if (openLines.empty() || element == nullptr) return;
     const DOMNode* dom = domOf(element);
-    for (OpenLine& line : openLines) {
+    const auto named = linesOfBlock.find(dom);
+    if (named == linesOfBlock.end()) return;
+    std::vector<uint64_t> keys = std::move(named->second);
+    linesOfBlock.erase(named);
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    for (const uint64_t key : keys) {
+        const auto found = openLines.find(key);
+        if (found == openLines.end()) continue;  // closed with another block
+        OpenLine& line = found->second;
         auto& numbers = line.numbers;
         numbers.erase(std::remove_if(numbers.begin(), numbers.end(),
                                      [dom](const OpenNumber& open) { return open.block == dom; }),
                       numbers.end());
-        if (line.block == dom) line.line->alignment = alignmentOf(line, element);
+        if (line.block != dom) continue;
+        line.line->alignment = alignmentOf(line, element);
+        for (auto [at, end] = linesByY.equal_range(line.y); at != end; ++at) {
+            if (at->second == key) {
+                linesByY.erase(at);
+                break;
+            }
+        }
+        openLines.erase(found);
     }
-    openLines.erase(std::remove_if(openLines.begin(), openLines.end(),
-                                   [dom](const OpenLine& line) { return line.block == dom; }),
-                    openLines.end());
+}
+
+YGNodeRef NumberLines::childFor(YGNodeRef parent, const DOMNode* dom) {
+    auto [children, made] = childrenByDom.try_emplace(parent);
+    if (made) {
+        const size_t count = YGNodeGetChildCount(parent);
+        for (size_t i = 0; i < count; ++i) {
+            YGNodeRef child = YGNodeGetChild(parent, i);
+            children->second.emplace(domOf(child), child);  // the first child of a node
+        }
+    }
+    const auto found = children->second.find(dom);
+    return found != children->second.end() ? found->second : nullptr;
+}
+
+const NumberRowItems& NumberLines::rowItems(YGNodeRef row) {
+    auto [found, made] = rows.try_emplace(row);
+    if (made) {
+        NumberRowItems& items = found->second;
+        const size_t count = YGNodeGetChildCount(row);
+        for (size_t i = 0; i < count; ++i) {
+            YGNodeRef item = YGNodeGetChild(row, i);
+            if (!inFlow(item)) continue;
+            items.used += YGNodeLayoutGetWidth(item) + YGNodeLayoutGetMargin(item, YGEdgeLeft) +
+                          YGNodeLayoutGetMargin(item, YGEdgeRight);
+            items.places.emplace(item, items.count++);
+        }
+    }
+    return found->second;
 }
 
 double NumberLines::alignmentOf(const OpenLine& line, YGNodeRef block) {
@@ -206,8 +248,11 @@ double NumberLines::alignmentOf(const OpenLine& line, YGNodeRef block) {
             // The text in its own box: with room beside it, "text-align"
             // places it there.
             if (dom->box.width - line.numberWidth > SAME_PLACE) return textAlignShare(dom);
-        } else if (freeRoom(node, child) > SAME_PLACE || sizedByContainer(node, parent)) {
-            return placementShare(node, child);
+        } else {
+            const NumberRowItems* row = isRow(node) ? &rowItems(node) : nullptr;
+            if (freeRoom(node, child, row) > SAME_PLACE || sizedByContainer(node, parent)) {
+                return placementShare(node, child, row);
+            }
         }
         if (parent == nullptr || !inFlow(node)) return 0;
         child = node;

@@ -8,7 +8,11 @@
 
 #include <yoga/Yoga.h>
 
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct DOMNode;
@@ -25,6 +29,13 @@ struct NumberLine {
     // object of the line moves right: 0 (start), 0.5 (centred), 1 (end), or
     // between for space distributed around the line's box.
     double alignment = 0;
+};
+
+// The in-flow items of a row, as the alignment of a line reads them.
+struct NumberRowItems {
+    size_t count = 0;
+    double used = 0;                               // their widths and margins
+    std::unordered_map<YGNodeRef, size_t> places;  // each one's place among them
 };
 
 // The bookkeeping of the render walk that finds the lines. A line is the text
@@ -60,11 +71,25 @@ class NumberLines {
         TextObject* object;
         const DOMNode* node;
     };
+    // The open line at y opened first, and its key; null when none.
+    std::pair<OpenLine*, uint64_t> lineAt(float y);
+    double alignmentOf(const OpenLine& line, YGNodeRef block);
+    YGNodeRef childFor(YGNodeRef parent, const DOMNode* dom);
+    const NumberRowItems& rowItems(YGNodeRef row);
 
-    OpenLine* lineAt(float y);
-    static double alignmentOf(const OpenLine& line, YGNodeRef block);
-
-    std::vector<OpenLine> openLines;
+    // The open lines by key, in the order they were opened.
+    std::map<uint64_t, OpenLine> openLines;
+    uint64_t nextKey = 0;
+    // The keys of the open lines by their y.
+    std::multimap<double, uint64_t> linesByY;
+    // For each block that an open line or number names, the keys of the lines
+    // to look at when the walk leaves it: a block of many placeholders holds
+    // many lines, and every element the walk leaves would otherwise look at each.
+    std::unordered_map<const DOMNode*, std::vector<uint64_t>> linesOfBlock;
+    // What the alignment reads of a node's children, found once for each
+    // node: lines are closed one by one, many of them in the same wide block.
+    std::unordered_map<YGNodeRef, std::unordered_map<const DOMNode*, YGNodeRef>> childrenByDom;
+    std::unordered_map<YGNodeRef, NumberRowItems> rows;
     std::vector<Recent> recent;
     float recentY = 0;
 };

@@ -45,7 +45,8 @@ PartDeflater& PackageWriter::partDeflater() {
     // A job without a package record (a part written on its own) makes and
     // deflates its parts on its own thread.
     if (deflater == nullptr) {
-        deflater = std::make_unique<PartDeflater>(root != nullptr ? root->workerPool() : nullptr);
+        deflater = std::make_unique<PartDeflater>(root != nullptr ? root->workerPool() : nullptr,
+                                                  &packageBytes);
     }
     return *deflater;
 }
@@ -95,6 +96,7 @@ int PackageWriter::writePages(zip_t* archive) {
     int failures = 0;
     if (root != nullptr && root->document != nullptr) {
         for (const auto& [index, page] : root->document->pages) {
+            if (packageBytes.passed()) break;  // the package will not be written
             failures += queuePage(archive, index);
         }
     }

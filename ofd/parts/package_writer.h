@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "ofd/archive/package_budget.h"
 #include "ofd/archive/part_deflater.h"
 #include "ofd/model/ofd_root.h"
 #include "ofd/xml/xml_writer.h"
@@ -58,6 +59,10 @@ class PackageWriter {
     // Waits until every part handed over is made and deflated, and ends the
     // part threads: then nothing reads the record any more.
     void finishParts();
+
+    // The bytes of the parts written, before compression, against the run's
+    // limit (none unless set); past it no more parts are made.
+    PackageBudget packageBytes;
 
   private:
     // One part: a root element (in the OFD namespace) that fill completes,

@@ -23,7 +23,7 @@ int PackageWriter::writeDocumentRes(zip_t* archive) {
             // the loader's workers have stopped, so no lock is needed for them.
             for (const auto& media : root->document->multiMedias) {
                 media->write(medias);
-                refused += media->addToZip(archive);
+                if (packageBytes.count(media->size)) refused += media->addToZip(archive);
             }
         });
     return failures + refused;

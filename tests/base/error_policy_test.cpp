@@ -15,7 +15,7 @@ namespace {
 TEST(ErrorPolicy, ParseErrorLogsPositionThenText) {
     TempDir dir;
     const auto log = testsupport::logOfChild(dir, 1, [] {
-        auto parsed = nlohmann::ordered_json::parse("{\"a\":}");
+        auto parsed = jsonhook::OrderedJson::parse("{\"a\":}");
         (void)parsed;
     });
     EXPECT_NE(log.find("[LOG_ERROR] json parse error: at line 1, column 6  syntax error"),

@@ -25,7 +25,7 @@ std::string nestedObjects(size_t depth) {
 TEST(JsonInput, NestingUpToTheCapIsAccepted) {
     for (const std::string& text : {nestedArrays(MAX_JSON_DEPTH), nestedObjects(MAX_JSON_DEPTH)}) {
         EXPECT_EQ(findExcessNesting(text, MAX_JSON_DEPTH), std::string_view::npos);
-        const auto value = parseJsonText<nlohmann::ordered_json>(text, true);
+        const auto value = parseJsonText<jsonhook::OrderedJson>(text, true);
         EXPECT_TRUE(value.is_structured());
     }
 }
@@ -52,7 +52,7 @@ TEST(JsonInput, NestingPastTheCapIsFoundWhereItStarts) {
 TEST(JsonInput, TooDeepIsAParseErrorWithItsPosition) {
     testsupport::TempDir dir;
     const std::string log = testsupport::logOfChild(dir, 1, [] {
-        (void)parseJsonText<nlohmann::ordered_json>("{\n \"a\": " + nestedArrays(600) + "}", false);
+        (void)parseJsonText<jsonhook::OrderedJson>("{\n \"a\": " + nestedArrays(600) + "}", false);
     });
     EXPECT_EQ(log,
               "[LOG_ERROR] json parse error: at line 2, column 518  syntax error while parsing "
@@ -69,8 +69,8 @@ TEST(JsonInput, WithoutAnErrorPolicyTheErrorIsThrown) {
 }
 
 TEST(JsonInput, TheFirstValueIsTakenUnlessTheWholeTextMustBeOne) {
-    EXPECT_EQ(parseJsonText<nlohmann::ordered_json>("{\"a\":1} trailing [[", false),
-              nlohmann::ordered_json::parse("{\"a\":1}"));
+    EXPECT_EQ(parseJsonText<jsonhook::OrderedJson>("{\"a\":1} trailing [[", false),
+              jsonhook::OrderedJson::parse("{\"a\":1}"));
     EXPECT_EQ(parseJsonText<nlohmann::json>("\xEF\xBB\xBF {\"a\":[1]}\n", true),
               nlohmann::json::parse("{\"a\":[1]}"));
 }

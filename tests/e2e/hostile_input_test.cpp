@@ -47,6 +47,29 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     1,
                     {"[LOG_ERROR] json parsing error: ", TOO_DEEP}},
+        // A price list of a million articles, keyed by article number: read
+        // in linear time. A key given twice keeps its first place and takes
+        // the value given last, as it always did.
+        HostileCase{"data_object_of_a_million_members",
+                    [](Files& run) {
+                        std::string prices = "{\"price\": \"first\"";
+                        for (int i = 0; i < 1000000; ++i) {
+                            prices += ",\"A" + std::to_string(i) + "\": " + std::to_string(i);
+                        }
+                        prices += ", \"price\": \"last\"}";
+                        run.dir.write("data.json", "{\"prices\": " + prices + "}");
+                        withTemplate(run,
+                                     "{{ prices.price }} {{ prices.A999999 }} {{ prices.A17 }} "
+                                     "{{ length(prices) }} {% for key, value in prices %}"
+                                     "{% if loop.index < 2 %}{{ key }} {% endif %}{% endfor %}");
+                    },
+                    0,
+                    {},
+                    true,
+                    [](const testsupport::OfdPackage& package) {
+                        EXPECT_EQ(package.textsInReadingOrder(0),
+                                  std::vector<std::string>{"last 999999 17 1000001 price A0"});
+                    }},
         HostileCase{"template_builds_deep_values",
                     [](Files& run) {
                         withTemplate(run,

@@ -1,8 +1,10 @@
 // Small templates that ask for a great deal of work: content repeated on
-// every page, many raster pictures or one picture of many shapes, and more
-// elements than a document may have. Each is refused or bounded by a limit of
-// the run, most with the limit lowered through the configuration so that the
-// case stays fast; the rows marked "default" show the bound as users meet it.
+// every page, many raster pictures or one picture of many shapes, more
+// elements than a document may have, page numbers by the ten thousand in
+// one block, and a package larger than its limit. Each is refused or bounded
+// by a limit of the run (or converted in time linear in its size), most with
+// the limit lowered through the configuration so that the case stays fast;
+// the rows marked "default" show the bound as users meet it.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -47,6 +49,39 @@ void elements(Files& run, const std::string& perItem, int count) {
     run.dir.write("data.json", "{\"count\": " + std::to_string(count) + "}");
 }
 
+// Five QR codes of 2,000 characters in the header, repeated on each of
+// `pages` pages: about 900 KB of path data a page, from a 300-byte template.
+void qrHeaderOnPages(Files& run, int pages) {
+    run.dir.write("site/t.html",
+                  "<html><body><header style=\"height:30mm\">{% for i in range(5) %}"
+                  "<div barcode=\"{{ text }}{{ i }}\" style=\"width:25mm;height:25mm\"></div>"
+                  "{% endfor %}</header>{% for i in range(pages) %}"
+                  "<div style=\"page-break-after:always\">x</div>{% endfor %}</body></html>");
+    std::string text;
+    for (int i = 0; i < 1999; ++i) text += "QRSTUVWXYZqrstuvwxyz0123456789"[i * 7 % 30];
+    run.dir.write("data.json",
+                  "{\"text\": \"" + text + "\", \"pages\": " + std::to_string(pages) + "}");
+}
+
+// count items holding a page number in one block (its opening tag given).
+// In a block of text each wrapped line of them is a line of page numbers,
+// all open until the walk leaves the block; in a flex row each item is a
+// block of its own, placed among all the others.
+void pageNumbersInOneBlock(Files& run, int count, const std::string& block,
+                           const std::string& item) {
+    run.dir.write("site/t.html", "<html><body>" + block + "{% for i in range(count) %}" + item +
+                                     "{% endfor %}</div></body></html>");
+    run.dir.write("data.json", "{\"count\": " + std::to_string(count) + "}");
+}
+
+// Every text of the first page is a page number showing 1.
+void firstPageNumbered(const testsupport::OfdPackage& package) {
+    ASSERT_GT(package.pages.size(), 10u);
+    const auto texts = package.textsInReadingOrder(0);
+    ASSERT_GT(texts.size(), 50u);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "1"), static_cast<long>(texts.size()));
+}
+
 size_t entriesStartingWith(const testsupport::OfdPackage& package, const std::string& prefix) {
     size_t count = 0;
     for (const std::string& name : package.entryNames()) count += name.rfind(prefix, 0) == 0;
@@ -55,6 +90,7 @@ size_t entriesStartingWith(const testsupport::OfdPackage& package, const std::st
 
 const std::string PAGE_OBJECTS = "[LOG_ERROR] document larger than the limit of ";
 const std::string NO_DOCUMENT = "[LOG_ERROR] build failed: no document was written";
+const std::string PACKAGE_BYTES = "[LOG_ERROR] package larger than the limit of ";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HostileWorkLimits,
@@ -86,6 +122,47 @@ INSTANTIATE_TEST_SUITE_P(
                         const auto texts = package.textsInReadingOrder(49);
                         EXPECT_EQ(std::count(texts.begin(), texts.end(), "50"), 10);
                     }},
+        // The lines of page numbers are found in time linear in their count.
+        HostileCase{
+            "page_numbers_100000_in_one_block",
+            [](Files& run) { pageNumbersInOneBlock(run, 100000, "<div>", "<pagenum></pagenum> "); },
+            0,
+            {},
+            true,
+            firstPageNumbered},
+        HostileCase{"page_numbers_20000_in_one_flex_row",
+                    [](Files& run) {
+                        pageNumbersInOneBlock(
+                            run, 20000,
+                            "<div style=\"display:flex; flex-direction:row; flex-wrap:wrap\">",
+                            "<span><pagenum></pagenum></span>");
+                    },
+                    0,
+                    {},
+                    true,
+                    firstPageNumbered},
+        // The package's parts are counted as they are made: past the limit
+        // no more are made, and no package is written.
+        HostileCase{
+            "package_past_the_limit",
+            [](Files& run) {
+                qrHeaderOnPages(run, 20000);
+                run.limits({{"package_bytes", 20000000}});
+            },
+            1,
+            {PACKAGE_BYTES + "20000000 bytes (limits.package_bytes): its parts hold more before "
+                             "compression",
+             NO_DOCUMENT}},
+        HostileCase{
+            "package_within_the_limit",
+            [](Files& run) {
+                qrHeaderOnPages(run, 3);
+                run.limits({{"package_bytes", 20000000}});
+            },
+            0,
+            {},
+            true,
+            [](const testsupport::OfdPackage& package) { EXPECT_EQ(package.pages.size(), 3u); }},
         // Past the pixels of a run's pictures the run fails: no document
         // with pictures missing.
         HostileCase{"raster_svgs_past_the_runs_pixels",
