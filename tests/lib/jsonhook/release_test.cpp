@@ -62,15 +62,15 @@ size_t allocationsToRelease() {
 
 TEST(JsonRelease, FreesNestedValuesWithoutAllocating) {
     EXPECT_GT(allocationsToDestroy<nlohmann::json>(), 0u);
-    EXPECT_GT(allocationsToDestroy<nlohmann::ordered_json>(), 0u);
+    EXPECT_GT(allocationsToDestroy<jsonhook::OrderedJson>(), 0u);
     EXPECT_EQ(allocationsToRelease<nlohmann::json>(), 0u);
-    EXPECT_EQ(allocationsToRelease<nlohmann::ordered_json>(), 0u);
+    EXPECT_EQ(allocationsToRelease<jsonhook::OrderedJson>(), 0u);
 }
 
 TEST(JsonRelease, AtTheEndOfAScopeAndOnAnException) {
-    nlohmann::ordered_json kept = nestedData<nlohmann::ordered_json>();
+    jsonhook::OrderedJson kept = nestedData<jsonhook::OrderedJson>();
     try {
-        const jsonhook::ReleaseAtEnd<nlohmann::ordered_json> released(kept);
+        const jsonhook::ReleaseAtEnd<jsonhook::OrderedJson> released(kept);
         throw std::runtime_error("out");
     } catch (const std::runtime_error&) {
     }
