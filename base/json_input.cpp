@@ -6,8 +6,10 @@
 
 namespace {
 
+constexpr std::string_view JSON_SPACE = " \t\n\r";
+
 bool isJsonSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    return JSON_SPACE.find(c) != std::string_view::npos;
 }
 
 // A parse error of the JSON library at a byte offset of the text, with the
@@ -152,15 +154,7 @@ Json parseJsonText(std::string_view text, bool wholeText, size_t* restAt) {
         jsonhook::release(result);
         throw;
     }
-    if (restAt != nullptr) {
-        *restAt = std::string_view::npos;
-        for (size_t i = scan.end; i < text.size(); ++i) {
-            if (!isJsonSpace(text[i])) {
-                *restAt = i;
-                break;
-            }
-        }
-    }
+    if (restAt != nullptr) *restAt = text.find_first_not_of(JSON_SPACE, scan.end);
     return result;
 }
 

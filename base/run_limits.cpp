@@ -1,16 +1,40 @@
 #include "base/run_limits.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "base/error_policy.h"
 #include "base/logger.h"
 
 namespace {
 
-void readLimitValue(const nlohmann::json& limits, const char* name, uint64_t& limit) {
+// Every limit a configuration may set, in the order they are read; the
+// warning for an unknown key lists their names.
+struct NamedLimit {
+    const char* name;
+    uint64_t RunLimits::*limit;
+};
+constexpr NamedLimit kNamedLimits[] = {
+    {"rendered_text_bytes", &RunLimits::renderedTextBytes},
+    {"pages", &RunLimits::pages},
+    {"range_items", &RunLimits::rangeItems},
+    {"loop_steps", &RunLimits::loopSteps},
+    {"template_work", &RunLimits::templateWork},
+    {"layout_work_per_node", &RunLimits::layoutWorkPerNode},
+    {"page_objects", &RunLimits::pageObjects},
+    {"package_bytes", &RunLimits::packageBytes},
+    {"raster_pixels", &RunLimits::rasterPixels},
+    {"raster_pixels_per_picture", &RunLimits::rasterPixelsPerPicture},
+    {"raster_work_per_picture", &RunLimits::rasterWorkPerPicture},
+    {"elements", &RunLimits::elements},
+    {"threads", &RunLimits::threads},
+    {"download_seconds", &RunLimits::downloadSeconds},
+    {"fetched_bytes", &RunLimits::fetchedBytes},
+};
+
+void readLimit(const nlohmann::json& limits, const char* name, uint64_t& limit) {
     const auto found = limits.find(name);
     if (found == limits.end()) return;
     if (!found->is_number_unsigned() || found->get<uint64_t>() == 0) {
@@ -22,11 +46,14 @@ void readLimitValue(const nlohmann::json& limits, const char* name, uint64_t& li
 
 // A key of the section that names no limit (a misspelt one, as
 // "download_second") sets nothing: the user is told, with the names that do.
-void warnOfUnknownLimits(const nlohmann::json& limits, const std::vector<const char*>& known) {
+void warnOfUnknownLimits(const nlohmann::json& limits) {
     std::string names;
-    for (const char* name : known) names += (names.empty() ? "" : ", ") + std::string(name);
+    for (const NamedLimit& known : kNamedLimits) {
+        names += (names.empty() ? "" : ", ") + std::string(known.name);
+    }
     for (const auto& [key, value] : limits.items()) {
-        if (std::find(known.begin(), known.end(), key) != known.end()) continue;
+        const auto isKey = [&key](const NamedLimit& known) { return key == known.name; };
+        if (std::any_of(std::begin(kNamedLimits), std::end(kNamedLimits), isKey)) continue;
         logWarnFormat("limits.%s is not a known limit and is ignored; the known limits are: %s",
                       key.c_str(), names.c_str());
     }
@@ -42,28 +69,9 @@ RunLimits readRunLimits(const nlohmann::json& config) {
     if (!section->is_object()) {
         jsonValueErrorExit("limits must be an object, but is " + section->dump());
     }
-    // Every limit read below is a known one: the list the warning gives.
-    std::vector<const char*> known;
-    const auto readLimit = [&known](const nlohmann::json& from, const char* name, uint64_t& limit) {
-        known.push_back(name);
-        readLimitValue(from, name, limit);
-    };
-    readLimit(*section, "rendered_text_bytes", limits.renderedTextBytes);
-    readLimit(*section, "pages", limits.pages);
-    readLimit(*section, "range_items", limits.rangeItems);
-    readLimit(*section, "loop_steps", limits.loopSteps);
-    readLimit(*section, "template_work", limits.templateWork);
-    readLimit(*section, "layout_work_per_node", limits.layoutWorkPerNode);
-    readLimit(*section, "page_objects", limits.pageObjects);
-    readLimit(*section, "package_bytes", limits.packageBytes);
-    readLimit(*section, "raster_pixels", limits.rasterPixels);
-    readLimit(*section, "raster_pixels_per_picture", limits.rasterPixelsPerPicture);
-    readLimit(*section, "raster_work_per_picture", limits.rasterWorkPerPicture);
-    readLimit(*section, "elements", limits.elements);
-    readLimit(*section, "threads", limits.threads);
-    readLimit(*section, "download_seconds", limits.downloadSeconds);
-    readLimit(*section, "fetched_bytes", limits.fetchedBytes);
-    warnOfUnknownLimits(*section, known);
+    for (const NamedLimit& known : kNamedLimits)
+        readLimit(*section, known.name, limits.*known.limit);
+    warnOfUnknownLimits(*section);
     return limits;
 }
 

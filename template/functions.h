@@ -32,9 +32,6 @@ double numberArgument(const FifoJson& value);
 // pattern, longer than room bytes is refused with tmpl::ValueTooLarge before
 // it is made.
 FifoJson nowCallback(tmpl::Arguments& args);
-std::string formatNow(const std::string& pattern, size_t room = SIZE_MAX);
-// The work of now() for each byte of its pattern, beyond reading it once.
-inline constexpr uint64_t NOW_WORK_PER_BYTE = 16;
 
 // "log": logs "template logging:<text> " at LOG_ERROR; a string argument
 // shows its characters, any other value its JSON text. Renders as nothing.

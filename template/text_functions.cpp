@@ -198,12 +198,8 @@ const std::string& textArgument(const FifoJson& value) {
     return value.get_ref<const std::string&>();
 }
 
-}  // namespace
-
-double numberArgument(const FifoJson& value) {
-    if (value.is_boolean()) return value.get<bool>() ? 1.0 : 0.0;
-    return value.get<double>();
-}
+// The work of now() for each byte of its pattern, beyond reading it once.
+constexpr uint64_t NOW_WORK_PER_BYTE = 16;
 
 std::string formatNow(const std::string& pattern, size_t room) {
     // The put_time pattern made from it is as long as the pattern at most.
@@ -230,6 +226,13 @@ std::string formatNow(const std::string& pattern, size_t room) {
     out.reserve(size);
     timePieces(fields, texts, [&](std::string_view piece) { out += piece; });
     return out;
+}
+
+}  // namespace
+
+double numberArgument(const FifoJson& value) {
+    if (value.is_boolean()) return value.get<bool>() ? 1.0 : 0.0;
+    return value.get<double>();
 }
 
 FifoJson nowCallback(tmpl::Arguments& args) {
