@@ -65,14 +65,11 @@ bool DeflatedPart::makeText() {
 
 void DeflatedPart::compress() {
     // Past the package's limit the package is not written: no part is made
-    // or deflated any more.
-    if (budget != nullptr && budget->passed()) {
+    // or deflated any more. A part that cannot be made, or whose text passes
+    // the limit, fails the same way.
+    if ((budget != nullptr && budget->passed()) || (make && !makeText()) ||
+        (budget != nullptr && !budget->count(text.size()))) {
         make = nullptr;
-        std::string().swap(text);
-        settle(false);
-        return;
-    }
-    if ((make && !makeText()) || (budget != nullptr && !budget->count(text.size()))) {
         std::string().swap(text);
         settle(false);
         return;

@@ -40,7 +40,7 @@ bool isXmlDate(std::string_view text) {
         !isDigits(text.substr(8, 2))) {
         return false;
     }
-    const int year = std::stoi(std::string(text.substr(0, 4)));
+    const int year = twoDigits(text, 0) * 100 + twoDigits(text, 2);
     const int month = twoDigits(text, 5);
     const int day = twoDigits(text, 8);
     if (year == 0 || month < 1 || month > 12 || day < 1) return false;
