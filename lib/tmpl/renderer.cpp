@@ -133,7 +133,6 @@ struct Variable {
     Json value;
     const Json* shared = nullptr;
     size_t bytes = 0;
-    const Json& get() const { return shared != nullptr ? *shared : value; }
 };
 
 // Variables visible while rendering, innermost last. A set scope holds the
