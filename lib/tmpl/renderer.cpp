@@ -30,6 +30,12 @@ struct ValueMeter {
     size_t room() const { return cap == 0 ? SIZE_MAX : cap - live; }
 };
 
+// a times b, or the largest count when the product does not fit: for work,
+// which is then more than any limit.
+uint64_t timesOrMax(uint64_t a, uint64_t b) {
+    return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b;
+}
+
 // How long the value a reference points to lives.
 enum class Hold {
     Scoped,    // at least as long as the expression: a loop's item, key or loop object
@@ -1152,10 +1158,7 @@ class Renderer {
                 const int64_t count = toInteger(arg(0));
                 checkRange(count, node.pos);
                 if (count > 0) {
-                    const auto items = static_cast<uint64_t>(count);
-                    spend(items > UINT64_MAX / ARRAY_ITEM_BYTES ? UINT64_MAX
-                                                                : items * ARRAY_ITEM_BYTES,
-                          node.pos);
+                    spend(timesOrMax(static_cast<uint64_t>(count), ARRAY_ITEM_BYTES), node.pos);
                 }
                 size_t bytes = 0;
                 if (meter.counting() && count > 0) {
@@ -1198,9 +1201,8 @@ class Renderer {
                 return walked(values[1].get());
             case Builtin::Sort: {
                 // A sort compares each item about log2(n) times.
-                const uint64_t bytes = walked(values[0].get());
-                const uint64_t rounds = 1 + std::bit_width(values[0].get().size());
-                return bytes > UINT64_MAX / rounds ? UINT64_MAX : bytes * rounds;
+                return timesOrMax(walked(values[0].get()),
+                                  1 + std::bit_width(values[0].get().size()));
             }
             default:
                 return 0;
