@@ -30,6 +30,12 @@ struct ValueMeter {
     size_t room() const { return cap == 0 ? SIZE_MAX : cap - live; }
 };
 
+// a times b, or the largest count when the product does not fit: for work,
+// which is then more than any limit.
+uint64_t timesOrMax(uint64_t a, uint64_t b) {
+    return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b;
+}
+
 // How long the value a reference points to lives.
 enum class Hold {
     Scoped,    // at least as long as the expression: a loop's item, key or loop object
@@ -133,7 +139,6 @@ struct Variable {
     Json value;
     const Json* shared = nullptr;
     size_t bytes = 0;
-    const Json& get() const { return shared != nullptr ? *shared : value; }
 };
 
 // Variables visible while rendering, innermost last. A set scope holds the
@@ -323,21 +328,31 @@ class Renderer {
         return meter.counting() ? valueBytes(value, meter.room()) : 0;
     }
 
+    // A copy of value is made or kept: reading it is spent as work (as
+    // walked counts it) and its bytes are charged (as measure counts them),
+    // both from one walk, as far as the larger of the two limits. Returns
+    // the bytes charged.
+    size_t chargeCopy(const Json& value, uint32_t pos) {
+        const bool working = value.is_string() || env.maxWork != 0;
+        if (!working && !meter.counting()) return 0;
+        size_t limit = working ? static_cast<size_t>(std::min<uint64_t>(workLeft, SIZE_MAX)) : 0;
+        if (meter.counting()) limit = std::max(limit, meter.room());
+        const size_t bytes = valueBytes(value, limit);
+        if (working) spend(bytes, pos);
+        return charge(meter.counting() ? bytes : 0, pos);
+    }
+
     // A value built from value: its own one with the bytes charged for it,
     // or a copy of the one it refers to, charged now.
     Json keep(Value& value, size_t& bytes, uint32_t pos) {
         if (value.isOwnedValue()) return value.take(bytes);
-        spend(walked(value.get()), pos);
-        bytes = measure(value.get());
-        charge(bytes, pos);
+        bytes = chargeCopy(value.get(), pos);
         return value.get();
     }
 
     // A value that a function has built, charged as it is, its making counted as work.
     Value built(Json value, uint32_t pos) {
-        spend(walked(value), pos);
-        const size_t bytes = measure(value);
-        charge(bytes, pos);
+        const size_t bytes = chargeCopy(value, pos);
         return Value::charged(std::move(value), bytes, meter);
     }
 
@@ -578,8 +593,7 @@ class Renderer {
         if (slot != nullptr && slot->shared != nullptr) {
             // A member is set in a variable that refers to data: it gets a copy of its own.
             if (!node.steps.empty()) {
-                spend(walked(*slot->shared), node.pos);
-                slot->bytes = charge(measure(*slot->shared), node.pos);
+                slot->bytes = chargeCopy(*slot->shared, node.pos);
                 slot->value = *slot->shared;
             }
             slot->shared = nullptr;
@@ -591,9 +605,7 @@ class Renderer {
             if (!node.steps.empty()) {
                 const Value existing = lookup(node.head);
                 if (!existing.isMissing()) {
-                    spend(walked(existing.get()), node.pos);
-                    initialBytes = measure(existing.get());
-                    charge(initialBytes, node.pos);
+                    initialBytes = chargeCopy(existing.get(), node.pos);
                     initial = existing.get();
                 }
             }
@@ -817,9 +829,7 @@ class Renderer {
 
     // A copy of a part of a value of its own, charged before it is made.
     Value copyOf(const Json& part, uint32_t pos) {
-        spend(walked(part), pos);
-        const size_t bytes = measure(part);
-        charge(bytes, pos);
+        const size_t bytes = chargeCopy(part, pos);
         return Value::charged(part, bytes, meter);
     }
 
@@ -1153,10 +1163,7 @@ class Renderer {
                 const int64_t count = toInteger(arg(0));
                 checkRange(count, node.pos);
                 if (count > 0) {
-                    const auto items = static_cast<uint64_t>(count);
-                    spend(items > UINT64_MAX / ARRAY_ITEM_BYTES ? UINT64_MAX
-                                                                : items * ARRAY_ITEM_BYTES,
-                          node.pos);
+                    spend(timesOrMax(static_cast<uint64_t>(count), ARRAY_ITEM_BYTES), node.pos);
                 }
                 size_t bytes = 0;
                 if (meter.counting() && count > 0) {
@@ -1199,9 +1206,8 @@ class Renderer {
                 return walked(values[1].get());
             case Builtin::Sort: {
                 // A sort compares each item about log2(n) times.
-                const uint64_t bytes = walked(values[0].get());
-                const uint64_t rounds = 1 + std::bit_width(values[0].get().size());
-                return bytes > UINT64_MAX / rounds ? UINT64_MAX : bytes * rounds;
+                return timesOrMax(walked(values[0].get()),
+                                  1 + std::bit_width(values[0].get().size()));
             }
             default:
                 return 0;
