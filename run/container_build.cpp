@@ -224,11 +224,7 @@ int OFDContainer::build(std::string_view html) {
     logMessage(LOG_INFO, "build task start...");
 
     layoutResult = runLayoutPipeline(html, root.get());
-    if (layoutResult == nullptr || root->failed || root->document == nullptr) {
-        logMessage(LOG_ERROR, "build failed: no document was written");
-        return 1;
-    }
-    if (!registerFonts()) {
+    if (layoutResult == nullptr || root->failed || root->document == nullptr || !registerFonts()) {
         logMessage(LOG_ERROR, "build failed: no document was written");
         return 1;
     }

@@ -129,13 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "name holds a NUL character at row:1 col:"}},
         HostileCase{"font_path_holding_a_nul",
                     [](Files& run) {
-                        nlohmann::json settings =
-                            nlohmann::json::parse(testsupport::readFile(e2e::defaultConfig()));
-                        settings["font"]["default"] = "Nul";
-                        settings["font"]["list"].push_back(
-                            {{"name", "Nul"},
-                             {"path", std::string(testsupport::DEJAVU_SANS) + '\0' + "/../x"}});
-                        run.config = run.dir.write("config.json", settings.dump());
+                        run.defaultFont("Nul",
+                                        std::string(testsupport::DEJAVU_SANS) + '\0' + "/../x");
                     },
                     1,
                     {"[LOG_ERROR] font file name holds a NUL character, refused: " +
@@ -282,12 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
         // shaped whole, 200,000 marks after one letter take minutes.
         HostileCase{"combining_marks_200000_after_one_letter",
                     [](Files& run) {
-                        nlohmann::json settings =
-                            nlohmann::json::parse(testsupport::readFile(e2e::defaultConfig()));
-                        settings["font"]["default"] = "DejaVu Sans";
-                        settings["font"]["list"].push_back(
-                            {{"name", "DejaVu Sans"}, {"path", testsupport::DEJAVU_SANS}});
-                        run.config = run.dir.write("config.json", settings.dump());
+                        run.defaultFont("DejaVu Sans", testsupport::DEJAVU_SANS);
                         run.dir.write("data.json",
                                       "{\"marks\": \"e" + repeat("\\u0301", 200000) + "\"}");
                         withTemplate(run, "{{ marks }}");
@@ -401,13 +391,7 @@ INSTANTIATE_TEST_SUITE_P(
         // a name no reader takes would leave the text without its font.
         HostileCase{"font_name_of_10_mb",
                     [](Files& run) {
-                        const std::string name(10000000, 'F');
-                        nlohmann::json settings =
-                            nlohmann::json::parse(testsupport::readFile(e2e::defaultConfig()));
-                        settings["font"]["default"] = name;
-                        settings["font"]["list"].push_back(
-                            {{"name", name}, {"path", testsupport::DEJAVU_SANS}});
-                        run.config = run.dir.write("config.json", settings.dump());
+                        run.defaultFont(std::string(10000000, 'F'), testsupport::DEJAVU_SANS);
                     },
                     1,
                     {"[LOG_ERROR] font name '" + std::string(40, 'F') +

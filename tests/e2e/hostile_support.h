@@ -47,9 +47,20 @@ struct Files {
     }
     // The default configuration with a "limits" section.
     void limits(const nlohmann::json& section) {
+        configure([&section](nlohmann::json& settings) { settings["limits"] = section; });
+    }
+    // The default configuration with one more font, made the default.
+    void defaultFont(const std::string& name, const std::string& path) {
+        configure([&name, &path](nlohmann::json& settings) {
+            settings["font"]["default"] = name;
+            settings["font"]["list"].push_back({{"name", name}, {"path", path}});
+        });
+    }
+    // The default configuration, changed as given, written for the run.
+    void configure(const std::function<void(nlohmann::json&)>& change) {
         nlohmann::json settings =
             nlohmann::json::parse(testsupport::readFile(e2e::defaultConfig()));
-        settings["limits"] = section;
+        change(settings);
         config = dir.write("config.json", settings.dump());
     }
     const TempDir& dir;
