@@ -51,7 +51,9 @@ void warnOfUnknownLimits(const nlohmann::json& limits) {
     for (const NamedLimit& known : kNamedLimits) {
         names += (names.empty() ? "" : ", ") + std::string(known.name);
     }
-    for (const auto& [key, value] : limits.items()) {
+    for (const auto& item : limits.items()) {
+        // A plain name for the key: clang before 16 cannot capture a structured binding.
+        const std::string& key = item.key();
         const auto isKey = [&key](const NamedLimit& known) { return key == known.name; };
         if (std::any_of(std::begin(kNamedLimits), std::end(kNamedLimits), isKey)) continue;
         logWarnFormat("limits.%s is not a known limit and is ignored; the known limits are: %s",
